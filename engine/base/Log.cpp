@@ -1,0 +1,67 @@
+#include "engine/base/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace engine {
+namespace {
+std::mutex& logMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+LogSink& sink() {
+    static LogSink value;
+    return value;
+}
+bool toStderr = true;
+}  // namespace
+
+void logString(const std::string& line) {
+    LogSink current;
+    {
+        std::lock_guard lock(logMutex());
+        if (toStderr) {
+            std::fwrite(line.data(), 1, line.size(), stderr);
+            std::fputc('\n', stderr);
+        }
+        current = sink();
+    }
+    if (current) current(line);
+}
+
+void log(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string line;
+    if (length > 0) {
+        line.resize(static_cast<size_t>(length));
+        std::vsnprintf(line.data(), line.size() + 1, format, args);
+    }
+    va_end(args);
+    logString(line);
+}
+
+LogSink setLogSink(LogSink newSink) {
+    std::lock_guard lock(logMutex());
+    LogSink old = std::move(sink());
+    sink() = std::move(newSink);
+    return old;
+}
+
+void setLogToStderr(bool enabled) {
+    std::lock_guard lock(logMutex());
+    toStderr = enabled;
+}
+
+void assertionFailed(const char* condition, const char* message, const char* file, const char* function,
+                     int line) {
+    log("Assertion failed: %s (%s) at %s:%d in %s", message, condition, file, line, function);
+}
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+#pragma once
+// Shared helpers for the suites: log capture and scratch folders.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/base/Log.h"
+
+namespace testing_support {
+
+/// Captures every log line while alive (and keeps stderr quiet).
+class LogCapture {
+public:
+    LogCapture() {
+        engine::setLogToStderr(false);
+        previous_ = engine::setLogSink([this](const std::string& line) { lines.push_back(line); });
+    }
+    ~LogCapture() {
+        engine::setLogSink(std::move(previous_));
+        engine::setLogToStderr(true);
+    }
+    bool contains(const std::string& text) const {
+        for (const auto& line : lines)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    size_t count(const std::string& text) const {
+        size_t n = 0;
+        for (const auto& line : lines)
+            if (line.find(text) != std::string::npos) ++n;
+        return n;
+    }
+    std::vector<std::string> lines;
+
+private:
+    engine::LogSink previous_;
+};
+
+/// A fresh, empty folder under the system temp folder, removed on destruction.
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::string& name = "ringshot-test") {
+        std::string pattern = (std::filesystem::temp_directory_path() / (name + "-XXXXXX")).string();
+        path_ = mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+inline std::string resourcesDir() {
+    const char* dir = std::getenv("RINGSHOT_RESOURCES");
+    return dir ? dir : RINGSHOT_SOURCE_DIR "/Resources";
+}
+
+}  // namespace testing_support
