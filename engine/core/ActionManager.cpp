@@ -1,0 +1,102 @@
+#include "engine/core/ActionManager.h"
+
+#include <algorithm>
+
+#include "engine/base/Log.h"
+#include "engine/core/Node.h"
+
+namespace engine {
+
+ActionManager::Element* ActionManager::find(Node* target) const {
+    for (const auto& element : elements_)
+        if (element->target == target) return element.get();
+    return nullptr;
+}
+
+void ActionManager::addAction(Action* action, Node* target, bool paused) {
+    ENGINE_ASSERT(action->getTarget() == nullptr, "action is already running: create one action per node");
+    if (action->getTarget()) return;
+    Element* element = find(target);
+    if (!element) {
+        elements_.push_back(std::make_unique<Element>());
+        element = elements_.back().get();
+        element->target = target;
+        element->paused = paused;
+    }
+    element->actions.emplace_back(action);
+    action->startWithTarget(target);
+}
+
+void ActionManager::removeAction(Action* action) {
+    if (!action) return;
+    Element* element = find(action->getTarget());
+    if (!element) return;
+    auto& actions = element->actions;
+    auto it = std::find(actions.begin(), actions.end(), action);
+    if (it == actions.end()) return;
+    RefPtr<Action> keep = *it;
+    actions.erase(it);
+    keep->stop();
+}
+
+void ActionManager::removeActionByTag(int tag, Node* target) {
+    if (Action* action = getActionByTag(tag, target)) removeAction(action);
+}
+
+void ActionManager::removeAllActionsFromTarget(Node* target) {
+    Element* element = find(target);
+    if (!element) return;
+    std::vector<RefPtr<Action>> actions = std::move(element->actions);
+    element->actions.clear();
+    for (auto& action : actions) action->stop();
+}
+
+void ActionManager::removeAllActions() {
+    for (auto& element : elements_) removeAllActionsFromTarget(element->target);
+}
+
+Action* ActionManager::getActionByTag(int tag, Node* target) const {
+    if (Element* element = find(target))
+        for (const auto& action : element->actions)
+            if (action->getTag() == tag) return action.get();
+    return nullptr;
+}
+
+size_t ActionManager::getNumberOfRunningActionsInTarget(Node* target) const {
+    Element* element = find(target);
+    return element ? element->actions.size() : 0;
+}
+
+void ActionManager::pauseTarget(Node* target) {
+    if (Element* element = find(target)) element->paused = true;
+}
+
+void ActionManager::resumeTarget(Node* target) {
+    if (Element* element = find(target)) element->paused = false;
+}
+
+void ActionManager::update(float dt) {
+    // Snapshot the targets: an action may add or remove actions on any node while it steps.
+    std::vector<Node*> targets;
+    targets.reserve(elements_.size());
+    for (const auto& element : elements_)
+        if (!element->paused && !element->actions.empty()) targets.push_back(element->target);
+    for (Node* target : targets) {
+        Element* element = find(target);
+        if (!element || element->paused) continue;
+        RefPtr<Node> keepTarget(target);
+        std::vector<RefPtr<Action>> actions = element->actions;
+        for (auto& action : actions) {
+            if (action->getTarget() != target) continue;  // stopped by an earlier action this frame
+            action->step(dt);
+            if (action->isDone() && action->getTarget() == target) removeAction(action.get());
+            element = find(target);
+            if (!element || element->paused) break;
+        }
+    }
+    elements_.erase(std::remove_if(elements_.begin(), elements_.end(),
+                                   [](const auto& element) { return element->actions.empty(); }),
+                    elements_.end());
+}
+
+}  // namespace engine

@@ -1,0 +1,237 @@
+#include "engine/core/EventDispatcher.h"
+
+#include <algorithm>
+
+#include "engine/base/Log.h"
+#include "engine/core/App.h"
+#include "engine/core/Node.h"
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
+    auto* listener = new EventListenerTouchOneByOne();
+    listener->autorelease();
+    return listener;
+}
+
+EventListenerCustom* EventListenerCustom::create(const std::string& eventName,
+                                                 std::function<void(EventCustom*)> callback) {
+    auto* listener = new EventListenerCustom();
+    listener->eventName_ = eventName;
+    listener->callback_ = std::move(callback);
+    listener->autorelease();
+    return listener;
+}
+
+EventDispatcher::~EventDispatcher() = default;
+
+void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
+    ENGINE_ASSERT(listener && node, "listener and node must not be null");
+    if (!listener || !node) return;
+    ENGINE_ASSERT(!listener->registered_, "listener already registered: create a new one per node");
+    if (listener->registered_) return;
+    listener->node_ = node;
+    listener->fixedPriority_ = 0;
+    listener->registered_ = true;
+    listener->paused_ = !node->isRunning();
+    listener->order_ = nextOrder_++;
+    listeners_.emplace_back(listener);
+}
+
+void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int priority) {
+    ENGINE_ASSERT(listener != nullptr, "listener must not be null");
+    if (!listener) return;
+    ENGINE_ASSERT(priority != 0, "fixed priority 0 is reserved for scene-graph listeners");
+    ENGINE_ASSERT(!listener->registered_, "listener already registered");
+    if (listener->registered_) return;
+    listener->node_ = nullptr;
+    listener->fixedPriority_ = priority;
+    listener->registered_ = true;
+    listener->paused_ = false;
+    listener->order_ = nextOrder_++;
+    listeners_.emplace_back(listener);
+}
+
+EventListenerCustom* EventDispatcher::addCustomEventListener(const std::string& eventName,
+                                                             std::function<void(EventCustom*)> callback) {
+    EventListenerCustom* listener = EventListenerCustom::create(eventName, std::move(callback));
+    addEventListenerWithFixedPriority(listener, 1);
+    return listener;
+}
+
+void EventDispatcher::removeEventListener(EventListener* listener) {
+    if (!listener || !listener->registered_) return;
+    listener->registered_ = false;
+    if (dispatching_ == 0) cleanRemoved();
+}
+
+void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) {
+    for (auto& listener : listeners_)
+        if (listener->node_ == node) listener->registered_ = false;
+    if (recursive && node)
+        for (Node* child : node->getChildren()) removeEventListenersForTarget(child, true);
+    if (dispatching_ == 0) cleanRemoved();
+}
+
+void EventDispatcher::removeCustomEventListeners(const std::string& eventName) {
+    for (auto& listener : listeners_)
+        if (listener->type_ == EventListener::Type::Custom &&
+            static_cast<EventListenerCustom*>(listener.get())->eventName_ == eventName)
+            listener->registered_ = false;
+    if (dispatching_ == 0) cleanRemoved();
+}
+
+void EventDispatcher::removeAllEventListeners() {
+    for (auto& listener : listeners_) listener->registered_ = false;
+    activeTouches_.clear();
+    if (dispatching_ == 0) cleanRemoved();
+}
+
+void EventDispatcher::pauseEventListenersForTarget(Node* node) {
+    for (auto& listener : listeners_)
+        if (listener->node_ == node) listener->paused_ = true;
+}
+
+void EventDispatcher::resumeEventListenersForTarget(Node* node) {
+    for (auto& listener : listeners_)
+        if (listener->node_ == node) listener->paused_ = false;
+}
+
+void EventDispatcher::cleanRemoved() {
+    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                    [](const RefPtr<EventListener>& l) {
+                                        if (l->registered_) return false;
+                                        l->node_ = nullptr;
+                                        return true;
+                                    }),
+                     listeners_.end());
+}
+
+void EventDispatcher::dispatchCustomEvent(const std::string& eventName, void* userData) {
+    EventCustom event(eventName, userData);
+    dispatchEvent(&event);
+}
+
+void EventDispatcher::dispatchEvent(Event* event) {
+    if (!enabled_ || !event) return;
+    if (event->getType() != Event::Type::Custom) return;  // touches come through handleTouch
+    auto* custom = static_cast<EventCustom*>(event);
+    ++dispatching_;
+    // Listeners added during the dispatch do not receive this event.
+    std::vector<RefPtr<EventListener>> snapshot = listeners_;
+    for (auto& listener : snapshot) {
+        if (event->isStopped()) break;
+        if (listener->type_ != EventListener::Type::Custom || !listener->registered_ || !listener->enabled_ ||
+            listener->paused_)
+            continue;
+        auto* customListener = static_cast<EventListenerCustom*>(listener.get());
+        if (customListener->eventName_ != custom->getEventName() || !customListener->callback_) continue;
+        event->setCurrentTarget(listener->node_);
+        auto callback = customListener->callback_;
+        callback(custom);
+    }
+    --dispatching_;
+    if (dispatching_ == 0) cleanRemoved();
+}
+
+namespace {
+void assignVisitOrder(Node* node, unsigned& counter) {
+    node->sortAllChildren();
+    const auto& children = node->getChildren();
+    size_t i = 0;
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) assignVisitOrder(children[i], counter);
+    node->setVisitOrder(++counter);
+    for (; i < children.size(); ++i) assignVisitOrder(children[i], counter);
+}
+}  // namespace
+
+std::vector<EventListener*> EventDispatcher::sortedTouchListeners() {
+    if (Scene* scene = App::getInstance().getRunningScene()) {
+        unsigned counter = 0;
+        assignVisitOrder(scene, counter);
+    }
+    std::vector<EventListener*> result;
+    for (auto& listener : listeners_)
+        if (listener->type_ == EventListener::Type::TouchOneByOne) result.push_back(listener.get());
+    std::stable_sort(result.begin(), result.end(), [](const EventListener* a, const EventListener* b) {
+        auto rank = [](const EventListener* l) { return l->fixedPriority_ < 0 ? 0 : l->fixedPriority_ == 0 ? 1 : 2; };
+        if (rank(a) != rank(b)) return rank(a) < rank(b);
+        if (a->fixedPriority_ != b->fixedPriority_) return a->fixedPriority_ < b->fixedPriority_;
+        if (a->fixedPriority_ == 0) {
+            unsigned orderA = a->node_->getVisitOrder(), orderB = b->node_->getVisitOrder();
+            if (orderA != orderB) return orderA > orderB;  // topmost first
+        }
+        return a->order_ < b->order_;
+    });
+    return result;
+}
+
+void EventDispatcher::handleTouch(EventTouch::Phase phase, int touchId, Vec2 location) {
+    RefPtr<Touch> touch;
+    if (phase == EventTouch::Phase::Began) {
+        touch = adoptRef(new Touch(touchId, location));
+        activeTouches_[touchId] = touch;
+    } else {
+        auto it = activeTouches_.find(touchId);
+        if (it == activeTouches_.end()) return;  // a move or end without a begin
+        touch = it->second;
+        touch->moveTo(location);
+        if (phase != EventTouch::Phase::Moved) activeTouches_.erase(it);
+    }
+    if (!enabled_) return;
+    EventTouch event(phase);
+    dispatchTouchEvent(event, touch.get());
+}
+
+void EventDispatcher::cancelAllTouches() {
+    auto touches = std::move(activeTouches_);
+    activeTouches_.clear();
+    for (auto& [id, touch] : touches) {
+        EventTouch event(EventTouch::Phase::Cancelled);
+        dispatchTouchEvent(event, touch.get());
+    }
+}
+
+void EventDispatcher::dispatchTouchEvent(EventTouch& event, Touch* touch) {
+    ++dispatching_;
+    std::vector<RefPtr<EventListener>> keepAlive;
+    std::vector<EventListener*> ordered = sortedTouchListeners();
+    for (EventListener* listener : ordered) keepAlive.emplace_back(listener);
+    for (EventListener* base : ordered) {
+        if (event.isStopped()) break;
+        auto* listener = static_cast<EventListenerTouchOneByOne*>(base);
+        auto& claimed = listener->claimedTouches_;
+        auto claim = std::find(claimed.begin(), claimed.end(), touch);
+        bool active = listener->registered_ && listener->enabled_ && !listener->paused_;
+        event.setCurrentTarget(listener->node_);
+        if (event.getPhase() == EventTouch::Phase::Began) {
+            if (!active || !listener->onTouchBegan) continue;
+            if (listener->onTouchBegan(touch, &event)) {
+                if (listener->registered_) claimed.push_back(touch);
+                if (listener->swallowTouches_) break;
+            }
+            continue;
+        }
+        if (claim == claimed.end()) continue;
+        if (event.getPhase() != EventTouch::Phase::Moved) claimed.erase(claim);
+        if (!active) continue;
+        switch (event.getPhase()) {
+            case EventTouch::Phase::Moved:
+                if (listener->onTouchMoved) listener->onTouchMoved(touch, &event);
+                break;
+            case EventTouch::Phase::Ended:
+                if (listener->onTouchEnded) listener->onTouchEnded(touch, &event);
+                break;
+            case EventTouch::Phase::Cancelled:
+                if (listener->onTouchCancelled) listener->onTouchCancelled(touch, &event);
+                break;
+            default: break;
+        }
+        if (listener->swallowTouches_) break;
+    }
+    --dispatching_;
+    if (dispatching_ == 0) cleanRemoved();
+}
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+#pragma once
+// Touch and custom-event delivery.
+//
+// Touch order: fixed-priority listeners below 0 (ascending), then scene-graph listeners (topmost
+// node first), then fixed priorities above 0. The platform feeds touches in design points through
+// handleTouch; tests inject them the same way.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/base/Geometry.h"
+#include "engine/base/RefPtr.h"
+#include "engine/core/Event.h"
+#include "engine/core/EventListener.h"
+#include "engine/core/Touch.h"
+
+namespace engine {
+
+class Node;
+
+class EventDispatcher {
+public:
+    ~EventDispatcher();
+
+    void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);
+    /// Priority 0 is reserved for scene-graph listeners.
+    void addEventListenerWithFixedPriority(EventListener* listener, int priority);
+    EventListenerCustom* addCustomEventListener(const std::string& eventName,
+                                                std::function<void(EventCustom*)> callback);
+    void removeEventListener(EventListener* listener);
+    void removeEventListenersForTarget(Node* node, bool recursive = false);
+    void removeCustomEventListeners(const std::string& eventName);
+    void removeAllEventListeners();
+    void pauseEventListenersForTarget(Node* node);
+    void resumeEventListenersForTarget(Node* node);
+
+    void dispatchEvent(Event* event);
+    void dispatchCustomEvent(const std::string& eventName, void* userData = nullptr);
+
+    /// While disabled nothing is delivered.
+    void setEnabled(bool enabled) { enabled_ = enabled; }
+    bool isEnabled() const { return enabled_; }
+
+    /// One touch event from the platform, in world design points.
+    void handleTouch(EventTouch::Phase phase, int touchId, Vec2 location);
+    /// Cancels every touch in progress (the app went to the background, the scene changed).
+    void cancelAllTouches();
+    size_t getListenerCount() const { return listeners_.size(); }
+
+private:
+    void dispatchTouchEvent(EventTouch& event, Touch* touch);
+    std::vector<EventListener*> sortedTouchListeners();
+    void cleanRemoved();
+
+    std::vector<RefPtr<EventListener>> listeners_;
+    std::map<int, RefPtr<Touch>> activeTouches_;
+    uint64_t nextOrder_ = 0;
+    int dispatching_ = 0;
+    bool enabled_ = true;
+};
+
+}  // namespace engine

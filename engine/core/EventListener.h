@@ -1,0 +1,75 @@
+#pragma once
+// Listeners registered with the EventDispatcher. A scene-graph listener follows its node: it
+// receives events only while the node is running, in the order the nodes are drawn, topmost first.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/base/Ref.h"
+#include "engine/core/Event.h"
+
+namespace engine {
+
+class Node;
+class Touch;
+
+class EventListener : public Ref {
+public:
+    enum class Type { TouchOneByOne, Custom };
+
+    Type getType() const { return type_; }
+    /// A disabled listener is skipped.
+    void setEnabled(bool enabled) { enabled_ = enabled; }
+    bool isEnabled() const { return enabled_; }
+    bool isRegistered() const { return registered_; }
+    Node* getSceneGraphNode() const { return node_; }
+    int getFixedPriority() const { return fixedPriority_; }
+
+protected:
+    explicit EventListener(Type type) : type_(type) {}
+
+private:
+    friend class EventDispatcher;
+    Type type_;
+    bool enabled_ = true;
+    bool registered_ = false;
+    bool paused_ = false;
+    Node* node_ = nullptr;  // non-owning: the node removes its listeners before it goes away
+    int fixedPriority_ = 0;
+    uint64_t order_ = 0;
+};
+
+class EventListenerTouchOneByOne : public EventListener {
+public:
+    static EventListenerTouchOneByOne* create();
+
+    /// Answer true to claim the touch: the claiming listener then gets its moves and its end.
+    std::function<bool(Touch*, Event*)> onTouchBegan;
+    std::function<void(Touch*, Event*)> onTouchMoved;
+    std::function<void(Touch*, Event*)> onTouchEnded;
+    std::function<void(Touch*, Event*)> onTouchCancelled;
+
+    /// A swallowing listener that claims a touch hides it from the listeners after it.
+    void setSwallowTouches(bool swallow) { swallowTouches_ = swallow; }
+    bool isSwallowTouches() const { return swallowTouches_; }
+
+private:
+    friend class EventDispatcher;
+    EventListenerTouchOneByOne() : EventListener(Type::TouchOneByOne) {}
+    bool swallowTouches_ = false;
+    std::vector<Touch*> claimedTouches_;
+};
+
+class EventListenerCustom : public EventListener {
+public:
+    static EventListenerCustom* create(const std::string& eventName, std::function<void(EventCustom*)> callback);
+    const std::string& getEventName() const { return eventName_; }
+
+private:
+    friend class EventDispatcher;
+    EventListenerCustom() : EventListener(Type::Custom) {}
+    std::string eventName_;
+    std::function<void(EventCustom*)> callback_;
+};
+
+}  // namespace engine

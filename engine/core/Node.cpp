@@ -1,0 +1,352 @@
+#include "engine/core/Node.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/base/Log.h"
+#include "engine/core/Action.h"
+#include "engine/core/ActionManager.h"
+#include "engine/core/App.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Scheduler.h"
+#include "engine/core/Touch.h"
+
+namespace engine {
+
+namespace {
+unsigned nextArrivalOrder = 0;
+}
+
+Node* Node::create() { return createAndInit<Node>(); }
+
+Node::Node() = default;
+
+Node::~Node() {
+    for (Node* child : children_) {
+        child->parent_ = nullptr;
+        child->release();
+    }
+    // The node may never have entered a scene; make sure no timer or action keeps its pointer.
+    App& app = App::getInstance();
+    app.getActionManager().removeAllActionsFromTarget(this);
+    app.getScheduler().unscheduleAllForTarget(this);
+    app.getEventDispatcher().removeEventListenersForTarget(this);
+}
+
+// ---- Transform --------------------------------------------------------------------------------
+
+void Node::setPosition(const Vec2& position) {
+    position_ = position;
+    transformDidChange();
+}
+
+void Node::setAnchorPoint(const Vec2& anchor) {
+    anchorPoint_ = anchor;
+    transformDidChange();
+}
+
+Vec2 Node::getAnchorPointInPoints() const {
+    return {anchorPoint_.x * contentSize_.width, anchorPoint_.y * contentSize_.height};
+}
+
+void Node::setIgnoreAnchorPointForPosition(bool ignore) {
+    ignoreAnchorPointForPosition_ = ignore;
+    transformDidChange();
+}
+
+void Node::setContentSize(const Size& size) {
+    contentSize_ = size;
+    transformDidChange();
+}
+
+void Node::setRotation(float degreesClockwise) {
+    rotation_ = degreesClockwise;
+    transformDidChange();
+}
+
+void Node::setScale(float scale) { setScale(scale, scale); }
+void Node::setScale(float scaleX, float scaleY) {
+    scaleX_ = scaleX;
+    scaleY_ = scaleY;
+    transformDidChange();
+}
+void Node::setScaleX(float scaleX) { setScale(scaleX, scaleY_); }
+void Node::setScaleY(float scaleY) { setScale(scaleX_, scaleY); }
+
+AffineTransform Node::getNodeToParentTransform() const {
+    float radians = degreesToRadians(rotation_);
+    float cosine = std::cos(radians), sine = std::sin(radians);
+    AffineTransform t;
+    // Clockwise rotation on screen with y up.
+    t.a = cosine * scaleX_;
+    t.b = -sine * scaleX_;
+    t.c = sine * scaleY_;
+    t.d = cosine * scaleY_;
+    Vec2 anchor = getAnchorPointInPoints();
+    Vec2 origin = position_;
+    if (ignoreAnchorPointForPosition_) origin += anchor;
+    t.tx = origin.x - (t.a * anchor.x + t.c * anchor.y);
+    t.ty = origin.y - (t.b * anchor.x + t.d * anchor.y);
+    return t;
+}
+
+AffineTransform Node::getNodeToWorldTransform() const {
+    AffineTransform t = getNodeToParentTransform();
+    for (const Node* p = parent_; p; p = p->parent_) t = p->getNodeToParentTransform().concat(t);
+    return t;
+}
+
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return getWorldToNodeTransform().apply(worldPoint); }
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return getNodeToWorldTransform().apply(nodePoint); }
+Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
+    return convertToNodeSpace(worldPoint) - getAnchorPointInPoints();
+}
+Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
+    return convertToWorldSpace(nodePoint + getAnchorPointInPoints());
+}
+Vec2 Node::convertTouchToNodeSpace(const Touch* touch) const { return convertToNodeSpace(touch->getLocation()); }
+
+Rect Node::getBoundingBox() const {
+    return getNodeToParentTransform().apply(Rect(0, 0, contentSize_.width, contentSize_.height));
+}
+
+// ---- Appearance -------------------------------------------------------------------------------
+
+void Node::setOpacity(uint8_t opacity) {
+    opacity_ = opacity;
+    uint8_t parentOpacity = parent_ && parent_->cascadeOpacity_ ? parent_->displayedOpacity_ : 255;
+    updateDisplayedOpacity(parentOpacity);
+}
+
+void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
+    displayedOpacity_ = static_cast<uint8_t>(opacity_ * parentOpacity / 255);
+    if (cascadeOpacity_)
+        for (Node* child : children_) child->updateDisplayedOpacity(displayedOpacity_);
+}
+
+void Node::setColor(const Color3B& color) {
+    color_ = color;
+    Color3B parentColor = parent_ && parent_->cascadeColor_ ? parent_->displayedColor_ : Color3B::WHITE;
+    updateDisplayedColor(parentColor);
+}
+
+void Node::updateDisplayedColor(const Color3B& parentColor) {
+    displayedColor_ = Color3B(static_cast<uint8_t>(color_.r * parentColor.r / 255),
+                              static_cast<uint8_t>(color_.g * parentColor.g / 255),
+                              static_cast<uint8_t>(color_.b * parentColor.b / 255));
+    if (cascadeColor_)
+        for (Node* child : children_) child->updateDisplayedColor(displayedColor_);
+}
+
+void Node::setCascadeOpacityEnabled(bool enabled) {
+    cascadeOpacity_ = enabled;
+    for (Node* child : children_) child->updateDisplayedOpacity(enabled ? displayedOpacity_ : 255);
+}
+
+void Node::setCascadeColorEnabled(bool enabled) {
+    cascadeColor_ = enabled;
+    for (Node* child : children_) child->updateDisplayedColor(enabled ? displayedColor_ : Color3B::WHITE);
+}
+
+// ---- Hierarchy --------------------------------------------------------------------------------
+
+void Node::addChild(Node* child) { addChild(child, child ? child->localZOrder_ : 0); }
+
+void Node::addChild(Node* child, int localZOrder) {
+    ENGINE_ASSERT(child != nullptr, "addChild with a null child: check the factory's result");
+    if (!child) return;
+    ENGINE_ASSERT(child->parent_ == nullptr, "child already has a parent: removeFromParent() it first");
+    if (child->parent_) return;
+    insertChild(child, localZOrder);
+}
+
+void Node::addChild(Node* child, int localZOrder, int tag) {
+    addChild(child, localZOrder);
+    if (child) child->tag_ = tag;
+}
+
+void Node::addChild(Node* child, int localZOrder, const std::string& name) {
+    addChild(child, localZOrder);
+    if (child) child->name_ = name;
+}
+
+void Node::insertChild(Node* child, int localZOrder) {
+    child->retain();
+    children_.push_back(child);
+    child->parent_ = this;
+    child->localZOrder_ = localZOrder;
+    child->arrivalOrder_ = ++nextArrivalOrder;
+    reorderDirty_ = true;
+    child->updateDisplayedOpacity(cascadeOpacity_ ? displayedOpacity_ : 255);
+    child->updateDisplayedColor(cascadeColor_ ? displayedColor_ : Color3B::WHITE);
+    if (running_) {
+        child->onEnter();
+        child->onEnterTransitionDidFinish();
+    }
+}
+
+void Node::removeChild(Node* child, bool cleanup) {
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end()) return;
+    detachChild(child, static_cast<size_t>(it - children_.begin()), cleanup);
+}
+
+void Node::detachChild(Node* child, size_t index, bool cleanup) {
+    if (running_) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (cleanup) child->cleanup();
+    child->parent_ = nullptr;
+    children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
+    child->release();
+}
+
+void Node::removeFromParentAndCleanup(bool cleanup) {
+    if (parent_) parent_->removeChild(this, cleanup);
+}
+
+void Node::removeAllChildrenWithCleanup(bool cleanup) {
+    while (!children_.empty()) detachChild(children_.back(), children_.size() - 1, cleanup);
+}
+
+void Node::removeChildByTag(int tag, bool cleanup) {
+    if (Node* child = getChildByTag(tag)) removeChild(child, cleanup);
+}
+
+Node* Node::getChildByTag(int tag) const {
+    for (Node* child : children_)
+        if (child->tag_ == tag) return child;
+    return nullptr;
+}
+
+Node* Node::getChildByName(const std::string& name) const {
+    for (Node* child : children_)
+        if (child->name_ == name) return child;
+    return nullptr;
+}
+
+void Node::setLocalZOrder(int z) {
+    if (localZOrder_ == z) return;
+    localZOrder_ = z;
+    if (parent_) parent_->reorderDirty_ = true;
+}
+
+void Node::sortAllChildren() {
+    if (!reorderDirty_) return;
+    std::stable_sort(children_.begin(), children_.end(), [](const Node* a, const Node* b) {
+        return a->localZOrder_ != b->localZOrder_ ? a->localZOrder_ < b->localZOrder_
+                                                  : a->arrivalOrder_ < b->arrivalOrder_;
+    });
+    reorderDirty_ = false;
+}
+
+// ---- Lifecycle --------------------------------------------------------------------------------
+
+void Node::onEnter() {
+    running_ = true;
+    // Copy: a child's onEnter may add or remove siblings.
+    std::vector<RefPtr<Node>> children(children_.begin(), children_.end());
+    for (auto& child : children)
+        if (child->parent_ == this && !child->running_) child->onEnter();
+    resume();
+}
+
+void Node::onEnterTransitionDidFinish() {
+    std::vector<RefPtr<Node>> children(children_.begin(), children_.end());
+    for (auto& child : children)
+        if (child->parent_ == this) child->onEnterTransitionDidFinish();
+}
+
+void Node::onExitTransitionDidStart() {
+    std::vector<RefPtr<Node>> children(children_.begin(), children_.end());
+    for (auto& child : children)
+        if (child->parent_ == this) child->onExitTransitionDidStart();
+}
+
+void Node::onExit() {
+    pause();
+    running_ = false;
+    std::vector<RefPtr<Node>> children(children_.begin(), children_.end());
+    for (auto& child : children)
+        if (child->parent_ == this && child->running_) child->onExit();
+}
+
+void Node::cleanup() {
+    stopAllActions();
+    unscheduleAllCallbacks();
+    App::getInstance().getEventDispatcher().removeEventListenersForTarget(this);
+    for (Node* child : children_) child->cleanup();
+}
+
+Scene* Node::getScene() const {
+    const Node* node = this;
+    while (node->parent_) node = node->parent_;
+    return dynamic_cast<Scene*>(const_cast<Node*>(node));
+}
+
+// ---- Actions and scheduling -------------------------------------------------------------------
+
+Action* Node::runAction(Action* action) {
+    ENGINE_ASSERT(action != nullptr, "runAction with a null action");
+    if (!action) return nullptr;
+    App::getInstance().getActionManager().addAction(action, this, !running_);
+    return action;
+}
+
+void Node::stopAllActions() { App::getInstance().getActionManager().removeAllActionsFromTarget(this); }
+void Node::stopAction(Action* action) { App::getInstance().getActionManager().removeAction(action); }
+void Node::stopActionByTag(int tag) { App::getInstance().getActionManager().removeActionByTag(tag, this); }
+Action* Node::getActionByTag(int tag) const {
+    return App::getInstance().getActionManager().getActionByTag(tag, const_cast<Node*>(this));
+}
+size_t Node::getNumberOfRunningActions() const {
+    return App::getInstance().getActionManager().getNumberOfRunningActionsInTarget(const_cast<Node*>(this));
+}
+
+void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }
+void Node::scheduleUpdateWithPriority(int priority) {
+    App::getInstance().getScheduler().scheduleUpdate(this, priority, !running_, [this](float dt) { update(dt); });
+}
+void Node::unscheduleUpdate() { App::getInstance().getScheduler().unscheduleUpdate(this); }
+
+void Node::scheduleOnce(std::function<void(float)> callback, float delay, const std::string& key) {
+    App::getInstance().getScheduler().schedule(std::move(callback), this, 0, 0, delay, !running_, key);
+}
+void Node::schedule(std::function<void(float)> callback, float interval, const std::string& key) {
+    App::getInstance().getScheduler().schedule(std::move(callback), this, interval, !running_, key);
+}
+void Node::unschedule(const std::string& key) { App::getInstance().getScheduler().unschedule(key, this); }
+void Node::unscheduleAllCallbacks() { App::getInstance().getScheduler().unscheduleAllForTarget(this); }
+bool Node::isScheduled(const std::string& key) const {
+    return App::getInstance().getScheduler().isScheduled(key, const_cast<Node*>(this));
+}
+
+void Node::pause() {
+    App& app = App::getInstance();
+    app.getScheduler().pauseTarget(this);
+    app.getActionManager().pauseTarget(this);
+    app.getEventDispatcher().pauseEventListenersForTarget(this);
+}
+
+void Node::resume() {
+    App& app = App::getInstance();
+    app.getScheduler().resumeTarget(this);
+    app.getActionManager().resumeTarget(this);
+    app.getEventDispatcher().resumeEventListenersForTarget(this);
+}
+
+// ---- Drawing ----------------------------------------------------------------------------------
+
+void Node::visit(Renderer& renderer, const AffineTransform& parentTransform) {
+    if (!visible_) return;
+    AffineTransform transform = parentTransform.concat(getNodeToParentTransform());
+    sortAllChildren();
+    size_t i = 0;
+    for (; i < children_.size() && children_[i]->localZOrder_ < 0; ++i) children_[i]->visit(renderer, transform);
+    draw(renderer, transform);
+    for (; i < children_.size(); ++i) children_[i]->visit(renderer, transform);
+}
+
+}  // namespace engine

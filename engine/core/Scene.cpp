@@ -1,0 +1,16 @@
+#include "engine/core/Scene.h"
+
+#include "engine/core/App.h"
+
+namespace engine {
+
+Scene* Scene::create() { return createAndInit<Scene>(); }
+
+bool Scene::init() {
+    setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+    setIgnoreAnchorPointForPosition(true);
+    setContentSize(App::getInstance().getWinSize());
+    return true;
+}
+
+}  // namespace engine
