@@ -1,0 +1,7 @@
+#include "ConstantValue.h"
+
+ConstantValue::ConstantValue(float value) : value_(value) {}
+
+float ConstantValue::getFloatValue() const {
+    return value_;
+}

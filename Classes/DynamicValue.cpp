@@ -1,0 +1,7 @@
+#include "DynamicValue.h"
+
+DynamicValue::~DynamicValue() = default;
+
+void DynamicValue::touch() {}
+
+void DynamicValue::update(float) {}

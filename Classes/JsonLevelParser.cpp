@@ -1,0 +1,144 @@
+#include "JsonLevelParser.h"
+
+#include "ConstantValue.h"
+#include "QueryDependedValue.h"
+#include "TimeDependedValue.h"
+#include "engine/base/Log.h"
+
+namespace {
+
+const rapidjson::Value& nullValue() {
+    static const rapidjson::Value value;
+    return value;
+}
+
+/// An absent member (or any member of a non-object) reads as JSON null.
+const rapidjson::Value& member(const rapidjson::Value& object, const char* key) {
+    if (!object.IsObject()) return nullValue();
+    auto found = object.FindMember(key);
+    return found != object.MemberEnd() ? found->value : nullValue();
+}
+
+int32_t integerOrZero(const rapidjson::Value& value) {
+    return value.IsInt() ? value.GetInt() : 0;
+}
+
+}  // namespace
+
+LevelDefinition JsonLevelParser::parse(std::string_view text) const {
+    rapidjson::Document document;
+    // Iterative parsing accepts exactly the strict default grammar, but deeply nested text cannot
+    // exhaust the stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+    if (document.HasParseError()) document.SetObject();
+    return parseDocument(document);
+}
+
+LevelDefinition JsonLevelParser::parseDocument(const rapidjson::Value& document) const {
+    LevelDefinition level;
+    level.orbits = parseOrbits(member(document, "orbits"));
+    level.bullets = parseBullets(member(document, "bullets"));
+    level.radius = getFloatOr(document, "radius", 80);
+    const rapidjson::Value& hint = member(document, "hint");
+    if (hint.IsString()) level.hint.assign(hint.GetString(), hint.GetStringLength());
+    const rapidjson::Value& bulletsSpeed = member(document, "bullets_speed");
+    if (!bulletsSpeed.IsNull()) level.bulletsSpeed = getDynamicValue(bulletsSpeed);
+    if (!level.bulletsSpeed) level.bulletsSpeed = std::make_shared<ConstantValue>(1.0f);
+    return level;
+}
+
+std::vector<OrbitDefinition> JsonLevelParser::parseOrbits(const rapidjson::Value& array) const {
+    std::vector<OrbitDefinition> orbits;
+    if (!array.IsArray()) return orbits;
+    orbits.reserve(array.Size());
+    for (const auto& element : array.GetArray()) orbits.push_back(parseOrbit(element));
+    return orbits;
+}
+
+OrbitDefinition JsonLevelParser::parseOrbit(const rapidjson::Value& object) const {
+    OrbitDefinition orbit;
+    orbit.segments = parseSegments(member(object, "segments"));
+    orbit.rotation = getFloatOr(object, "rotation", 0);
+    const rapidjson::Value& speed = member(object, "speed");
+    orbit.speed = getDynamicValue(speed);
+    orbit.width = getFloatOr(object, "width", 20);
+    if (!orbit.speed) {
+        // The motion driver reads the speed every frame; a still orbit keeps the level playable.
+        // Broken list forms were already reported by getDynamicValue.
+        if (!speed.IsArray() && !speed.IsObject())
+            engine::log("WARNING: JsonLevelParser - orbit without a usable \"speed\" stands still");
+        orbit.speed = std::make_shared<ConstantValue>(0.0f);
+    }
+    return orbit;
+}
+
+std::vector<SegmentDefinition> JsonLevelParser::parseSegments(const rapidjson::Value& array) const {
+    std::vector<SegmentDefinition> segments;
+    if (!array.IsArray()) return segments;
+    segments.reserve(array.Size());
+    float remainder = 1.0f;
+    for (const auto& element : array.GetArray()) {
+        SegmentDefinition segment = parseSegment(element, remainder);
+        remainder -= segment.size;
+        segments.push_back(segment);
+    }
+    return segments;
+}
+
+SegmentDefinition JsonLevelParser::parseSegment(const rapidjson::Value& object, float defaultSize) const {
+    SegmentDefinition segment;
+    segment.size = getFloatOr(object, "size", defaultSize);
+    segment.color = integerOrZero(member(object, "color"));
+    return segment;
+}
+
+std::vector<Bullet> JsonLevelParser::parseBullets(const rapidjson::Value& array) const {
+    std::vector<Bullet> bullets;
+    if (!array.IsArray()) return bullets;
+    bullets.reserve(array.Size());
+    for (const auto& element : array.GetArray()) bullets.push_back(parseBullet(element));
+    return bullets;
+}
+
+Bullet JsonLevelParser::parseBullet(const rapidjson::Value& value) const {
+    return Bullet{integerOrZero(value)};
+}
+
+float JsonLevelParser::getFloatOr(const rapidjson::Value& object, const char* key, float defaultValue) const {
+    const rapidjson::Value& value = member(object, key);
+    return value.IsNumber() ? static_cast<float>(value.GetDouble()) : defaultValue;
+}
+
+std::shared_ptr<DynamicValue> JsonLevelParser::getDynamicValue(const rapidjson::Value& value) const {
+    if (value.IsNumber()) return std::make_shared<ConstantValue>(static_cast<float>(value.GetDouble()));
+    if (value.IsArray()) {
+        std::vector<float> values = jsonArrayToFloatVector(value);
+        if (values.empty()) {
+            engine::log("WARNING: JsonLevelParser - dynamic value with an empty list of values is unusable");
+            return nullptr;
+        }
+        return std::make_shared<QueryDependedValue>(std::move(values));
+    }
+    if (value.IsObject()) {
+        std::vector<float> values = jsonArrayToFloatVector(member(value, "values"));
+        std::vector<float> durations = jsonArrayToFloatVector(member(value, "durations"));
+        if (values.empty() || durations.size() < values.size()) {
+            engine::log(
+                "WARNING: JsonLevelParser - dynamic value with %zu values and %zu durations is "
+                "unusable (every value needs a duration)",
+                values.size(), durations.size());
+            return nullptr;
+        }
+        return std::make_shared<TimeDependedValue>(std::move(values), durations);
+    }
+    return nullptr;
+}
+
+std::vector<float> JsonLevelParser::jsonArrayToFloatVector(const rapidjson::Value& array) const {
+    std::vector<float> values;
+    if (!array.IsArray()) return values;
+    values.reserve(array.Size());
+    for (const auto& element : array.GetArray())
+        values.push_back(element.IsNumber() ? static_cast<float>(element.GetDouble()) : 0.0f);
+    return values;
+}
