@@ -1,0 +1,114 @@
+#include "engine/core/EventDispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/App.h"
+#include "engine/core/Scene.h"
+
+using namespace engine;
+using Phase = EventTouch::Phase;
+
+namespace {
+class EventDispatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App::getInstance().reset();
+        scene = Scene::create();
+        App::getInstance().runWithScene(scene);
+    }
+    void TearDown() override { App::getInstance().reset(); }
+    EventDispatcher& dispatcher() { return App::getInstance().getEventDispatcher(); }
+
+    /// A node with a listener that claims every touch and logs "<name>:<phase>".
+    Node* addListeningNode(Node* parent, const std::string& name, int z, bool swallow, bool claim = true) {
+        Node* node = Node::create();
+        parent->addChild(node, z);
+        auto* listener = EventListenerTouchOneByOne::create();
+        listener->setSwallowTouches(swallow);
+        listener->onTouchBegan = [this, name, claim](Touch*, Event*) {
+            log.push_back(name + ":began");
+            return claim;
+        };
+        listener->onTouchMoved = [this, name](Touch*, Event*) { log.push_back(name + ":moved"); };
+        listener->onTouchEnded = [this, name](Touch*, Event*) { log.push_back(name + ":ended"); };
+        listener->onTouchCancelled = [this, name](Touch*, Event*) { log.push_back(name + ":cancelled"); };
+        dispatcher().addEventListenerWithSceneGraphPriority(listener, node);
+        return node;
+    }
+
+    Scene* scene = nullptr;
+    std::vector<std::string> log;
+};
+}  // namespace
+
+TEST_F(EventDispatcherTest, TopmostNodeFirstAndSwallowingHidesTheTouch) {
+    addListeningNode(scene, "back", 0, false);
+    Node* middle = addListeningNode(scene, "middle", 1, true);
+    addListeningNode(middle, "child", -1, false);  // drawn before middle: below it
+    dispatcher().handleTouch(Phase::Began, 1, Vec2(5, 5));
+    dispatcher().handleTouch(Phase::Moved, 1, Vec2(6, 6));
+    dispatcher().handleTouch(Phase::Ended, 1, Vec2(6, 6));
+    EXPECT_EQ(log, (std::vector<std::string>{"middle:began", "middle:moved", "middle:ended"}));
+}
+
+TEST_F(EventDispatcherTest, OnlyClaimingListenersSeeMovesAndLocationsAreTracked) {
+    addListeningNode(scene, "claims", 0, false);
+    addListeningNode(scene, "declines", 1, false, false);
+    Vec2 start, previous, current;
+    auto* fixed = EventListenerTouchOneByOne::create();
+    fixed->onTouchBegan = [](Touch*, Event*) { return true; };
+    fixed->onTouchMoved = [&](Touch* touch, Event*) {
+        start = touch->getStartLocation();
+        previous = touch->getPreviousLocation();
+        current = touch->getLocation();
+    };
+    dispatcher().addEventListenerWithFixedPriority(fixed, -1);
+    dispatcher().handleTouch(Phase::Began, 7, Vec2(1, 1));
+    dispatcher().handleTouch(Phase::Moved, 7, Vec2(2, 2));
+    dispatcher().handleTouch(Phase::Moved, 7, Vec2(4, 3));
+    EXPECT_EQ(log, (std::vector<std::string>{"declines:began", "claims:began", "claims:moved", "claims:moved"}));
+    EXPECT_EQ(start, Vec2(1, 1));
+    EXPECT_EQ(previous, Vec2(2, 2));
+    EXPECT_EQ(current, Vec2(4, 3));
+}
+
+TEST_F(EventDispatcherTest, ListenersOfNodesOutsideTheSceneAndDisabledOnesAreSkipped) {
+    RefPtr<Node> detached = Node::create();
+    addListeningNode(detached.get(), "detached", 0, false);
+    Node* removed = addListeningNode(scene, "removed", 0, false);
+    removed->removeFromParent();
+    dispatcher().setEnabled(false);
+    dispatcher().handleTouch(Phase::Began, 1, Vec2());
+    dispatcher().handleTouch(Phase::Ended, 1, Vec2());
+    dispatcher().setEnabled(true);
+    dispatcher().handleTouch(Phase::Began, 2, Vec2());
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(EventDispatcherTest, CustomEventsCarryUserDataAndRespectTheEnabledFlag) {
+    std::vector<int> received;
+    auto* listener = dispatcher().addCustomEventListener("score", [&](EventCustom* event) {
+        received.push_back(*static_cast<int*>(event->getUserData()));
+    });
+    int value = 42;
+    dispatcher().dispatchCustomEvent("score", &value);
+    dispatcher().dispatchCustomEvent("other", &value);
+    dispatcher().setEnabled(false);
+    dispatcher().dispatchCustomEvent("score", &value);
+    dispatcher().setEnabled(true);
+    dispatcher().removeEventListener(listener);
+    dispatcher().dispatchCustomEvent("score", &value);
+    EXPECT_EQ(received, std::vector<int>{42});
+}
+
+TEST_F(EventDispatcherTest, ASceneChangeCancelsTouchesInProgress) {
+    addListeningNode(scene, "old", 0, false);
+    dispatcher().handleTouch(Phase::Began, 1, Vec2());
+    App::getInstance().replaceScene(Scene::create());
+    App::getInstance().stepFrame(1.0f / 60.0f);
+    dispatcher().handleTouch(Phase::Ended, 1, Vec2());
+    EXPECT_EQ(log, (std::vector<std::string>{"old:began", "old:cancelled"}));
+}
