@@ -1,0 +1,279 @@
+#include "engine/platform/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/base/Log.h"
+
+namespace engine {
+namespace {
+
+std::string joinPath(const std::string& base, const std::string& name) {
+    if (base.empty()) return name;
+    if (name.empty()) return base;
+    if (base.back() == '/') return base + name;
+    return base + "/" + name;
+}
+
+std::string withTrailingSlash(std::string path) {
+    if (path.empty() || path.back() != '/') path.push_back('/');
+    return path;
+}
+
+bool statPath(const std::string& path, struct stat& info) {
+    return !path.empty() && ::stat(path.c_str(), &info) == 0;
+}
+
+std::string defaultResourceRoot() {
+    if (const char* root = std::getenv("RINGSHOT_RESOURCES"); root && *root) return root;
+    return RINGSHOT_SOURCE_DIR "/Resources";
+}
+
+std::string defaultWritablePath() {
+    if (const char* dir = std::getenv("RINGSHOT_DATA_DIR"); dir && *dir) return dir;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return joinPath(xdg, "ringshot");
+    if (const char* home = std::getenv("HOME"); home && *home) return joinPath(home, ".local/share/ringshot");
+    return "/tmp/ringshot";
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool readAll(const std::string& path, std::string& out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    out.clear();
+    out.reserve(static_cast<size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            out.clear();
+            return false;
+        }
+        if (got == 0) break;
+        out.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return true;
+}
+
+// Serialises writes so two writers of one file never share its temporary file.
+std::mutex& writeMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+}  // namespace
+
+Files* Files::getInstance() {
+    static Files instance;
+    return &instance;
+}
+
+Files::Files() : resourceRoot_(defaultResourceRoot()), searchPaths_{""} {}
+
+void Files::setResourceRoot(const std::string& root) {
+    std::lock_guard lock(mutex_);
+    resourceRoot_ = root;
+}
+
+std::string Files::getResourceRoot() const {
+    std::lock_guard lock(mutex_);
+    return resourceRoot_;
+}
+
+void Files::setSearchPaths(const std::vector<std::string>& paths) {
+    std::lock_guard lock(mutex_);
+    searchPaths_ = paths;
+}
+
+void Files::addSearchPath(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    searchPaths_.push_back(path);
+}
+
+std::vector<std::string> Files::getSearchPaths() const {
+    std::lock_guard lock(mutex_);
+    return searchPaths_;
+}
+
+void Files::setSearchResolutionsOrder(const std::vector<std::string>& order) {
+    std::lock_guard lock(mutex_);
+    resolutionsOrder_ = order;
+}
+
+std::vector<std::string> Files::getSearchResolutionsOrder() const {
+    std::lock_guard lock(mutex_);
+    return resolutionsOrder_;
+}
+
+std::string Files::fullPathForFilename(const std::string& name) const {
+    if (name.empty()) return {};
+    struct stat info {};
+    if (name.front() == '/') return statPath(name, info) ? name : std::string();
+
+    std::string root;
+    std::vector<std::string> searchPaths, order;
+    {
+        std::lock_guard lock(mutex_);
+        root = resourceRoot_;
+        searchPaths = searchPaths_;
+        order = resolutionsOrder_;
+    }
+    bool namesItself = false;
+    for (const auto& folder : order) namesItself = namesItself || folder.empty();
+    if (!namesItself) order.emplace_back();
+    if (searchPaths.empty()) searchPaths.emplace_back();
+
+    for (const auto& searchPath : searchPaths) {
+        std::string base =
+            !searchPath.empty() && searchPath.front() == '/' ? searchPath : joinPath(root, searchPath);
+        for (const auto& folder : order) {
+            std::string candidate = joinPath(joinPath(base, folder), name);
+            if (statPath(candidate, info)) return candidate;
+        }
+    }
+    return {};
+}
+
+bool Files::isFileExist(const std::string& name) const {
+    struct stat info {};
+    std::string path = fullPathForFilename(name);
+    return statPath(path, info) && S_ISREG(info.st_mode);
+}
+
+bool Files::isDirectoryExist(const std::string& path) const {
+    struct stat info {};
+    std::string full = !path.empty() && path.front() == '/' ? path : fullPathForFilename(path);
+    return statPath(full, info) && S_ISDIR(info.st_mode);
+}
+
+std::string Files::getStringFromFile(const std::string& name) const {
+    std::string path = fullPathForFilename(name);
+    std::string content;
+    if (path.empty() || !readAll(path, content)) return {};
+    return content;
+}
+
+std::vector<uint8_t> Files::getDataFromFile(const std::string& name) const {
+    std::string content = getStringFromFile(name);
+    return std::vector<uint8_t>(content.begin(), content.end());
+}
+
+std::string Files::getWritablePath() const {
+    std::string path;
+    {
+        std::lock_guard lock(mutex_);
+        if (writablePath_.empty()) writablePath_ = withTrailingSlash(defaultWritablePath());
+        path = writablePath_;
+    }
+    const_cast<Files*>(this)->createDirectory(path);
+    return path;
+}
+
+void Files::setWritablePath(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    writablePath_ = path.empty() ? std::string() : withTrailingSlash(path);
+}
+
+std::string Files::temporaryPathFor(const std::string& fullPath) {
+    return fullPath + ".tmp";
+}
+
+bool Files::writeStringToFile(const std::string& data, const std::string& fullPath) {
+    return writeBytes(data.data(), data.size(), fullPath);
+}
+
+bool Files::writeDataToFile(const std::vector<uint8_t>& data, const std::string& fullPath) {
+    return writeBytes(reinterpret_cast<const char*>(data.data()), data.size(), fullPath);
+}
+
+bool Files::writeBytes(const char* data, size_t size, const std::string& fullPath) {
+    if (fullPath.empty() || fullPath.back() == '/') {
+        log("WARNING: Files: can't write to \"%s\": not a file path", fullPath.c_str());
+        return false;
+    }
+    std::lock_guard lock(writeMutex());
+    const std::string temporary = temporaryPathFor(fullPath);
+    const char* failedStep = nullptr;
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        failedStep = "open";
+    } else {
+        if (!writeAll(fd, data, size))
+            failedStep = "write";
+        else if (::fsync(fd) != 0)
+            failedStep = "fsync";
+        if (::close(fd) != 0 && !failedStep) failedStep = "close";
+        if (!failedStep && ::rename(temporary.c_str(), fullPath.c_str()) != 0) failedStep = "rename";
+    }
+    if (failedStep) {
+        int error = errno;
+        if (fd >= 0) ::unlink(temporary.c_str());
+        log("WARNING: Files: can't write \"%s\" (%s: %s)", fullPath.c_str(), failedStep,
+            std::strerror(error));
+        return false;
+    }
+    // The rename is durable only once the folder entry itself is on disk.
+    size_t slash = fullPath.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : fullPath.substr(0, slash);
+    int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return true;
+}
+
+bool Files::createDirectory(const std::string& path) {
+    if (path.empty()) return false;
+    struct stat info {};
+    if (statPath(path, info)) return S_ISDIR(info.st_mode);
+    std::string partial;
+    size_t position = 0;
+    while (position <= path.size()) {
+        size_t slash = path.find('/', position);
+        if (slash == std::string::npos) slash = path.size();
+        partial = path.substr(0, slash);
+        if (!partial.empty() && !statPath(partial, info)) {
+            if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+                log("WARNING: Files: can't create folder \"%s\": %s", partial.c_str(), std::strerror(errno));
+                return false;
+            }
+        }
+        position = slash + 1;
+    }
+    return statPath(path, info) && S_ISDIR(info.st_mode);
+}
+
+bool Files::removeFile(const std::string& path) {
+    struct stat info {};
+    if (!statPath(path, info)) return true;
+    if (S_ISDIR(info.st_mode)) return false;
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+}  // namespace engine

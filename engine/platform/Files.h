@@ -1,0 +1,73 @@
+#pragma once
+// Files: where resources are found and where the game may write.
+//
+// Resource lookups go through the search paths (relative ones below the resource root), and inside
+// each search path through the resolution folders first, then the search path itself:
+//     files->setSearchResolutionsOrder({"resources-iphonehd", "resources-iphone"});
+//     files->fullPathForFilename("Images/ring.png");   // ".../resources-iphonehd/Images/ring.png"
+// Every write replaces the target atomically (temporary file beside it, fsync, rename, fsync of
+// the folder), so a crash leaves either the old or the new content, never a torn file.
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Files {
+public:
+    static Files* getInstance();
+
+    /// Folder the relative search paths are resolved against. Default: $RINGSHOT_RESOURCES, else
+    /// the source tree's Resources/.
+    void setResourceRoot(const std::string& root);
+    std::string getResourceRoot() const;
+
+    /// Search paths in lookup order; relative ones are below the resource root. Default: {""}.
+    void setSearchPaths(const std::vector<std::string>& paths);
+    void addSearchPath(const std::string& path);
+    std::vector<std::string> getSearchPaths() const;
+
+    /// Resolution folders tried first inside each search path; the search path itself ("") is
+    /// always tried last even when the list does not name it.
+    void setSearchResolutionsOrder(const std::vector<std::string>& order);
+    std::vector<std::string> getSearchResolutionsOrder() const;
+
+    /// Full path of the first existing candidate for the name; an absolute name is answered as
+    /// itself when it exists. "" when nothing exists.
+    std::string fullPathForFilename(const std::string& name) const;
+    bool isFileExist(const std::string& name) const;
+    bool isDirectoryExist(const std::string& path) const;
+
+    /// The whole file as text or bytes; empty when missing or unreadable.
+    std::string getStringFromFile(const std::string& name) const;
+    std::vector<uint8_t> getDataFromFile(const std::string& name) const;
+
+    /// The folder the game writes to, created on demand; always ends in "/". Default:
+    /// $RINGSHOT_DATA_DIR, else $XDG_DATA_HOME/ringshot, else ~/.local/share/ringshot.
+    std::string getWritablePath() const;
+    void setWritablePath(const std::string& path);
+
+    /// Atomically replaces the file at fullPath; false (and the old content kept) on any failure.
+    bool writeStringToFile(const std::string& data, const std::string& fullPath);
+    bool writeDataToFile(const std::vector<uint8_t>& data, const std::string& fullPath);
+    /// The temporary file a write to fullPath goes through before it is renamed over fullPath.
+    static std::string temporaryPathFor(const std::string& fullPath);
+
+    /// Creates the folder and its missing parents; true when it exists afterwards.
+    bool createDirectory(const std::string& path);
+    /// Removes a file (not a folder); true when it is gone afterwards.
+    bool removeFile(const std::string& path);
+
+private:
+    Files();
+    bool writeBytes(const char* data, size_t size, const std::string& fullPath);
+
+    mutable std::mutex mutex_;
+    std::string resourceRoot_;
+    std::vector<std::string> searchPaths_;
+    std::vector<std::string> resolutionsOrder_;
+    mutable std::string writablePath_;
+};
+
+}  // namespace engine

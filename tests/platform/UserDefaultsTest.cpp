@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "TestSupport.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/UserDefaults.h"
+
+using engine::Files;
+using engine::UserDefaults;
+using testing_support::LogCapture;
+using testing_support::ScratchDir;
+
+namespace {
+
+constexpr const char* kChildModeVariable = "RINGSHOT_USERDEFAULTS_CHILD";
+
+// A re-executed copy of this binary reads the values a parent wrote, as a fresh process would
+// after a restart, and prints them instead of running the tests.
+int runChildIfAsked() {
+    const char* mode = std::getenv(kChildModeVariable);
+    if (!mode || std::string(mode) != "print") return 0;
+    UserDefaults* defaults = UserDefaults::getInstance();
+    std::printf("bool=%d int=%d double=%.17g string=[%s] missing=%d\n", defaults->getBoolForKey("bool"),
+                defaults->getIntegerForKey("int"), defaults->getDoubleForKey("double"),
+                defaults->getStringForKey("string").c_str(), defaults->getIntegerForKey("missing", -5));
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+const int childHook = runChildIfAsked();
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+/// Points the writable folder at a scratch folder and restores the default afterwards.
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Files::getInstance()->setWritablePath(dir.path());
+        defaults = UserDefaults::getInstance();
+        defaults->reload();
+    }
+    void TearDown() override {
+        Files::getInstance()->setWritablePath("");
+        defaults->reload();
+    }
+    std::string mainFile() const { return dir.file(UserDefaults::FILE_NAME); }
+
+    ScratchDir dir{"ringshot-userdefaults"};
+    UserDefaults* defaults = nullptr;
+};
+
+const std::string kSoundFile =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<userDefaults>\n"
+    "<integer key=\"level\" value=\"7\"/>\n"
+    "<bool key=\"sound\" value=\"true\"/>\n"
+    "<string key=\"name\" value=\"Ann &amp; Bob\"/>\n"
+    "</userDefaults>\n";
+
+}  // namespace
+
+TEST_F(UserDefaultsTest, StoresEachKindAndAnswersDefaultsForMissingKeys) {
+    EXPECT_EQ(defaults->getIntegerForKey("level", 3), 3);
+    EXPECT_TRUE(defaults->getBoolForKey("flag", true));
+    EXPECT_DOUBLE_EQ(defaults->getDoubleForKey("ratio", 0.5), 0.5);
+    EXPECT_EQ(defaults->getStringForKey("name", "none"), "none");
+    EXPECT_FALSE(defaults->hasKey("level"));
+
+    EXPECT_TRUE(defaults->setIntegerForKey("level", -12));
+    EXPECT_TRUE(defaults->setBoolForKey("flag", false));
+    EXPECT_TRUE(defaults->setDoubleForKey("ratio", 0.1));
+    EXPECT_TRUE(defaults->setStringForKey("name", "  \"Ирина\" <&>\n\ttab "));
+    EXPECT_TRUE(defaults->setStringForKey("numeric", "12"));
+    defaults->reload();
+
+    EXPECT_EQ(defaults->getIntegerForKey("level", 3), -12);
+    EXPECT_FALSE(defaults->getBoolForKey("flag", true));
+    EXPECT_EQ(defaults->getDoubleForKey("ratio"), 0.1);
+    EXPECT_EQ(defaults->getStringForKey("name"), "  \"Ирина\" <&>\n\ttab ");
+    EXPECT_EQ(defaults->getIntegerForKey("numeric"), 12);
+    EXPECT_TRUE(defaults->hasKey("level"));
+
+    EXPECT_TRUE(defaults->removeValueForKey("level"));
+    defaults->reload();
+    EXPECT_EQ(defaults->getIntegerForKey("level", 3), 3);
+    EXPECT_FALSE(std::filesystem::exists(Files::temporaryPathFor(mainFile())));
+}
+
+TEST_F(UserDefaultsTest, ValuesSurviveARestart) {
+    defaults->setBoolForKey("bool", true);
+    defaults->setIntegerForKey("int", 2147483647);
+    defaults->setDoubleForKey("double", 1.0 / 3.0);
+    defaults->setStringForKey("string", "Привет, <world> & \"you\"");
+
+    std::string command = std::string(kChildModeVariable) + "=print RINGSHOT_DATA_DIR='" + dir.path() +
+                          "' /proc/" + std::to_string(getpid()) + "/exe";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    char line[512] = {};
+    std::string output;
+    while (std::fgets(line, sizeof line, child)) output += line;
+    EXPECT_EQ(pclose(child), 0);
+    char expectedDouble[40];
+    std::snprintf(expectedDouble, sizeof expectedDouble, "%.17g", 1.0 / 3.0);
+    EXPECT_EQ(output, std::string("bool=1 int=2147483647 double=") + expectedDouble +
+                          " string=[Привет, <world> & \"you\"] missing=-5\n");
+}
+
+TEST_F(UserDefaultsTest, KilledWriterNeverLeavesATornFile) {
+    std::random_device seeder;
+    const unsigned seed = seeder();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    int lastAcknowledged = 0;
+    for (int round = 0; round < 25; ++round) {
+        int ack[2];
+        ASSERT_EQ(pipe(ack), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ack[0]);
+            UserDefaults* writer = UserDefaults::getInstance();
+            writer->reload();
+            for (int value = writer->getIntegerForKey("counter") + 1;; ++value) {
+                writer->setIntegerForKey("counter", value);
+                writer->setStringForKey("padding", std::string(static_cast<size_t>(value % 4000), 'x'));
+                if (write(ack[1], &value, sizeof value) != sizeof value) std::_Exit(1);
+            }
+        }
+        close(ack[1]);
+        int value = 0;
+        ASSERT_EQ(read(ack[0], &value, sizeof value), static_cast<ssize_t>(sizeof value));  // the child runs
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        lastAcknowledged = value;
+        while (read(ack[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value))
+            lastAcknowledged = value;
+        close(ack[0]);
+
+        SCOPED_TRACE("round " + std::to_string(round));
+        LogCapture log;
+        defaults->reload();
+        EXPECT_EQ(log.count("WARNING"), 0u);
+        EXPECT_GE(defaults->getIntegerForKey("counter"), lastAcknowledged);
+    }
+    EXPECT_GT(lastAcknowledged, 25);
+}
+
+TEST_F(UserDefaultsTest, DamagedFilesAreRecoveredWithOneWarning) {
+    const std::string truncated = kSoundFile.substr(0, kSoundFile.find("<string") + 12);
+    struct Case {
+        const char* name;
+        const char* mainContent;  // nullptr: no file
+        const char* temporaryContent;
+        int level;
+        bool sound;
+        std::string nameValue;
+        const char* warning;
+    } cases[] = {
+        {"only a temporary file", nullptr, kSoundFile.c_str(), 7, true, "Ann & Bob", "recovered 3 values"},
+        {"only a torn temporary file", nullptr, truncated.c_str(), 7, true, "", "is damaged; kept 2"},
+        {"zero-length main file", "", nullptr, 0, false, "", "is damaged; kept 0"},
+        {"zero-length main file, sound temporary", "", kSoundFile.c_str(), 7, true, "Ann & Bob",
+         "recovered 3"},
+        {"truncated main file", truncated.c_str(), nullptr, 7, true, "", "is damaged; kept 2"},
+        {"garbage main file", "\x01\xff<<not xml & at all", nullptr, 0, false, "", "is damaged; kept 0"},
+        {"wrong entries in a sound document",
+         "<userDefaults>\n<integer key=\"level\" value=\"x7\"/>\n<bool key=\"sound\" value=\"true\"/>\n"
+         "<integer key=\"big\" value=\"99999999999\"/>\n</userDefaults>",
+         nullptr, 0, true, "", "is damaged; kept 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(mainFile());
+        std::filesystem::remove(Files::temporaryPathFor(mainFile()));
+        if (c.mainContent) writeFile(mainFile(), c.mainContent);
+        if (c.temporaryContent) writeFile(Files::temporaryPathFor(mainFile()), c.temporaryContent);
+        {
+            LogCapture log;
+            defaults->reload();
+            EXPECT_EQ(log.count("WARNING: UserDefaults"), 1u);
+            EXPECT_EQ(log.count(c.warning), 1u) << (log.lines.empty() ? "" : log.lines.front());
+        }
+        EXPECT_EQ(defaults->getIntegerForKey("level"), c.level);
+        EXPECT_EQ(defaults->getBoolForKey("sound"), c.sound);
+        EXPECT_EQ(defaults->getStringForKey("name"), c.nameValue);
+        // The file was mended: the next start reads it without a warning.
+        LogCapture log;
+        defaults->reload();
+        EXPECT_TRUE(log.lines.empty());
+        EXPECT_EQ(defaults->getIntegerForKey("level"), c.level);
+    }
+}
+
+TEST_F(UserDefaultsTest, ASoundFileWinsOverAStaleTemporaryFile) {
+    writeFile(mainFile(), kSoundFile);
+    writeFile(Files::temporaryPathFor(mainFile()), "<userDefaults>\n<integer key=\"level\" value=\"99\"/>\n");
+    LogCapture log;
+    defaults->reload();
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(defaults->getIntegerForKey("level"), 7);
+    EXPECT_EQ(defaults->getStringForKey("name"), "Ann & Bob");
+    EXPECT_EQ(readFile(mainFile()), kSoundFile);
+}

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/platform/XmlSax.h"
+
+using engine::XmlSax;
+
+namespace {
+
+/// Records the events as "<name", ">name" and "'text'".
+struct Recorder : engine::XmlSaxDelegate {
+    void startElement(const char* name) override { events.push_back(std::string("<") + name); }
+    void endElement(const char* name) override { events.push_back(std::string(">") + name); }
+    void textHandler(const char* text, size_t length) override {
+        events.push_back("'" + std::string(text, length) + "'");
+    }
+    std::vector<std::string> events;
+};
+
+}  // namespace
+
+TEST(XmlSaxTest, WalksElementsAndDecodedTextInDocumentOrder) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool wellFormed;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"nested with attributes and entities",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE plist/>\n<a x=\"1\"><b>x &amp; &lt;y&gt; &#1046;</b><!-- c "
+         "--><c/>"
+         "<d> keep  spaces </d></a>",
+         true,
+         {"<a", "<b", "'x & <y> Ж'", ">b", "<c", ">c", "<d", "' keep  spaces '", ">d", ">a"}},
+        {"cdata", "<s><![CDATA[1 < 2]]></s>", true, {"<s", "'1 < 2'", ">s"}},
+        {"two roots", "<a/><b/>", true, {"<a", ">a", "<b", ">b"}},
+        {"unclosed", "<a><b></b>", false, {}},
+        {"mismatched", "<a></b>", false, {}},
+        {"empty", "", false, {}},
+        {"text only", "hello", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder recorder;
+        EXPECT_EQ(XmlSax::parse(c.text, recorder), c.wellFormed);
+        EXPECT_EQ(recorder.events, c.events);
+    }
+}
+
+TEST(XmlSaxTest, DeepNestingIsRefusedWithoutExhaustingTheStack) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "<a>";
+    for (int i = 0; i < 100000; ++i) text += "</a>";
+    Recorder recorder;
+    EXPECT_FALSE(XmlSax::parse(text, recorder));
+    EXPECT_TRUE(recorder.events.empty());
+}
