@@ -130,10 +130,10 @@ TEST_F(NodeTest, EaseInOutIsSlowAtBothEndsAndReachesTheTarget) {
 }
 
 TEST_F(NodeTest, ReplaceSceneWithFadeSwitchesHalfwayAndDisablesTouches) {
-    Scene* first = Scene::create();
+    RefPtr<Scene> first = Scene::create();
     Scene* second = Scene::create();
     App& app = App::getInstance();
-    app.runWithScene(first);
+    app.runWithScene(first.get());
     app.replaceScene(second, 0.5f, Color3B::BLACK);
     frames(1);
     EXPECT_FALSE(app.getEventDispatcher().isEnabled());
