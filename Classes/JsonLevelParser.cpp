@@ -1,5 +1,7 @@
 #include "JsonLevelParser.h"
 
+#include <cstring>
+
 #include "ConstantValue.h"
 #include "QueryDependedValue.h"
 #include "TimeDependedValue.h"
@@ -25,12 +27,14 @@ int32_t integerOrZero(const rapidjson::Value& value) {
 
 }  // namespace
 
-LevelDefinition JsonLevelParser::parse(std::string_view text) const {
+LevelDefinition JsonLevelParser::parse(const std::string& text) const {
     rapidjson::Document document;
-    // Iterative parsing accepts exactly the strict default grammar, but deeply nested text cannot
-    // exhaust the stack.
-    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-    if (document.HasParseError()) document.SetObject();
+    // JSON never holds a raw zero byte, and without one the terminated-string reader (faster than
+    // the length-bounded one) sees the whole text. Iterative parsing accepts exactly the strict
+    // default grammar, but deeply nested text cannot exhaust the stack.
+    if (std::memchr(text.data(), '\0', text.size()) == nullptr)
+        document.Parse<rapidjson::kParseIterativeFlag>(text.c_str());
+    if (document.HasParseError() || document.IsNull()) document.SetObject();
     return parseDocument(document);
 }
 

@@ -5,7 +5,7 @@
 #include <rapidjson/document.h>
 
 #include <memory>
-#include <string_view>
+#include <string>
 #include <vector>
 
 #include "Bullet.h"
@@ -16,8 +16,9 @@
 
 class JsonLevelParser {
 public:
-    /// Text that is empty or not valid JSON (or not an object) gives the empty level.
-    LevelDefinition parse(std::string_view text) const;
+    /// Text that is empty or not valid JSON (or not an object) gives the empty level. The whole
+    /// text counts: a zero byte anywhere makes it invalid.
+    LevelDefinition parse(const std::string& text) const;
     LevelDefinition parseDocument(const rapidjson::Value& document) const;
 
     std::vector<OrbitDefinition> parseOrbits(const rapidjson::Value& array) const;
