@@ -1,0 +1,7 @@
+#include "AndroidUnityAdsX.h"
+
+void AndroidUnityAdsX::start(const std::string&) {}
+
+bool AndroidUnityAdsX::canShowRewardedVideo() { return true; }
+
+void AndroidUnityAdsX::showRewardedVideo(RewardedCallback) {}

@@ -1,0 +1,22 @@
+#pragma once
+// The background-music volume, as the interstitial scheduler sees it: silenced while an
+// interstitial is open, restored when it closes. The default control is process-wide; start-up
+// installs the one backed by the audio engine.
+#include <memory>
+
+namespace Advertise {
+
+class MusicVolumeControl {
+public:
+    virtual ~MusicVolumeControl() = default;
+    /// 0 (silent) to 1 (full).
+    virtual float getBackgroundMusicVolume() const = 0;
+    virtual void setBackgroundMusicVolume(float volume) = 0;
+
+    /// The control schedulers use unless given another; never null.
+    static std::shared_ptr<MusicVolumeControl> getDefault();
+    /// Replaces the default (null restores the built-in one).
+    static void setDefault(std::shared_ptr<MusicVolumeControl> control);
+};
+
+}  // namespace Advertise

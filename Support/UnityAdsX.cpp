@@ -1,0 +1,12 @@
+#include "UnityAdsX.h"
+
+#include "AndroidUnityAdsX.h"
+
+namespace Advertise {
+
+std::shared_ptr<UnityAdsX> UnityAdsX::getInstance() {
+    static auto* instance = new std::shared_ptr<UnityAdsX>(std::make_shared<AndroidUnityAdsX>());
+    return *instance;
+}
+
+}  // namespace Advertise
