@@ -1,0 +1,26 @@
+#pragma once
+// A square colour layer whose fragment shader draws an anti-aliased white ring: opaque between
+// the inner and outer radius, fading to transparent over one point on either side. The corner
+// colours carry each corner's position in the unit square (red = x, green = y), which the shader
+// reads as the fragment's position, so nothing may recolour the node after init.
+#include "engine/render/ColorLayer.h"
+#include "engine/render/GLProgram.h"
+
+class CircleNode : public engine::ColorLayer {
+public:
+    ~CircleNode() override;
+
+    /// The ring program for a square of `side` points: the radii and the 1-point blur are passed
+    /// as fractions of the side (autoreleased; invalid, and logged, if the GL compile fails).
+    static engine::GLProgram* getCircleShader(float inner, float outer, float side);
+
+    /// The vertex and fragment sources as compiled (the fragment body is fixed text).
+    static const char* getVertexShaderSource();
+    static const char* getFragmentShaderSource();
+
+protected:
+    friend class CircleMaker;
+    CircleNode() = default;
+    /// A (2·outer + 4)-point square with the ring program and the position-carrying corners.
+    bool init(float inner, float outer);
+};

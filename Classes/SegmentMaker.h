@@ -1,0 +1,58 @@
+#pragma once
+// Turns one arc of a ring (its angular size, the ring's inner and outer radius) into a sprite
+// and into convex physics polygons. Arcs are built centred on the upward direction, from
+// π/2 − angle/2 to π/2 + angle/2 counter-clockwise; the caller turns the node into place.
+//
+//     SegmentMaker maker;                  // one per orbit
+//     maker.setRadius(82, 102);
+//     maker.angle = 0.25 * 2 * M_PI;       // radians
+//     Sprite* arc = maker.makeSprite();    // the ring texture is rendered on first use
+//     auto polygons = maker.makePhysicsPolygons();
+// The ring texture is rendered once per pair of radii for the whole process (a second maker with
+// the same radii reuses it); only the small triangle strip is built per arc. Angles are radians,
+// lengths points. Limits: angle > 0, innerRadius ≥ 2.
+#include <cstddef>
+#include <vector>
+
+#include "engine/base/Geometry.h"
+#include "engine/base/RefPtr.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Types.h"
+
+class SegmentMaker {
+public:
+    using Polygon = std::vector<engine::Vec2>;
+
+    /// Angular size of the next arc, radians; set before each arc.
+    double angle = 0;
+    double innerRadius = 0;
+    double outerRadius = 0;
+    /// The sprite of the rendered ring texture, kept until the radii change.
+    engine::RefPtr<engine::Sprite> ringSprite;
+
+    /// Keeps the cached ring unless either radius moves by more than 2^-23.
+    void setRadius(double inner, double outer);
+    /// Renders (or takes from the process-wide cache) the ring texture into `ringSprite`.
+    void prepareSprite();
+    /// The arc of the current `angle` (autoreleased): the whole ring sprite at a full turn,
+    /// otherwise makeSpriteAsCircle(). Takes the ring sprite's scale and blend function.
+    engine::Sprite* makeSprite();
+    /// The arc as a textured triangle strip on the ring texture.
+    engine::Sprite* makeSpriteAsCircle();
+    /// One polygon below half a turn, otherwise two that meet at the top.
+    std::vector<Polygon> makePhysicsPolygons() const;
+    /// The outer arc from `from` to `to` in pieces of at most 20 degrees, then the inner corners
+    /// at `to` and `from`; convex and counter-clockwise, in the ring's frame (centre at origin).
+    Polygon makePhysicsPolygon(double from, double to) const;
+
+    /// The strip of makeSpriteAsCircle for a texture square of side `a` points, texture
+    /// coordinates (x/a, y/a) as on a texture of its own. Needs no GL.
+    engine::PolygonGeometry makeArcGeometry(double a) const;
+    /// The square side (points) of the ring texture for the current radii.
+    double getRingTextureSide() const;
+
+    /// How many ring textures have been rendered in this process.
+    static size_t getRingRenderCount();
+    /// Forgets the process-wide ring textures (tests; the GL context is going away).
+    static void clearRingCache();
+};

@@ -1,0 +1,99 @@
+#pragma once
+// The GL view: an SDL2 window with a GLES 2 context, or SDL's offscreen driver with a Mesa
+// EGL/GLES context when there is no display (or --headless).
+//
+//     std::string error;
+//     if (!engine::Display::getInstance().open({.mode = DisplayMode::Auto, .width = 640, .height = 960}, error))
+//         return fail(error);
+//     display.setDesignResolutionSize(320, 480, ResolutionPolicy::FixedWidth);  // win size 320 × 480
+//     while (display.pollEvents()) { app.stepFrame(dt); display.present(); }
+// Auto falls back to the offscreen surface with a one-line notice when no window can be made.
+#include <string>
+
+#include "engine/base/Geometry.h"
+#include "engine/render/Image.h"
+
+namespace engine {
+
+enum class DisplayMode {
+    /// A window when a display is reachable, otherwise the offscreen surface.
+    Auto,
+    Window,
+    Offscreen,
+};
+
+enum class ResolutionPolicy {
+    /// Scales by the frame width; the visible height in points follows the frame's shape.
+    FixedWidth,
+    /// Scales by the frame height; the visible width follows.
+    FixedHeight,
+    /// Stretches the design size over the frame.
+    ExactFit,
+};
+
+/// Bits per channel of the default framebuffer.
+struct GLContextAttributes {
+    int red = 8, green = 8, blue = 8, alpha = 8, depth = 24, stencil = 8;
+};
+
+struct DisplayConfig {
+    DisplayMode mode = DisplayMode::Auto;
+    /// Window or surface size in pixels.
+    int width = 640, height = 960;
+    /// The window title (the GL view's name).
+    std::string viewName = "Ringshot";
+    bool vsync = true;
+};
+
+class Display {
+public:
+    static Display& getInstance();
+
+    /// Takes effect at the next open().
+    void setGLContextAttributes(const GLContextAttributes& attributes) { attributes_ = attributes; }
+    const GLContextAttributes& getGLContextAttributes() const { return attributes_; }
+
+    /// Opens the window or surface and makes its context current; installs the renderer as the
+    /// App's frame renderer. False with a one-line reason in `error`.
+    bool open(const DisplayConfig& config, std::string& error);
+    void close();
+    bool isOpen() const { return window_ != nullptr; }
+    bool isOffscreen() const { return offscreen_; }
+    const std::string& getViewName() const { return config_.viewName; }
+
+    /// The drawable size in pixels.
+    Size getFrameSize() const { return frameSize_; }
+    /// Sets the design size and policy; updates the App's window size and the projection.
+    void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
+    Size getDesignResolutionSize() const { return designSize_; }
+    ResolutionPolicy getResolutionPolicy() const { return policy_; }
+    /// Pixels per design point along each axis.
+    float getScaleX() const { return scaleX_; }
+    float getScaleY() const { return scaleY_; }
+    /// Window pixels (origin top-left, y down) to design points (origin bottom-left, y up).
+    Vec2 convertPixelToDesign(float pixelX, float pixelY) const;
+
+    /// Handles pending window, mouse and touch events (touches go to the App's event dispatcher);
+    /// false once the user asked to quit.
+    bool pollEvents();
+    /// Shows the frame (swaps buffers).
+    void present();
+    /// The default framebuffer as drawn so far (top row first, alpha forced opaque).
+    Image captureFrame() const;
+
+private:
+    Display() = default;
+    void applyDesignResolution();
+
+    GLContextAttributes attributes_;
+    DisplayConfig config_;
+    void* window_ = nullptr;   // SDL_Window
+    void* context_ = nullptr;  // SDL_GLContext
+    bool offscreen_ = false;
+    Size frameSize_;
+    Size designSize_{320, 480};
+    ResolutionPolicy policy_ = ResolutionPolicy::FixedWidth;
+    float scaleX_ = 1, scaleY_ = 1;
+};
+
+}  // namespace engine

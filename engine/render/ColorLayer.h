@@ -1,0 +1,44 @@
+#pragma once
+// A rectangle with its own colour at each corner (bottom-left, bottom-right, top-left,
+// top-right). setColor and setOpacity recolour all four corners.
+#include "engine/base/RefPtr.h"
+#include "engine/core/Node.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+class GLProgram;
+
+class ColorLayer : public Node {
+public:
+    enum class Corner { BottomLeft = 0, BottomRight = 1, TopLeft = 2, TopRight = 3 };
+
+    /// The size of the window in design points.
+    static ColorLayer* create(const Color4B& color);
+    static ColorLayer* create(const Color4B& color, float width, float height);
+
+    void setColor(const Color3B& color) override;
+    void setOpacity(uint8_t opacity) override;
+    void setCornerColor(Corner corner, const Color4B& color);
+    Color4B getCornerColor(Corner corner) const { return corners_[static_cast<int>(corner)]; }
+
+    void setBlendFunc(const BlendFunc& blend) { blend_ = blend; }
+    const BlendFunc& getBlendFunc() const { return blend_; }
+    /// Null is the standard program; a custom one gets the corner colours as "a_color".
+    void setProgram(GLProgram* program);
+    GLProgram* getProgram() const { return program_.get(); }
+
+    void draw(Renderer& renderer, const AffineTransform& transform) override;
+
+protected:
+    ColorLayer() = default;
+    bool init() override;
+    virtual bool init(const Color4B& color, float width, float height);
+
+private:
+    Color4B corners_[4];
+    RefPtr<GLProgram> program_;
+    BlendFunc blend_ = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+};
+
+}  // namespace engine

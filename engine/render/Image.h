@@ -1,0 +1,41 @@
+#pragma once
+// Decoded RGBA8 pixels and PNG encoding (libpng). Rows are stored top row first.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Image {
+public:
+    Image() = default;
+    Image(int width, int height) : width_(width), height_(height), pixels_(size_t(width) * height * 4) {}
+
+    /// Decodes PNG bytes (any colour type, converted to RGBA8). False with the reason in `error`.
+    bool initWithPngData(const std::vector<uint8_t>& data, std::string& error);
+    /// Reads and decodes a PNG file by full path.
+    bool initWithPngFile(const std::string& fullPath, std::string& error);
+    /// Encodes as RGBA PNG.
+    std::vector<uint8_t> encodePng() const;
+    /// Encodes and replaces the file atomically (temporary file, fsync, rename).
+    bool savePng(const std::string& fullPath) const;
+
+    /// Multiplies colour by alpha in place (textures are kept premultiplied).
+    void premultiplyAlpha();
+    /// Reverses the row order (GL reads the bottom row first).
+    void flipVertically();
+
+    int getWidth() const { return width_; }
+    int getHeight() const { return height_; }
+    bool isEmpty() const { return pixels_.empty(); }
+    const std::vector<uint8_t>& getPixels() const { return pixels_; }
+    std::vector<uint8_t>& getPixels() { return pixels_; }
+    /// RGBA of pixel (x, y), y counted from the top row.
+    const uint8_t* pixelAt(int x, int y) const { return &pixels_[(size_t(y) * width_ + x) * 4]; }
+
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<uint8_t> pixels_;
+};
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+#pragma once
+// Offscreen drawing into a texture, shown through its sprite.
+//
+//     auto* target = RenderTarget::create(256, 256);
+//     target->beginWithClear(0, 0, 0, 0);
+//     node->visit(Renderer::getInstance(), AffineTransform::IDENTITY);
+//     target->end();
+//     target->saveToFile("shot.png", [](RenderTarget*, const std::string& path) { ... });
+// Drawing happens at once (inside or outside a frame). saveToFile returns at once and writes the
+// PNG into the writable folder after the current frame; the callback then gets the full path
+// ("" when the write failed). Needs a GL context: without one create() returns null.
+#include <functional>
+#include <string>
+
+#include "engine/base/RefPtr.h"
+#include "engine/core/Node.h"
+#include "engine/render/Image.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+class Sprite;
+class Texture2D;
+
+class RenderTarget : public Node {
+public:
+    enum class PixelFormat { RGBA8888 };
+    /// Own: a texture of its own. SharedAtlas: a region of a shared atlas page, so that sprites
+    /// on several targets still go out in one draw call (ring textures use this).
+    enum class Storage { Own, SharedAtlas };
+
+    /// Width and height in points (pixels = points × content scale factor).
+    static RenderTarget* create(int width, int height, PixelFormat format = PixelFormat::RGBA8888,
+                                Storage storage = Storage::Own);
+    ~RenderTarget() override;
+
+    void begin();
+    void beginWithClear(float r, float g, float b, float a);
+    void end();
+    /// Clears the target outside begin/end.
+    void clear(float r, float g, float b, float a);
+
+    /// Shows the target's texture; premultiplied alpha.
+    Sprite* getSprite() const { return sprite_.get(); }
+    Texture2D* getTexture() const;
+    /// The target's rectangle in its texture, pixels, origin bottom-left (GL order).
+    const Rect& getPixelRect() const { return pixelRect_; }
+
+    using SaveCallback = std::function<void(RenderTarget* target, const std::string& fullPath)>;
+    /// `name` is a file name (".png") relative to the writable folder; names with ".." or an
+    /// absolute path are refused (false, logged). Completes after the frame.
+    bool saveToFile(const std::string& name, SaveCallback callback = {});
+    /// The target's pixels now (top row first), unpremultiplied as a PNG would hold them when
+    /// `unpremultiply` is set.
+    Image readPixels(bool unpremultiply = true) const;
+
+    void visit(Renderer& renderer, const AffineTransform& parentTransform) override;
+
+protected:
+    RenderTarget() = default;
+    bool init(int width, int height, PixelFormat format, Storage storage);
+
+private:
+    struct Page;
+    Page* page_ = nullptr;
+    uint32_t framebuffer_ = 0;
+    RefPtr<Texture2D> texture_;
+    RefPtr<Sprite> sprite_;
+    Rect pixelRect_;
+    Size pointSize_;
+    bool ownsFramebuffer_ = false;
+    bool begun_ = false;
+};
+
+}  // namespace engine

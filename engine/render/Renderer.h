@@ -1,0 +1,129 @@
+#pragma once
+// The GLES 2 renderer: collects triangles from the nodes' draw() and sends runs that share a
+// texture, program and blend function as one glDrawElements call.
+//
+// Nodes submit world-space geometry, usually through drawQuad/drawTriangles, which apply the
+// node-to-world transform on the CPU so that sprites with different transforms still batch:
+//     void MyNode::draw(Renderer& renderer, const AffineTransform& transform) {
+//         renderer.drawQuad({texture_, nullptr, BlendFunc::ALPHA_PREMULTIPLIED}, quad_, transform);
+//     }
+// The vertex and index buffers keep their capacity between frames, so a steady frame does not
+// allocate. Without a GL context (unit tests) submissions are accepted and dropped.
+#include <functional>
+#include <vector>
+
+#include "engine/base/RefPtr.h"
+#include "engine/core/App.h"
+#include "engine/render/Types.h"
+
+namespace engine {
+
+class GLProgram;
+class Label;
+class Node;
+class Texture2D;
+
+/// What a batch shares. A null texture is the renderer's 1×1 white texture; a null program is
+/// the standard textured, vertex-coloured program.
+struct DrawState {
+    Texture2D* texture = nullptr;
+    GLProgram* program = nullptr;
+    BlendFunc blend = BlendFunc::ALPHA_PREMULTIPLIED;
+};
+
+/// Counters of one frame (or of the work since the last resetCounters()).
+struct RenderStats {
+    unsigned drawCalls = 0;
+    unsigned vertices = 0;
+    unsigned triangles = 0;
+};
+
+class Renderer : public FrameRenderer {
+public:
+    static Renderer& getInstance();
+
+    // [SECTION] Frames
+    /// Clears, draws the scene, draws the fade overlay and the statistics, then runs the
+    /// after-frame work (render-target saves).
+    void renderFrame(Scene* scene, Color4B overlay) override;
+    void setClearColor(Color4F color) { clearColor_ = color; }
+    Color4F getClearColor() const { return clearColor_; }
+    /// Runs at the end of the current frame, after everything is drawn (right away at the next
+    /// flush point outside a frame).
+    void runAfterFrame(std::function<void()> work);
+    /// Draws a node tree with the current target and projection (used by render targets and tests).
+    void visitTree(Node* root, const AffineTransform& parentTransform = AffineTransform::IDENTITY);
+
+    // [SECTION] Submission
+    /// Four vertices in node space, ordered bottom-left, bottom-right, top-left, top-right.
+    void drawQuad(const DrawState& state, const Vertex quad[4], const AffineTransform& transform);
+    /// Indexed triangles in node space; `indices` refer to `vertices` from 0. Each vertex colour
+    /// is multiplied by `tint` (255 components leave it unchanged).
+    void drawTriangles(const DrawState& state, const Vertex* vertices, size_t vertexCount,
+                       const uint16_t* indices, size_t indexCount, const AffineTransform& transform,
+                       Color4B tint = Color4B::WHITE);
+    /// A rectangle of one colour in world space (the fade overlay, test fills).
+    void drawSolidRect(const Rect& worldRect, Color4B color);
+    /// Sends what is collected; called on every state change, target change and frame end.
+    void flush();
+
+    // [SECTION] Targets and projection
+    /// Redirects drawing into a framebuffer region until the matching popTarget. `pixelRect` is in
+    /// the framebuffer's pixels (origin bottom-left), `pointSize` the projection's extent in points.
+    void pushTarget(uint32_t framebuffer, const Rect& pixelRect, Size pointSize);
+    void popTarget();
+    /// The default framebuffer's viewport in pixels and the design size it shows.
+    void setScreen(Size framePixels, Size designPoints);
+    Size getScreenPixels() const { return screenPixels_; }
+    Size getScreenPoints() const { return screenPoints_; }
+
+    // [SECTION] Statistics
+    const RenderStats& getLastFrameStats() const { return lastFrame_; }
+    /// Work since the last reset (frames and draws outside frames alike).
+    const RenderStats& getCounters() const { return counters_; }
+    void resetCounters() { counters_ = {}; }
+
+    // [SECTION] GL state
+    /// True once a GL context is current and the renderer's objects exist.
+    bool hasContext() const;
+    Texture2D* getWhiteTexture();
+    /// Drops every GL object (the context is going away).
+    void releaseGLObjects();
+
+private:
+    Renderer();
+    bool ensureGLObjects();
+    void beginBatch(const DrawState& state);
+    void drawStats();
+
+    struct Target {
+        uint32_t framebuffer;
+        Rect pixelRect;
+        Size pointSize;
+    };
+
+    std::vector<Vertex> vertices_;
+    std::vector<uint16_t> indices_;
+    DrawState batchState_;
+    bool batchOpen_ = false;
+    std::vector<Target> targets_;
+    std::vector<std::function<void()>> afterFrame_;
+    bool inFrame_ = false;
+
+    Size screenPixels_{640, 960};
+    Size screenPoints_{320, 480};
+    Color4F clearColor_{0, 0, 0, 1};
+
+    RenderStats lastFrame_, counters_, frameStart_;
+    RefPtr<Texture2D> whiteTexture_;
+    RefPtr<Label> statsLabel_;
+    uint32_t vertexBuffer_ = 0, indexBuffer_ = 0;
+    bool glReady_ = false;
+    // Last GL state set, so unchanged state is not sent again.
+    uint32_t boundTexture_ = 0, boundFramebuffer_ = 0;
+    GLProgram* usedProgram_ = nullptr;
+    unsigned projectionGeneration_ = 1;
+    BlendFunc appliedBlend_{0, 0};
+};
+
+}  // namespace engine

@@ -1,0 +1,29 @@
+#pragma once
+// Sprite frames by name. Frames are added by code (a sheet's loader, a generated texture);
+// Sprite::createWithSpriteFrameName looks them up here.
+#include <map>
+#include <string>
+
+#include "engine/base/RefPtr.h"
+#include "engine/render/SpriteFrame.h"
+
+namespace engine {
+
+class SpriteFrameCache {
+public:
+    static SpriteFrameCache& getInstance();
+
+    void addSpriteFrame(SpriteFrame* frame, const std::string& name);
+    /// Null when unknown (logged once per name as `Warning: sprite frame not found: NAME`).
+    SpriteFrame* getSpriteFrameByName(const std::string& name);
+    bool hasSpriteFrame(const std::string& name) const { return frames_.count(name) != 0; }
+    void removeSpriteFrameByName(const std::string& name);
+    void removeSpriteFrames();
+
+private:
+    SpriteFrameCache() = default;
+    std::map<std::string, RefPtr<SpriteFrame>> frames_;
+    std::map<std::string, bool> warned_;
+};
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+#pragma once
+// A GL texture with premultiplied alpha and linear filtering.
+//
+// Pixels are kept on the CPU until a GL context exists and the texture is first bound, so nodes
+// can be built (and measured) without GL. The content size is in points: pixels divided by the
+// content scale factor the texture was made for.
+#include <cstdint>
+
+#include "engine/base/Geometry.h"
+#include "engine/base/Ref.h"
+#include "engine/render/Image.h"
+
+namespace engine {
+
+class Texture2D : public Ref {
+public:
+    /// Which image row GL texture coordinate v = 0 shows: the top row for images from files,
+    /// the bottom row for render targets (GL draws bottom-up).
+    enum class Origin { TopLeft, BottomLeft };
+
+    /// Takes the pixels (premultiplying them unless `premultiplied` says they already are).
+    static Texture2D* createWithImage(Image image, float contentScale, bool premultiplied = false);
+    /// An uninitialised RGBA texture for a render target (needs a GL context).
+    static Texture2D* createForTarget(int pixelsWide, int pixelsHigh, float contentScale);
+    ~Texture2D() override;
+
+    int getPixelsWide() const { return pixelsWide_; }
+    int getPixelsHigh() const { return pixelsHigh_; }
+    /// Size in points.
+    Size getContentSize() const { return Size(pixelsWide_ / contentScale_, pixelsHigh_ / contentScale_); }
+    float getContentScale() const { return contentScale_; }
+    Origin getOrigin() const { return origin_; }
+    bool hasPremultipliedAlpha() const { return true; }
+
+    /// Linear (anti-aliased) or nearest filtering.
+    void setAntiAliasTexParameters();
+    void setAliasTexParameters();
+    bool isAntiAliased() const { return linear_; }
+
+    /// The GL name, uploading pending pixels first; 0 without a GL context.
+    uint32_t getName();
+    /// Replaces a sub-rectangle of the pixels (x, y from the top row; used by the glyph atlas).
+    void updatePixels(int x, int y, int width, int height, const uint8_t* rgba);
+    /// Forgets the GL object (context lost); pixels still on the CPU are kept.
+    void dropGLObjects();
+
+protected:
+    Texture2D() = default;
+
+private:
+    void applyFilter();
+
+    uint32_t name_ = 0;
+    int pixelsWide_ = 0, pixelsHigh_ = 0;
+    float contentScale_ = 1;
+    Origin origin_ = Origin::TopLeft;
+    bool linear_ = true, filterDirty_ = false;
+    Image pending_;      // pixels not yet uploaded
+    bool keepPixels_ = false;  // glyph atlases keep theirs for incremental updates
+};
+
+}  // namespace engine

@@ -1,0 +1,33 @@
+#pragma once
+// Textures by resource name, loaded once (PNG through the resource search paths).
+#include <map>
+#include <set>
+#include <string>
+
+#include "engine/base/RefPtr.h"
+#include "engine/render/Texture2D.h"
+
+namespace engine {
+
+class TextureCache {
+public:
+    static TextureCache& getInstance();
+
+    /// The texture of an image resource, or null when the file is missing or not a PNG; that is
+    /// logged once per name as `Warning: image not found: NAME` (or `... cannot be decoded`).
+    Texture2D* addImage(const std::string& name);
+    /// A texture made elsewhere, kept under a key.
+    void addTexture(const std::string& key, Texture2D* texture);
+    Texture2D* getTextureForKey(const std::string& key) const;
+    void removeTextureForKey(const std::string& key);
+    void removeAllTextures();
+    /// Drops GL objects of every texture (context lost); they upload again when used.
+    void dropGLObjects();
+
+private:
+    TextureCache() = default;
+    std::map<std::string, RefPtr<Texture2D>> textures_;
+    std::set<std::string> missing_;
+};
+
+}  // namespace engine
