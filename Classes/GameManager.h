@@ -1,0 +1,49 @@
+#pragma once
+// GameManager: the player's progress and the game's colour scheme.
+//
+// Progress lives in UserDefaults and is written through on every change, so it survives a
+// restart. The colour scheme ("color_scheme.plist", a plist array of colour texts) is read once
+// when the singleton is first used; level files name colours by index into it.
+//
+//     GameManager* game = GameManager::getInstance();
+//     LevelDefinition level = game->getLevel(game->getCurrentLevelNumber());
+#include <string>
+#include <vector>
+
+#include "LevelDefinition.h"
+#include "engine/base/Color.h"
+
+class GameManager {
+public:
+    /// UserDefaults key of the current level (default 1).
+    static constexpr const char* CURRENT_LEVEL_KEY = "PramataYou";
+    /// UserDefaults key of the highest completed level (default 0).
+    static constexpr const char* COMPLETED_LEVELS_KEY = "HuricainPsi";
+
+    static GameManager* getInstance();
+
+    /// Always R::LEVELS_COUNT; levels run from 1 to this.
+    int getLevelsCount() const;
+    /// Level `number` from "Levels/<number>.json"; a missing file gives the empty level. The
+    /// record's `number` is set to `number`.
+    LevelDefinition getLevel(int number) const;
+
+    int getCurrentLevelNumber() const;
+    /// Ignored when `number` is beyond the last level.
+    void setCurrentLevel(int number);
+    int getCompletedLevelsCount() const;
+    /// Only ever grows: a number not above the stored one is ignored (and nothing is written).
+    void setLevelCompleted(int number);
+
+    /// Index i is the colour of colour index i in level files.
+    const std::vector<engine::Color4B>& getColorScheme() const { return colorScheme_; }
+
+    /// Reads a palette file (plist array of colour texts, see GuiUtils::getColorRGBAFromString)
+    /// through the resource search paths; a missing file gives an empty list.
+    static std::vector<engine::Color4B> readColorScheme(const std::string& fileName);
+
+private:
+    GameManager();
+
+    std::vector<engine::Color4B> colorScheme_;
+};

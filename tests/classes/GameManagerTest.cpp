@@ -1,0 +1,191 @@
+// Progress persistence and level loading, against a scratch writable folder and the fixture
+// resources in data/resources.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "GameManager.h"
+#include "R.h"
+#include "TestSupport.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/UserDefaults.h"
+
+namespace {
+
+class GameManagerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        engine::Files* files = engine::Files::getInstance();
+        savedRoot_ = files->getResourceRoot();
+        savedSearchPaths_ = files->getSearchPaths();
+        savedResolutions_ = files->getSearchResolutionsOrder();
+        savedWritable_ = files->getWritablePath();
+        files->setResourceRoot(CLASSES_TEST_DATA "/resources");
+        files->setSearchPaths({""});
+        files->setSearchResolutionsOrder({});
+        files->setWritablePath(scratch_.path());
+        restart();
+    }
+    void TearDown() override {
+        engine::Files* files = engine::Files::getInstance();
+        files->setResourceRoot(savedRoot_);
+        files->setSearchPaths(savedSearchPaths_);
+        files->setSearchResolutionsOrder(savedResolutions_);
+        files->setWritablePath(savedWritable_);
+        engine::UserDefaults::getInstance()->reload();
+    }
+    /// What a new run of the game would read back.
+    static void restart() { engine::UserDefaults::getInstance()->reload(); }
+    static GameManager& game() { return *GameManager::getInstance(); }
+
+    testing_support::ScratchDir scratch_{"ringshot-gamemanager"};
+
+private:
+    std::string savedRoot_, savedWritable_;
+    std::vector<std::string> savedSearchPaths_, savedResolutions_;
+};
+
+enum class Op { SetCurrent, SetCompleted, Restart };
+
+struct Step {
+    Op op;
+    int argument;
+    int current;    // getCurrentLevelNumber() afterwards
+    int completed;  // getCompletedLevelsCount() afterwards
+};
+
+struct ProgressCase {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+class Progress : public GameManagerTest, public testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(Progress, FollowsTheRules) {
+    EXPECT_EQ(game().getCurrentLevelNumber(), 1);
+    EXPECT_EQ(game().getCompletedLevelsCount(), 0);
+    const auto& steps = GetParam().steps;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        switch (step.op) {
+            case Op::SetCurrent:
+                game().setCurrentLevel(step.argument);
+                break;
+            case Op::SetCompleted:
+                game().setLevelCompleted(step.argument);
+                break;
+            case Op::Restart:
+                restart();
+                break;
+        }
+        EXPECT_EQ(game().getCurrentLevelNumber(), step.current) << "after step " << i;
+        EXPECT_EQ(game().getCompletedLevelsCount(), step.completed) << "after step " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Progress,
+    testing::Values(
+        ProgressCase{"FreshInstall", {{Op::Restart, 0, 1, 0}}},
+        ProgressCase{"SurvivesRestart",
+                     {{Op::SetCompleted, 6, 1, 6}, {Op::SetCurrent, 7, 7, 6}, {Op::Restart, 0, 7, 6}}},
+        ProgressCase{"WinningTheLastLevel",
+                     {{Op::SetCurrent, 100, 100, 0},
+                      {Op::SetCompleted, 100, 100, 100},
+                      {Op::SetCurrent, 101, 100, 100},
+                      {Op::Restart, 0, 100, 100}}},
+        ProgressCase{"ReplayingAnEarlierLevel",
+                     {{Op::SetCompleted, 10, 1, 10},
+                      {Op::SetCurrent, 3, 3, 10},
+                      {Op::SetCompleted, 3, 3, 10},
+                      {Op::SetCurrent, 4, 4, 10},
+                      {Op::Restart, 0, 4, 10}}},
+        ProgressCase{
+            "CurrentLevelUpperBound",
+            {{Op::SetCurrent, 100, 100, 0}, {Op::SetCurrent, 101, 100, 0}, {Op::SetCurrent, 1000, 100, 0}}},
+        ProgressCase{"CompletedOnlyGrows",
+                     {{Op::SetCompleted, 5, 1, 5},
+                      {Op::SetCompleted, 4, 1, 5},
+                      {Op::SetCompleted, 5, 1, 5},
+                      {Op::SetCompleted, 6, 1, 6},
+                      {Op::Restart, 0, 1, 6}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameManagerTest, IgnoredProgressWritesNothing) {
+    game().setLevelCompleted(5);
+    game().setCurrentLevel(6);
+    const std::string file = engine::UserDefaults::getInstance()->getFilePath();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::filesystem::remove(file);
+
+    game().setLevelCompleted(5);
+    game().setLevelCompleted(4);
+    game().setCurrentLevel(101);
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    game().setLevelCompleted(7);
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST_F(GameManagerTest, ProgressKeysAreTheStoredOnes) {
+    game().setCurrentLevel(12);
+    game().setLevelCompleted(11);
+    EXPECT_EQ(engine::UserDefaults::getInstance()->getIntegerForKey("PramataYou"), 12);
+    EXPECT_EQ(engine::UserDefaults::getInstance()->getIntegerForKey("HuricainPsi"), 11);
+}
+
+TEST_F(GameManagerTest, FailedSaveIsReported) {
+    const std::string blocker = scratch_.file("not-a-folder");
+    std::ofstream(blocker) << "x";
+    engine::Files::getInstance()->setWritablePath(blocker + "/data");
+    restart();
+    testing_support::LogCapture log;
+    game().setCurrentLevel(9);
+    EXPECT_TRUE(log.contains("WARNING: GameManager - could not save PramataYou = 9"));
+    EXPECT_EQ(game().getCurrentLevelNumber(), 9);  // still holds for this run
+}
+
+TEST_F(GameManagerTest, LevelsCount) {
+    EXPECT_EQ(game().getLevelsCount(), R::LEVELS_COUNT);
+}
+
+TEST_F(GameManagerTest, GetLevelReadsTheNumberedFile) {
+    LevelDefinition level = game().getLevel(3);
+    EXPECT_EQ(level.number, 3);
+    EXPECT_EQ(level.hint, "SpeedChange");
+    ASSERT_EQ(level.orbits.size(), 1u);
+    EXPECT_EQ(level.orbits[0].segments.size(), 2u);
+    EXPECT_EQ(level.bullets.size(), 2u);
+}
+
+TEST_F(GameManagerTest, GetLevelWithoutFileGivesTheEmptyLevel) {
+    testing_support::LogCapture log;
+    LevelDefinition level = game().getLevel(42);
+    EXPECT_EQ(level.number, 42);
+    EXPECT_TRUE(level.orbits.empty());
+    EXPECT_TRUE(level.bullets.empty());
+    EXPECT_FLOAT_EQ(level.radius, 80);
+    EXPECT_FLOAT_EQ(level.bulletsSpeed->getFloatValue(), 1.0f);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(GameManagerTest, ColorSchemeFromThePaletteFile) {
+    const std::vector<engine::Color4B> expected{
+        {0xEE, 0xCC, 0x66, 255},  // EECC66
+        {255, 128, 0, 255},       // 255,128,0
+        {255, 128, 0, 64},        // ff800040
+        {255, 255, 255, 255},     // not a colour
+        {255, 255, 255, 255},     // #123456
+        {255, 255, 255, 255},     // <integer>42</integer>: text "42" has the wrong length
+    };
+    EXPECT_EQ(game().getColorScheme(), expected);
+}
+
+TEST_F(GameManagerTest, MissingPaletteGivesNoColours) {
+    EXPECT_TRUE(GameManager::readColorScheme("no_such_palette.plist").empty());
+}
+
+}  // namespace
