@@ -1,0 +1,9 @@
+#include "NotificationsManager.h"
+
+#include "AndroidNotificationsManager.h"
+
+NotificationsManager* NotificationsManager::instance = nullptr;
+
+NotificationsManager* NotificationsManager::create(std::shared_ptr<Handler> handler, bool) {
+    return new AndroidNotificationsManager(std::move(handler));
+}

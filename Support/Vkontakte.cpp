@@ -1,0 +1,14 @@
+#include "Vkontakte.h"
+
+#include "AndroidVkontakte.h"
+
+namespace Social {
+
+const std::string Vkontakte::PERMISSION_EMAIL = "email";
+
+Vkontakte* Vkontakte::getInstance() {
+    static auto* instance = new AndroidVkontakte();
+    return instance;
+}
+
+}  // namespace Social
