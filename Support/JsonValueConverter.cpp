@@ -1,6 +1,5 @@
 #include "JsonValueConverter.h"
 
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 #include <climits>
@@ -25,8 +24,16 @@ std::string_view upToZero(const char* text, size_t length) {
 // Builds the tree straight from the parser's events: finished values wait on a stack until
 // their container ends, and the container is then made in one go with its final size. Refusing
 // to open a container beyond MAX_DEPTH stops the parse, which bounds the parser's recursion.
+// The parse is in situ, so member names can wait as views into the parsed buffer.
 class VariantBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, VariantBuilder> {
 public:
+    /// The parser rejects raw zero bytes inside strings, so only a "\u0000" escape can put one
+    /// there; text without that escape needs no search for zeros.
+    explicit VariantBuilder(bool mayHoldZeros) : mayHoldZeros_(mayHoldZeros) {
+        values_.reserve(64);
+        keys_.reserve(64);
+    }
+
     bool Null() { return push(Variant()); }
     bool Bool(bool value) { return push(Variant(value)); }
     bool Int(int value) { return push(Variant(value)); }
@@ -38,10 +45,10 @@ public:
     bool Uint64(uint64_t value) { return push(Variant(static_cast<double>(value))); }
     bool Double(double value) { return push(Variant(value)); }
     bool String(const char* text, rapidjson::SizeType length, bool) {
-        return push(Variant(upToZero(text, length)));
+        return push(Variant(view(text, length)));
     }
     bool Key(const char* text, rapidjson::SizeType length, bool) {
-        keys_.emplace_back(upToZero(text, length));
+        keys_.push_back(view(text, length));
         return true;
     }
     bool StartObject() { return open(); }
@@ -50,7 +57,9 @@ public:
         VariantMap map;
         map.reserve(memberCount);
         size_t first = values_.size() - memberCount, firstKey = keys_.size() - memberCount;
-        for (size_t i = 0; i < memberCount; ++i) map.set(keys_[firstKey + i], std::move(values_[first + i]));
+        for (size_t i = 0; i < memberCount; ++i) {
+            map[keys_[firstKey + i]] = std::move(values_[first + i]);  // a repeated name replaces in place
+        }
         values_.resize(first);
         keys_.resize(firstKey);
         --depth_;
@@ -68,6 +77,9 @@ public:
     Variant takeResult() { return values_.size() == 1 ? std::move(values_.front()) : Variant(); }
 
 private:
+    std::string_view view(const char* text, size_t length) const {
+        return mayHoldZeros_ ? upToZero(text, length) : std::string_view(text, length);
+    }
     bool push(Variant value) {
         values_.push_back(std::move(value));
         return true;
@@ -75,8 +87,9 @@ private:
     bool open() { return ++depth_ <= MAX_DEPTH; }
 
     std::vector<Variant> values_;
-    std::vector<std::string> keys_;
+    std::vector<std::string_view> keys_;
     size_t depth_ = 0;
+    bool mayHoldZeros_;
 };
 
 bool convert(const rapidjson::Value& value, Variant& out, size_t depth);
@@ -140,11 +153,13 @@ bool convert(const rapidjson::Value& value, Variant& out, size_t depth) {
 }  // namespace
 
 Variant fromJsonString(std::string_view text) {
-    rapidjson::MemoryStream stream(text.data(), text.size());
+    // Parsing a private copy in place spares the parser copying every string a second time.
+    std::string buffer(text);
+    rapidjson::InsituStringStream stream(buffer.data());
     rapidjson::CrtAllocator stackAllocator;
     rapidjson::Reader reader(&stackAllocator, 1024);
-    VariantBuilder builder;
-    if (reader.Parse(stream, builder).IsError()) return Variant();
+    VariantBuilder builder(text.find("\\u0000") != std::string_view::npos);
+    if (reader.Parse<rapidjson::kParseInsituFlag>(stream, builder).IsError()) return Variant();
     // The parser treats a zero byte as the end of the text; anything after it is a second value.
     if (stream.Tell() != text.size()) return Variant();
     return builder.takeResult();

@@ -51,23 +51,12 @@ Variant::Variant(VariantIntMap value) : type_(Type::IntKeyMap) {
     storage_.intMapValue = new VariantIntMap(std::move(value));
 }
 Variant::Variant(const Variant& other) { copyFrom(other); }
-Variant::Variant(Variant&& other) noexcept { moveFrom(other); }
-Variant::~Variant() { clear(); }
 
 Variant& Variant::operator=(const Variant& other) {
     if (this != &other) {
         Variant copy(other);  // other may live inside this value's container
         clear();
         moveFrom(copy);
-    }
-    return *this;
-}
-
-Variant& Variant::operator=(Variant&& other) noexcept {
-    if (this != &other) {
-        Variant taken(std::move(other));
-        clear();
-        moveFrom(taken);
     }
     return *this;
 }
@@ -81,13 +70,6 @@ void Variant::copyFrom(const Variant& other) {
         case Type::IntKeyMap: storage_.intMapValue = new VariantIntMap(*other.storage_.intMapValue); break;
         default: storage_ = other.storage_; break;
     }
-}
-
-void Variant::moveFrom(Variant& other) noexcept {
-    type_ = other.type_;
-    storage_ = other.storage_;
-    other.type_ = Type::Null;
-    other.storage_ = {};
 }
 
 void Variant::clear() {

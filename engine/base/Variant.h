@@ -41,10 +41,21 @@ public:
     Variant(VariantMap value);
     Variant(VariantIntMap value);
     Variant(const Variant& other);
-    Variant(Variant&& other) noexcept;
-    ~Variant();
+    // Moves and the destruction of scalars are inline: parsers and containers do them for every
+    // value they touch.
+    Variant(Variant&& other) noexcept { moveFrom(other); }
+    ~Variant() {
+        if (ownsStorage()) clear();
+    }
     Variant& operator=(const Variant& other);
-    Variant& operator=(Variant&& other) noexcept;
+    Variant& operator=(Variant&& other) noexcept {
+        if (this != &other) {
+            Variant taken(std::move(other));  // other may live inside this value's container
+            if (ownsStorage()) clear();
+            moveFrom(taken);
+        }
+        return *this;
+    }
 
     Type getType() const { return type_; }
     bool isNull() const { return type_ == Type::Null; }
@@ -76,7 +87,13 @@ public:
 
 private:
     void copyFrom(const Variant& other);
-    void moveFrom(Variant& other) noexcept;
+    bool ownsStorage() const { return type_ >= Type::String; }
+    void moveFrom(Variant& other) noexcept {
+        type_ = other.type_;
+        storage_ = other.storage_;
+        other.type_ = Type::Null;
+        other.storage_ = {};
+    }
 
     union Storage {
         unsigned char byteValue;
@@ -128,7 +145,9 @@ public:
     Variant& set(std::string_view key, Variant value);
     /// Inserts only when the key is absent; answers the entry and whether it was inserted.
     std::pair<iterator, bool> emplace(std::string_view key, Variant value);
-    std::pair<iterator, bool> insert(value_type entry) { return emplace(entry.first, std::move(entry.second)); }
+    std::pair<iterator, bool> insert(value_type entry) {
+        return emplace(entry.first, std::move(entry.second));
+    }
     size_t erase(std::string_view key);
     iterator erase(const_iterator position);
 

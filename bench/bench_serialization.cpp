@@ -1,0 +1,107 @@
+// Reading settings and string tables. Budgets, measured side by side in one run:
+//   BM_JsonToVariant      <= 2.5 x BM_JsonRapidJsonDom   (200 KB settings-like JSON, text to Variant)
+//   BM_PlistStringTable   <= 2.0 x BM_PlistTinyXmlDom    (100 KB plist string table, text to VariantMap)
+// The reference rows are the third-party parsers alone building their own DOM from the same text.
+#include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+#include <tinyxml2.h>
+
+#include <string>
+
+#include "JsonValueConverter.h"
+#include "ValueSerialization.h"
+
+namespace {
+
+// About 200 KB: the shipped settings' sections, then a catalogue of promoted games.
+std::string settingsJson() {
+    std::string text =
+        "{\n  \"analytics\": {\"google_analytics_id\": \"UA-58311906-4\", \"flurry_key\": "
+        "\"R7QK2M9XW4PZC8VNB3TD\"},\n"
+        "  \"appodeal\": {\"app_id\": \"5f2c1a9e0d7b4c38a6e1f09b72d45c8e3a61b0d9f4e27c15\", "
+        "\"video_chance\": 0.3},\n"
+        "  \"ads_settings\": {\"interstitial_min_events_count\": 5, \"min_interval_b_interstitials\": "
+        "60.0},\n"
+        "  \"ads_on_victory\": false,\n  \"skip_for_video_chance\": 0.1,\n  \"games\": [\n";
+    for (int i = 0; text.size() < 200 * 1024; ++i) {
+        if (i > 0) text += ",\n";
+        std::string n = std::to_string(i);
+        text += "    {\"id\": " + n + ", \"package\": \"com.veltrix.game" + n +
+                "\", \"title\": \"Game number " + n + "\", \"url\": \"https://api.veltrix-games.com/promo/" +
+                n + "/icon.png\", \"weight\": " + std::to_string(i % 17) +
+                ".25, \"enabled\": " + (i % 3 ? "true" : "false") +
+                ", \"min_version\": " + std::to_string(1000 + i) +
+                ", \"languages\": [\"en\", \"ru\", \"de\"], \"texts\": {\"en\": \"Play now!\", \"ru\": "
+                "\"Играй сейчас!\"}, \"size\": 3000000000}";
+    }
+    text += "\n  ]\n}\n";
+    return text;
+}
+
+// About 100 KB: a localization table, one key and one string per entry.
+std::string stringTablePlist() {
+    engine::VariantMap table;
+    std::string text;
+    for (int i = 0; text.size() < 100 * 1024;) {
+        for (int batch = 0; batch < 100; ++batch, ++i) {
+            std::string n = std::to_string(i);
+            table.set("Menu/Item_" + n, engine::Variant("Уровень " + n + " & more <" + n + "> пройден"));
+        }
+        text = ValueSerialization::dataForValueMap(table);
+    }
+    return text;
+}
+
+const std::string& jsonText() {
+    static const std::string text = settingsJson();
+    return text;
+}
+
+const std::string& plistText() {
+    static const std::string text = stringTablePlist();
+    return text;
+}
+
+void BM_JsonRapidJsonDom(benchmark::State& state) {
+    const std::string& text = jsonText();
+    for (auto _ : state) {
+        rapidjson::Document document;
+        document.Parse(text.data(), text.size());
+        benchmark::DoNotOptimize(document.HasParseError());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_JsonRapidJsonDom);
+
+void BM_JsonToVariant(benchmark::State& state) {
+    const std::string& text = jsonText();
+    for (auto _ : state) {
+        engine::Variant value = JsonValueConverter::fromJsonString(text);
+        benchmark::DoNotOptimize(value.isMap());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_JsonToVariant);
+
+void BM_PlistTinyXmlDom(benchmark::State& state) {
+    const std::string& text = plistText();
+    for (auto _ : state) {
+        tinyxml2::XMLDocument document;
+        document.Parse(text.data(), text.size());
+        benchmark::DoNotOptimize(document.Error());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_PlistTinyXmlDom);
+
+void BM_PlistStringTable(benchmark::State& state) {
+    const std::string& text = plistText();
+    for (auto _ : state) {
+        engine::VariantMap table = ValueSerialization::valueMapFromData(text);
+        benchmark::DoNotOptimize(table.size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_PlistStringTable);
+
+}  // namespace
