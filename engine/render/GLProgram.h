@@ -37,6 +37,8 @@ public:
     };
     /// The shared standard program of the current context (linked, uniforms set).
     static GLProgram* getStandard(Standard kind);
+    /// Forgets the standard programs (the context is going away).
+    static void dropStandardPrograms();
 
     /// Compiles both stages (not yet linked). Always answers an object; check isValid() after link().
     static GLProgram* createWithSources(const std::string& vertexSource, const std::string& fragmentSource);

@@ -7,9 +7,11 @@
 //     target->end();
 //     target->saveToFile("shot.png", [](RenderTarget*, const std::string& path) { ... });
 // Drawing happens at once (inside or outside a frame). saveToFile returns at once and writes the
-// PNG into the writable folder after the current frame; the callback then gets the full path
-// ("" when the write failed). Needs a GL context: without one create() returns null.
+// PNG into the writable folder after the current frame (called outside a frame: at the start of
+// the next one); the callback then gets the full path ("" when the write failed). Needs a GL
+// context: without one create() returns null. Added to a tree, the node shows its sprite.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/base/RefPtr.h"
@@ -54,15 +56,19 @@ public:
     /// `unpremultiply` is set.
     Image readPixels(bool unpremultiply = true) const;
 
-    void visit(Renderer& renderer, const AffineTransform& parentTransform) override;
+    void draw(Renderer& renderer, const AffineTransform& transform) override;
+    /// Atlas pages alive now (tests and the benchmark check that rings share one).
+    static size_t getAtlasPageCount();
+
+    /// A page of the shared atlas (defined in the source).
+    struct Page;
 
 protected:
     RenderTarget() = default;
     bool init(int width, int height, PixelFormat format, Storage storage);
 
 private:
-    struct Page;
-    Page* page_ = nullptr;
+    std::shared_ptr<Page> page_;
     uint32_t framebuffer_ = 0;
     RefPtr<Texture2D> texture_;
     RefPtr<Sprite> sprite_;

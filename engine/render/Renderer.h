@@ -48,8 +48,8 @@ public:
     void renderFrame(Scene* scene, Color4B overlay) override;
     void setClearColor(Color4F color) { clearColor_ = color; }
     Color4F getClearColor() const { return clearColor_; }
-    /// Runs at the end of the current frame, after everything is drawn (right away at the next
-    /// flush point outside a frame).
+    /// Runs at the end of the current frame, after everything is drawn; called outside a frame,
+    /// at the start of the next frame (through App::post).
     void runAfterFrame(std::function<void()> work);
     /// Draws a node tree with the current target and projection (used by render targets and tests).
     void visitTree(Node* root, const AffineTransform& parentTransform = AffineTransform::IDENTITY);
@@ -72,6 +72,8 @@ public:
     /// the framebuffer's pixels (origin bottom-left), `pointSize` the projection's extent in points.
     void pushTarget(uint32_t framebuffer, const Rect& pixelRect, Size pointSize);
     void popTarget();
+    /// The framebuffer drawing goes to now (0 is the screen).
+    uint32_t getCurrentFramebuffer() const { return targets_.empty() ? 0 : targets_.back().framebuffer; }
     /// The default framebuffer's viewport in pixels and the design size it shows.
     void setScreen(Size framePixels, Size designPoints);
     Size getScreenPixels() const { return screenPixels_; }
@@ -84,11 +86,13 @@ public:
     void resetCounters() { counters_ = {}; }
 
     // [SECTION] GL state
-    /// True once a GL context is current and the renderer's objects exist.
-    bool hasContext() const;
+    /// True while a GL context is current (the Display says so).
+    bool hasContext() const { return contextAvailable_; }
+    /// The Display's notices: a context became current / is about to go away (drops GL objects).
+    void contextCreated();
+    void contextWillBeDestroyed();
+    int getMaxTextureSize() const { return maxTextureSize_; }
     Texture2D* getWhiteTexture();
-    /// Drops every GL object (the context is going away).
-    void releaseGLObjects();
 
 private:
     Renderer();
@@ -118,12 +122,12 @@ private:
     RefPtr<Texture2D> whiteTexture_;
     RefPtr<Label> statsLabel_;
     uint32_t vertexBuffer_ = 0, indexBuffer_ = 0;
-    bool glReady_ = false;
-    // Last GL state set, so unchanged state is not sent again.
-    uint32_t boundTexture_ = 0, boundFramebuffer_ = 0;
-    GLProgram* usedProgram_ = nullptr;
+    bool glReady_ = false, contextAvailable_ = false;
+    int maxTextureSize_ = 2048;
+    float projection_[16] = {};
+    // Program, texture and blend are set for every draw call (there are only a few per frame);
+    // the projection goes to a program only when it changed since that program last drew.
     unsigned projectionGeneration_ = 1;
-    BlendFunc appliedBlend_{0, 0};
 };
 
 }  // namespace engine

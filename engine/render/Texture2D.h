@@ -20,6 +20,9 @@ public:
 
     /// Takes the pixels (premultiplying them unless `premultiplied` says they already are).
     static Texture2D* createWithImage(Image image, float contentScale, bool premultiplied = false);
+    /// Like createWithImage, but keeps the pixels on the CPU so updatePixels can change them
+    /// (glyph atlases).
+    static Texture2D* createUpdatable(Image image, float contentScale);
     /// An uninitialised RGBA texture for a render target (needs a GL context).
     static Texture2D* createForTarget(int pixelsWide, int pixelsHigh, float contentScale);
     ~Texture2D() override;
@@ -39,7 +42,7 @@ public:
 
     /// The GL name, uploading pending pixels first; 0 without a GL context.
     uint32_t getName();
-    /// Replaces a sub-rectangle of the pixels (x, y from the top row; used by the glyph atlas).
+    /// Replaces a sub-rectangle of the pixels of an updatable texture (x, y from the top row).
     void updatePixels(int x, int y, int width, int height, const uint8_t* rgba);
     /// Forgets the GL object (context lost); pixels still on the CPU are kept.
     void dropGLObjects();
@@ -55,8 +58,9 @@ private:
     float contentScale_ = 1;
     Origin origin_ = Origin::TopLeft;
     bool linear_ = true, filterDirty_ = false;
-    Image pending_;      // pixels not yet uploaded
+    Image pending_;            // pixels not yet uploaded (kept for updatable textures)
     bool keepPixels_ = false;  // glyph atlases keep theirs for incremental updates
+    int dirtyTop_ = 0, dirtyBottom_ = 0;  // rows of an updatable texture changed since upload
 };
 
 }  // namespace engine

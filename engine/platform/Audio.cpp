@@ -1,0 +1,254 @@
+#include "engine/platform/Audio.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/base/Log.h"
+#include "engine/platform/Files.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kChannels = 16;
+
+int mixVolume(float fraction) { return int(std::lround(std::clamp(fraction, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+
+/// The chunk resampled so it plays `pitch` times faster (and higher); null when it cannot be.
+Mix_Chunk* resampled(const Mix_Chunk* source, float pitch) {
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    if (!Mix_QuerySpec(&frequency, &format, &channels) || format != AUDIO_S16SYS || channels <= 0) return nullptr;
+    const size_t frameBytes = sizeof(int16_t) * size_t(channels);
+    const size_t frames = source->alen / frameBytes;
+    const size_t outFrames = size_t(double(frames) / pitch);
+    if (frames < 2 || outFrames == 0) return nullptr;
+    auto* out = static_cast<int16_t*>(SDL_malloc(outFrames * frameBytes));
+    if (!out) return nullptr;
+    const auto* in = reinterpret_cast<const int16_t*>(source->abuf);
+    for (size_t i = 0; i < outFrames; ++i) {
+        const double position = double(i) * pitch;
+        const size_t index = std::min(size_t(position), frames - 2);
+        const double t = std::min(1.0, position - double(index));
+        for (int c = 0; c < channels; ++c) {
+            const double a = in[index * channels + c], b = in[(index + 1) * channels + c];
+            out[i * channels + c] = int16_t(std::lround(a + (b - a) * t));
+        }
+    }
+    Mix_Chunk* chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(out), Uint32(outFrames * frameBytes));
+    if (!chunk) {
+        SDL_free(out);
+        return nullptr;
+    }
+    chunk->allocated = 1;  // Mix_FreeChunk releases the samples with the chunk
+    return chunk;
+}
+
+}  // namespace
+
+Audio& Audio::getInstance() {
+    static Audio audio;
+    return audio;
+}
+
+bool Audio::open(AudioDevice device, std::string& error) {
+    if (open_) return true;
+    auto start = [&](bool silent) -> bool {
+        if (silent) SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            error = std::string("cannot start SDL audio: ") + SDL_GetError();
+            return false;
+        }
+        Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+        if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+            error = std::string("cannot open the audio device: ") + Mix_GetError();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        return true;
+    };
+    if (!start(device == AudioDevice::Silent)) {
+        if (device == AudioDevice::Silent) return false;
+        log("Audio: no sound device (%s); sound is muted", error.c_str());
+        if (!start(true)) return false;
+    }
+    Mix_AllocateChannels(kChannels);
+    Mix_VolumeMusic(mixVolume(musicVolume_));
+    open_ = true;
+    error.clear();
+    return true;
+}
+
+void Audio::close() {
+    if (!open_) return;
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    if (music_) Mix_FreeMusic(static_cast<Mix_Music*>(music_));
+    music_ = nullptr;
+    musicFile_.clear();
+    for (auto& [key, chunk] : chunks_) Mix_FreeChunk(static_cast<Mix_Chunk*>(chunk));
+    chunks_.clear();
+    channelEffect_.clear();
+    channelGain_.clear();
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    open_ = false;
+}
+
+bool Audio::warnMissing(const std::string& file, const char* what) {
+    if (warned_.insert(file).second) log("Warning: %s: %s", what, file.c_str());
+    return false;
+}
+
+// [SECTION] Music
+
+void Audio::playBackgroundMusic(const std::string& file, bool loop) {
+    const std::string path = Files::getInstance()->fullPathForFilename(file);
+    if (path.empty()) {
+        warnMissing(file, "sound not found");
+        return;
+    }
+    if (!open_) return;
+    if (file != musicFile_ || !music_) {
+        Mix_HaltMusic();
+        if (music_) Mix_FreeMusic(static_cast<Mix_Music*>(music_));
+        music_ = Mix_LoadMUS(path.c_str());
+        musicFile_ = music_ ? file : std::string();
+        if (!music_) {
+            if (warned_.insert(file).second) log("Warning: sound %s cannot be decoded: %s", file.c_str(), Mix_GetError());
+            return;
+        }
+    }
+    Mix_VolumeMusic(mixVolume(musicVolume_));
+    Mix_PlayMusic(static_cast<Mix_Music*>(music_), loop ? -1 : 1);
+}
+
+void Audio::stopBackgroundMusic() {
+    if (open_) Mix_HaltMusic();
+}
+
+void Audio::pauseBackgroundMusic() {
+    if (open_) Mix_PauseMusic();
+}
+
+void Audio::resumeBackgroundMusic() {
+    if (open_) Mix_ResumeMusic();
+}
+
+bool Audio::isBackgroundMusicPlaying() const { return open_ && Mix_PlayingMusic() && !Mix_PausedMusic(); }
+
+void Audio::setBackgroundMusicVolume(float volume) {
+    musicVolume_ = std::clamp(volume, 0.0f, 1.0f);
+    if (open_) Mix_VolumeMusic(mixVolume(musicVolume_));
+}
+
+// [SECTION] Effects
+
+void* Audio::loadChunk(const std::string& file, float pitch) {
+    const bool plain = std::fabs(pitch - 1.0f) < 1e-3f;
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "@%.3f", double(pitch));
+    const std::string key = plain ? file : file + suffix;
+    if (auto found = chunks_.find(key); found != chunks_.end()) return found->second;
+    if (!plain) {
+        auto* base = static_cast<Mix_Chunk*>(loadChunk(file, 1.0f));
+        if (!base) return nullptr;
+        Mix_Chunk* variant = resampled(base, pitch);
+        if (!variant) return base;  // plays at the recorded pitch rather than not at all
+        chunks_[key] = variant;
+        return variant;
+    }
+    const std::string path = Files::getInstance()->fullPathForFilename(file);
+    if (path.empty()) {
+        warnMissing(file, "sound not found");
+        return nullptr;
+    }
+    if (!open_) return nullptr;
+    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    if (!chunk) {
+        if (warned_.insert(file).second) log("Warning: sound %s cannot be decoded: %s", file.c_str(), Mix_GetError());
+        return nullptr;
+    }
+    chunks_[key] = chunk;
+    return chunk;
+}
+
+unsigned Audio::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
+    if (!(pitch > 0.05f && pitch < 20.0f)) pitch = 1.0f;
+    auto* chunk = static_cast<Mix_Chunk*>(loadChunk(file, pitch));
+    if (!chunk || !open_) return 0;
+    const int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    if (channel < 0) return 0;  // every channel busy: the effect is dropped
+    gain = std::clamp(gain, 0.0f, 1.0f);
+    Mix_Volume(channel, mixVolume(gain * effectsVolume_));
+    pan = std::clamp(pan, -1.0f, 1.0f);
+    const auto left = Uint8(std::lround(255 * (pan > 0 ? 1 - pan : 1.0f)));
+    const auto right = Uint8(std::lround(255 * (pan < 0 ? 1 + pan : 1.0f)));
+    Mix_SetPanning(channel, left, right);
+    const unsigned id = nextEffectId_++;
+    channelEffect_[channel] = id;
+    channelGain_[channel] = gain;
+    return id;
+}
+
+int Audio::channelOf(unsigned effectId) const {
+    for (auto& [channel, id] : channelEffect_)
+        if (id == effectId && Mix_Playing(channel)) return channel;
+    return -1;
+}
+
+void Audio::stopEffect(unsigned effectId) {
+    if (!open_) return;
+    if (int channel = channelOf(effectId); channel >= 0) Mix_HaltChannel(channel);
+}
+
+void Audio::pauseEffect(unsigned effectId) {
+    if (!open_) return;
+    if (int channel = channelOf(effectId); channel >= 0) Mix_Pause(channel);
+}
+
+void Audio::resumeEffect(unsigned effectId) {
+    if (!open_) return;
+    if (int channel = channelOf(effectId); channel >= 0) Mix_Resume(channel);
+}
+
+void Audio::stopAllEffects() {
+    if (open_) Mix_HaltChannel(-1);
+}
+
+void Audio::pauseAllEffects() {
+    if (open_) Mix_Pause(-1);
+}
+
+void Audio::resumeAllEffects() {
+    if (open_) Mix_Resume(-1);
+}
+
+void Audio::setEffectsVolume(float volume) {
+    effectsVolume_ = std::clamp(volume, 0.0f, 1.0f);
+    if (!open_) return;
+    for (auto& [channel, gain] : channelGain_) Mix_Volume(channel, mixVolume(gain * effectsVolume_));
+}
+
+void Audio::preloadEffect(const std::string& file) { loadChunk(file, 1.0f); }
+
+void Audio::unloadEffect(const std::string& file) {
+    for (auto it = chunks_.begin(); it != chunks_.end();) {
+        if (it->first == file || it->first.rfind(file + "@", 0) == 0) {
+            auto* chunk = static_cast<Mix_Chunk*>(it->second);
+            for (int channel = 0; channel < kChannels; ++channel)
+                if (Mix_GetChunk(channel) == chunk) Mix_HaltChannel(channel);
+            Mix_FreeChunk(chunk);
+            it = chunks_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace engine

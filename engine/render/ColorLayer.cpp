@@ -1,0 +1,76 @@
+#include "engine/render/ColorLayer.h"
+
+#include <algorithm>
+
+#include "engine/core/App.h"
+#include "engine/render/GLProgram.h"
+
+namespace engine {
+
+ColorLayer* ColorLayer::create(const Color4B& color) {
+    Size size = App::getInstance().getWinSize();
+    return create(color, size.width, size.height);
+}
+
+ColorLayer* ColorLayer::create(const Color4B& color, float width, float height) {
+    return createAndInit<ColorLayer>(color, width, height);
+}
+
+bool ColorLayer::init() { return init(Color4B::TRANSPARENT, 0, 0); }
+
+bool ColorLayer::init(const Color4B& color, float width, float height) {
+    for (auto& corner : corners_) corner = color;
+    Node::setColor(color.rgb());
+    Node::setOpacity(color.a);
+    setContentSize(Size(width, height));
+    return true;
+}
+
+void ColorLayer::setColor(const Color3B& color) {
+    Node::setColor(color);
+    for (auto& corner : corners_) {
+        corner.r = color.r;
+        corner.g = color.g;
+        corner.b = color.b;
+    }
+}
+
+void ColorLayer::setOpacity(uint8_t opacity) {
+    Node::setOpacity(opacity);
+    for (auto& corner : corners_) corner.a = opacity;
+}
+
+void ColorLayer::setCornerColor(Corner corner, const Color4B& color) { corners_[static_cast<int>(corner)] = color; }
+
+void ColorLayer::setProgram(GLProgram* program) { program_ = program; }
+
+void ColorLayer::draw(Renderer& renderer, const AffineTransform& transform) {
+    const Size size = getContentSize();
+    if (size.width <= 0 || size.height <= 0) return;
+    // The corners hold this layer's own colour and opacity; what the parents add through
+    // cascading is the displayed value over the own one.
+    const Color3B own = getColor(), shown = getDisplayedColor();
+    const float opacityFactor = getOpacity() > 0 ? float(getDisplayedOpacity()) / getOpacity() : 0.0f;
+    const float rFactor = own.r > 0 ? float(shown.r) / own.r : 1.0f;
+    const float gFactor = own.g > 0 ? float(shown.g) / own.g : 1.0f;
+    const float bFactor = own.b > 0 ? float(shown.b) / own.b : 1.0f;
+    const bool custom = program_ != nullptr;
+    const bool premultiply = blend_ == BlendFunc::ALPHA_PREMULTIPLIED;
+    const float xs[4] = {0, size.width, 0, size.width}, ys[4] = {0, 0, size.height, size.height};
+    Vertex quad[4];
+    for (int i = 0; i < 4; ++i) {
+        Color4B c = corners_[i];
+        if (!custom) {  // a custom program reads the corners as data: hand them over unchanged
+            auto scale = [](uint8_t value, float factor) { return uint8_t(std::min(255.0f, value * factor + 0.5f)); };
+            c = {scale(c.r, rFactor), scale(c.g, gFactor), scale(c.b, bFactor), scale(c.a, opacityFactor)};
+            if (premultiply) c = {uint8_t(c.r * c.a / 255), uint8_t(c.g * c.a / 255), uint8_t(c.b * c.a / 255), c.a};
+        }
+        quad[i].x = xs[i];
+        quad[i].y = ys[i];
+        quad[i].color = c;
+        quad[i].u = quad[i].v = 0.5f;
+    }
+    renderer.drawQuad({nullptr, program_.get(), blend_}, quad, transform);
+}
+
+}  // namespace engine

@@ -1,0 +1,156 @@
+#include "engine/render/Image.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+
+#include "engine/platform/Files.h"
+
+namespace engine {
+
+namespace {
+
+struct ReadCursor {
+    const uint8_t* data;
+    size_t size;
+    size_t offset;
+};
+
+void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
+    auto* cursor = static_cast<ReadCursor*>(png_get_io_ptr(png));
+    if (cursor->offset + length > cursor->size) png_error(png, "truncated PNG data");
+    std::memcpy(out, cursor->data + cursor->offset, length);
+    cursor->offset += length;
+}
+
+void writeToVector(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void flushNothing(png_structp) {}
+
+// libpng reports errors by longjmp; keep the message for the caller.
+void onPngError(png_structp png, png_const_charp message) {
+    auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+    if (error) *error = message;
+    png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+bool Image::initWithPngData(const std::vector<uint8_t>& data, std::string& error) {
+    if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8) != 0) {
+        error = "not a PNG file";
+        return false;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
+    if (!png) {
+        error = "out of memory";
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    std::vector<uint8_t> pixels;
+    std::vector<png_bytep> rows;
+    png_uint_32 width = 0, height = 0;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    ReadCursor cursor{data.data(), data.size(), 0};
+    png_set_read_fn(png, &cursor, readFromMemory);
+    png_read_info(png, info);
+    width = png_get_image_width(png, info);
+    height = png_get_image_height(png, info);
+    int colorType = png_get_color_type(png, info);
+    int bitDepth = png_get_bit_depth(png, info);
+    if (width == 0 || height == 0 || width > 16384 || height > 16384) png_error(png, "unsupported image size");
+    if (bitDepth == 16) png_set_strip_16(png);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(width) * 4) png_error(png, "unexpected row size");
+    pixels.resize(size_t(width) * height * 4);
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + size_t(y) * width * 4;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    width_ = int(width);
+    height_ = int(height);
+    pixels_ = std::move(pixels);
+    return true;
+}
+
+bool Image::initWithPngFile(const std::string& fullPath, std::string& error) {
+    std::vector<uint8_t> data = Files::getInstance()->getDataFromFile(fullPath);
+    if (data.empty()) {
+        error = "cannot read " + fullPath;
+        return false;
+    }
+    return initWithPngData(data, error);
+}
+
+std::vector<uint8_t> Image::encodePng() const {
+    std::vector<uint8_t> out;
+    if (isEmpty()) return out;
+    std::string error;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
+    if (!png) return out;
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_bytep> rows(height_);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, writeToVector, flushNothing);
+    png_set_IHDR(png, info, png_uint_32(width_), png_uint_32(height_), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Screenshots are written often; fast compression keeps a frame capture cheap.
+    png_set_compression_level(png, 3);
+    png_write_info(png, info);
+    for (int y = 0; y < height_; ++y) rows[y] = const_cast<uint8_t*>(pixels_.data()) + size_t(y) * width_ * 4;
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+bool Image::savePng(const std::string& fullPath) const {
+    std::vector<uint8_t> data = encodePng();
+    if (data.empty()) return false;
+    return Files::getInstance()->writeDataToFile(data, fullPath);
+}
+
+void Image::premultiplyAlpha() {
+    for (size_t i = 0; i + 3 < pixels_.size(); i += 4) {
+        unsigned a = pixels_[i + 3];
+        if (a == 255) continue;
+        pixels_[i] = uint8_t((pixels_[i] * a + 127) / 255);
+        pixels_[i + 1] = uint8_t((pixels_[i + 1] * a + 127) / 255);
+        pixels_[i + 2] = uint8_t((pixels_[i + 2] * a + 127) / 255);
+    }
+}
+
+void Image::flipVertically() {
+    size_t stride = size_t(width_) * 4;
+    std::vector<uint8_t> row(stride);
+    for (int top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom) {
+        uint8_t* a = pixels_.data() + top * stride;
+        uint8_t* b = pixels_.data() + bottom * stride;
+        std::memcpy(row.data(), a, stride);
+        std::memcpy(a, b, stride);
+        std::memcpy(b, row.data(), stride);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,256 @@
+#include "engine/render/RenderTarget.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/base/Log.h"
+#include "engine/core/App.h"
+#include "engine/platform/Files.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture2D.h"
+
+namespace engine {
+
+// [SECTION] Atlas pages
+//
+// Shared-atlas targets are packed in rows ("shelves") onto pages; a page lives while any of its
+// targets does. Freed space inside a live page is not reused: the pages hold ring textures,
+// which are few and long-lived.
+struct RenderTarget::Page {
+    RefPtr<Texture2D> texture;
+    uint32_t framebuffer = 0;
+    int size = 0;
+    int shelfY = 0, shelfHeight = 0, cursorX = 0;
+
+    ~Page() {
+        if (framebuffer && Renderer::getInstance().hasContext()) {
+            GLuint name = framebuffer;
+            glDeleteFramebuffers(1, &name);
+        }
+    }
+
+    /// A free spot for a w × h pixel region, or false.
+    bool place(int w, int h, int& x, int& y) {
+        constexpr int kGap = 2;  // keeps linear filtering from sampling a neighbour
+        if (cursorX + w > size) {  // next shelf
+            shelfY += shelfHeight + kGap;
+            shelfHeight = 0;
+            cursorX = 0;
+        }
+        if (w > size || shelfY + h > size) return false;
+        x = cursorX;
+        y = shelfY;
+        cursorX += w + kGap;
+        shelfHeight = std::max(shelfHeight, h);
+        return true;
+    }
+};
+
+namespace {
+
+bool makeFramebuffer(uint32_t texture, uint32_t& framebuffer) {
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint name = 0;
+    glGenFramebuffers(1, &name);
+    glBindFramebuffer(GL_FRAMEBUFFER, name);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        glDeleteFramebuffers(1, &name);
+        log("WARNING: RenderTarget: the framebuffer is incomplete (status 0x%x)", status);
+        return false;
+    }
+    framebuffer = name;
+    return true;
+}
+
+}  // namespace
+
+namespace {
+std::vector<std::weak_ptr<RenderTarget::Page>>& livePages() {
+    static std::vector<std::weak_ptr<RenderTarget::Page>> pages;
+    return pages;
+}
+}  // namespace
+
+size_t RenderTarget::getAtlasPageCount() {
+    auto& pages = livePages();
+    pages.erase(std::remove_if(pages.begin(), pages.end(), [](auto& page) { return page.expired(); }), pages.end());
+    return pages.size();
+}
+
+// [SECTION] Creation
+
+RenderTarget* RenderTarget::create(int width, int height, PixelFormat format, Storage storage) {
+    if (!Renderer::getInstance().hasContext()) {
+        log("WARNING: RenderTarget: no GL context; nothing is rendered offscreen");
+        return nullptr;
+    }
+    return createAndInit<RenderTarget>(width, height, format, storage);
+}
+
+bool RenderTarget::init(int width, int height, PixelFormat, Storage storage) {
+    ENGINE_ASSERT(width > 0 && height > 0, "a render target needs a positive size");
+    if (width <= 0 || height <= 0) return false;
+    Renderer& renderer = Renderer::getInstance();
+    renderer.flush();
+    const float scale = App::getInstance().getContentScaleFactor();
+    const int pixelsWide = int(std::ceil(width * scale)), pixelsHigh = int(std::ceil(height * scale));
+    pointSize_ = Size(float(width), float(height));
+    setContentSize(pointSize_);
+
+    const int maxSize = renderer.getMaxTextureSize();
+    if (storage == Storage::SharedAtlas && std::max(pixelsWide, pixelsHigh) <= maxSize) {
+        int x = 0, y = 0;
+        for (auto& weak : livePages()) {
+            auto page = weak.lock();
+            if (page && page->place(pixelsWide, pixelsHigh, x, y)) {
+                page_ = page;
+                break;
+            }
+        }
+        if (!page_) {
+            int size = 2048;
+            while (size < std::max(pixelsWide, pixelsHigh)) size *= 2;
+            size = std::min(size, maxSize);
+            auto page = std::make_shared<Page>();
+            page->size = size;
+            page->texture = Texture2D::createForTarget(size, size, scale);
+            if (!page->texture || !makeFramebuffer(page->texture->getName(), page->framebuffer)) return false;
+            // A new page starts fully transparent so unused space never shows garbage.
+            GLint previous = 0;
+            glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+            glBindFramebuffer(GL_FRAMEBUFFER, page->framebuffer);
+            glDisable(GL_SCISSOR_TEST);
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+            page->place(pixelsWide, pixelsHigh, x, y);
+            livePages().push_back(page);
+            page_ = page;
+        }
+        texture_ = page_->texture;
+        framebuffer_ = page_->framebuffer;
+        pixelRect_ = Rect(float(x), float(y), float(pixelsWide), float(pixelsHigh));
+    } else {
+        texture_ = Texture2D::createForTarget(pixelsWide, pixelsHigh, scale);
+        if (!texture_ || !makeFramebuffer(texture_->getName(), framebuffer_)) return false;
+        ownsFramebuffer_ = true;
+        pixelRect_ = Rect(0, 0, float(pixelsWide), float(pixelsHigh));
+    }
+    // The sprite's rectangle is in image points from the top row; GL rows count from the bottom.
+    const float pageHigh = float(texture_->getPixelsHigh());
+    Rect rect(pixelRect_.origin.x / scale, (pageHigh - pixelRect_.getMaxY()) / scale, pixelRect_.size.width / scale,
+              pixelRect_.size.height / scale);
+    sprite_ = Sprite::createWithTexture(texture_.get(), rect);
+    sprite_->setAnchorPoint(Vec2::ZERO);
+    sprite_->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
+    clear(0, 0, 0, 0);
+    return true;
+}
+
+RenderTarget::~RenderTarget() {
+    if (begun_) Renderer::getInstance().popTarget();
+    if (ownsFramebuffer_ && framebuffer_ && Renderer::getInstance().hasContext()) {
+        GLuint name = framebuffer_;
+        glDeleteFramebuffers(1, &name);
+    }
+}
+
+Texture2D* RenderTarget::getTexture() const { return texture_.get(); }
+
+// [SECTION] Drawing
+
+void RenderTarget::begin() {
+    ENGINE_ASSERT(!begun_, "RenderTarget::begin twice without end");
+    if (begun_) return;
+    begun_ = true;
+    Renderer::getInstance().pushTarget(framebuffer_, pixelRect_, pointSize_);
+}
+
+void RenderTarget::beginWithClear(float r, float g, float b, float a) {
+    begin();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(GLint(pixelRect_.origin.x), GLint(pixelRect_.origin.y), GLsizei(pixelRect_.size.width),
+              GLsizei(pixelRect_.size.height));
+    glClearColor(r, g, b, a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void RenderTarget::end() {
+    ENGINE_ASSERT(begun_, "RenderTarget::end without begin");
+    if (!begun_) return;
+    begun_ = false;
+    Renderer::getInstance().popTarget();
+}
+
+void RenderTarget::clear(float r, float g, float b, float a) {
+    if (begun_) {
+        Renderer::getInstance().flush();
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(GLint(pixelRect_.origin.x), GLint(pixelRect_.origin.y), GLsizei(pixelRect_.size.width),
+                  GLsizei(pixelRect_.size.height));
+        glClearColor(r, g, b, a);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    beginWithClear(r, g, b, a);
+    end();
+}
+
+void RenderTarget::draw(Renderer& renderer, const AffineTransform& transform) {
+    if (sprite_) sprite_->visit(renderer, transform);
+}
+
+// [SECTION] Reading back
+
+Image RenderTarget::readPixels(bool unpremultiply) const {
+    Renderer& renderer = Renderer::getInstance();
+    if (!renderer.hasContext() || !framebuffer_) return Image();
+    renderer.flush();
+    const int width = int(pixelRect_.size.width), height = int(pixelRect_.size.height);
+    Image image(width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(GLint(pixelRect_.origin.x), GLint(pixelRect_.origin.y), width, height, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.getPixels().data());
+    glBindFramebuffer(GL_FRAMEBUFFER, renderer.getCurrentFramebuffer());
+    image.flipVertically();
+    if (unpremultiply) {
+        auto& pixels = image.getPixels();
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+            const unsigned a = pixels[i + 3];
+            if (a == 0 || a == 255) continue;
+            for (int c = 0; c < 3; ++c) pixels[i + c] = uint8_t(std::min(255u, (pixels[i + c] * 255u + a / 2) / a));
+        }
+    }
+    return image;
+}
+
+bool RenderTarget::saveToFile(const std::string& name, SaveCallback callback) {
+    const bool unsafe = name.empty() || name.front() == '/' || name.find("..") != std::string::npos;
+    if (unsafe) {
+        log("WARNING: RenderTarget: refusing to save to \"%s\" (a file name inside the writable folder is needed)",
+            name.c_str());
+        return false;
+    }
+    const std::string fullPath = Files::getInstance()->getWritablePath() + name;
+    if (auto slash = fullPath.rfind('/'); slash != std::string::npos)
+        Files::getInstance()->createDirectory(fullPath.substr(0, slash));
+    RefPtr<RenderTarget> self(this);
+    Renderer::getInstance().runAfterFrame([self, fullPath, callback = std::move(callback)] {
+        Image image = self->readPixels(true);
+        const bool saved = !image.isEmpty() && image.savePng(fullPath);
+        if (!saved) log("WARNING: RenderTarget: could not write %s", fullPath.c_str());
+        if (callback) callback(self.get(), saved ? fullPath : std::string());
+    });
+    return true;
+}
+
+}  // namespace engine

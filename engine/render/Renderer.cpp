@@ -1,0 +1,307 @@
+#include "engine/render/Renderer.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/base/Log.h"
+#include "engine/core/Node.h"
+#include "engine/core/Scene.h"
+#include "engine/render/GLProgram.h"
+#include "engine/render/Label.h"
+#include "engine/render/TextureCache.h"
+#include "engine/render/Texture2D.h"
+
+namespace engine {
+
+namespace {
+
+// 16-bit indices address at most this many vertices per draw call.
+constexpr size_t kMaxBatchVertices = 65535;
+
+void orthographic(float width, float height, float out[16]) {
+    std::memset(out, 0, sizeof(float) * 16);
+    out[0] = 2.0f / width;
+    out[5] = 2.0f / height;
+    out[10] = -1.0f;
+    out[12] = -1.0f;
+    out[13] = -1.0f;
+    out[15] = 1.0f;
+}
+
+inline uint8_t multiply(uint8_t a, uint8_t b) { return uint8_t((unsigned(a) * b + 127) / 255); }
+
+}  // namespace
+
+Renderer& Renderer::getInstance() {
+    static Renderer* renderer = new Renderer();  // lives until exit, like the GL context
+    return *renderer;
+}
+
+Renderer::Renderer() {
+    vertices_.reserve(4096);
+    indices_.reserve(6144);
+    orthographic(screenPoints_.width, screenPoints_.height, projection_);
+}
+
+// [SECTION] Context
+
+void Renderer::contextCreated() {
+    contextAvailable_ = true;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (maxSize > 0) maxTextureSize_ = maxSize;
+    ++projectionGeneration_;
+}
+
+void Renderer::contextWillBeDestroyed() {
+    flush();
+    whiteTexture_ = nullptr;
+    statsLabel_ = nullptr;
+    GLProgram::dropStandardPrograms();
+    TextureCache::getInstance().dropGLObjects();
+    contextAvailable_ = false;
+    glReady_ = false;
+}
+
+Texture2D* Renderer::getWhiteTexture() {
+    if (!whiteTexture_) {
+        Image white(2, 2);
+        std::memset(white.getPixels().data(), 0xFF, white.getPixels().size());
+        whiteTexture_ = Texture2D::createWithImage(std::move(white), 1.0f, true);
+    }
+    return whiteTexture_.get();
+}
+
+// [SECTION] Frames
+
+void Renderer::setScreen(Size framePixels, Size designPoints) {
+    flush();
+    screenPixels_ = framePixels;
+    screenPoints_ = designPoints;
+    if (targets_.empty()) {
+        orthographic(screenPoints_.width, screenPoints_.height, projection_);
+        ++projectionGeneration_;
+    }
+}
+
+void Renderer::renderFrame(Scene* scene, Color4B overlay) {
+    inFrame_ = true;
+    frameStart_ = counters_;
+    if (contextAvailable_) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, GLsizei(screenPixels_.width), GLsizei(screenPixels_.height));
+        orthographic(screenPoints_.width, screenPoints_.height, projection_);
+        ++projectionGeneration_;
+        glClearColor(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        if (scene) scene->visit(*this, AffineTransform::IDENTITY);
+        if (overlay.a > 0) drawSolidRect(Rect(0, 0, screenPoints_.width, screenPoints_.height), overlay);
+        flush();
+        if (App::getInstance().isDisplayStats()) drawStats();
+        flush();
+    }
+    lastFrame_.drawCalls = counters_.drawCalls - frameStart_.drawCalls;
+    lastFrame_.vertices = counters_.vertices - frameStart_.vertices;
+    lastFrame_.triangles = counters_.triangles - frameStart_.triangles;
+    inFrame_ = false;
+    if (!afterFrame_.empty()) {
+        std::vector<std::function<void()>> work;
+        work.swap(afterFrame_);
+        for (auto& item : work) item();
+    }
+}
+
+void Renderer::runAfterFrame(std::function<void()> work) {
+    if (inFrame_) {
+        afterFrame_.push_back(std::move(work));
+        return;
+    }
+    App::getInstance().post(std::move(work));
+}
+
+void Renderer::visitTree(Node* root, const AffineTransform& parentTransform) {
+    if (root) root->visit(*this, parentTransform);
+}
+
+void Renderer::drawStats() {
+    // The counters of the frame drawn so far (the statistics line itself is not counted).
+    char text[96];
+    unsigned calls = counters_.drawCalls - frameStart_.drawCalls;
+    std::snprintf(text, sizeof text, "draws %u  verts %u  %.1f fps", calls,
+                  counters_.vertices - frameStart_.vertices,
+                  App::getInstance().getAnimationInterval() > 0 ? 1.0 / App::getInstance().getAnimationInterval() : 0.0);
+    if (!statsLabel_) {
+        statsLabel_ = Label::create(text, Label::DEFAULT_FONT, 10);
+        statsLabel_->setAnchorPoint(Vec2(0, 0));
+        statsLabel_->setPosition(Vec2(2, 2));
+    } else {
+        statsLabel_->setString(text);
+    }
+    RenderStats saved = counters_;
+    statsLabel_->visit(*this, AffineTransform::IDENTITY);
+    flush();
+    counters_ = saved;
+}
+
+// [SECTION] Submission
+
+void Renderer::beginBatch(const DrawState& state) {
+    if (batchOpen_ && state.texture == batchState_.texture && state.program == batchState_.program &&
+        state.blend == batchState_.blend)
+        return;
+    flush();
+    batchState_ = state;
+    batchOpen_ = true;
+}
+
+void Renderer::drawQuad(const DrawState& state, const Vertex quad[4], const AffineTransform& transform) {
+    static const uint16_t kQuadIndices[6] = {0, 1, 2, 3, 2, 1};
+    drawTriangles(state, quad, 4, kQuadIndices, 6, transform);
+}
+
+void Renderer::drawTriangles(const DrawState& state, const Vertex* vertices, size_t vertexCount,
+                             const uint16_t* indices, size_t indexCount, const AffineTransform& transform,
+                             Color4B tint) {
+    if (vertexCount == 0 || indexCount == 0) return;
+    if (vertexCount > kMaxBatchVertices) {
+        log("WARNING: Renderer: %zu vertices in one draw; at most %zu are drawn", vertexCount, kMaxBatchVertices);
+        return;
+    }
+    beginBatch(state);
+    if (vertices_.size() + vertexCount > kMaxBatchVertices) {
+        flush();
+        batchState_ = state;
+        batchOpen_ = true;
+    }
+    const auto base = uint16_t(vertices_.size());
+    const bool plainTint = tint == Color4B::WHITE;
+    for (size_t i = 0; i < vertexCount; ++i) {
+        Vertex v = vertices[i];
+        Vec2 p = transform.apply(Vec2(v.x, v.y));
+        v.x = p.x;
+        v.y = p.y;
+        if (!plainTint)
+            v.color = {multiply(v.color.r, tint.r), multiply(v.color.g, tint.g), multiply(v.color.b, tint.b),
+                       multiply(v.color.a, tint.a)};
+        vertices_.push_back(v);
+    }
+    for (size_t i = 0; i < indexCount; ++i) indices_.push_back(uint16_t(base + indices[i]));
+}
+
+void Renderer::drawSolidRect(const Rect& worldRect, Color4B color) {
+    Vertex quad[4];
+    const float x0 = worldRect.getMinX(), x1 = worldRect.getMaxX(), y0 = worldRect.getMinY(), y1 = worldRect.getMaxY();
+    const Vec2 corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+    for (int i = 0; i < 4; ++i) {
+        quad[i].x = corners[i].x;
+        quad[i].y = corners[i].y;
+        quad[i].color = color;
+        quad[i].u = quad[i].v = 0.5f;
+    }
+    drawQuad({nullptr, nullptr, BlendFunc::ALPHA_NON_PREMULTIPLIED}, quad, AffineTransform::IDENTITY);
+}
+
+bool Renderer::ensureGLObjects() {
+    if (!contextAvailable_) return false;
+    if (!glReady_) {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReady_ = true;
+    }
+    return true;
+}
+
+void Renderer::flush() {
+    if (!batchOpen_) return;
+    batchOpen_ = false;
+    if (indices_.empty()) return;
+    if (!ensureGLObjects()) {
+        vertices_.clear();
+        indices_.clear();
+        return;
+    }
+    GLProgram* program = batchState_.program ? batchState_.program
+                                             : GLProgram::getStandard(GLProgram::Standard::PositionTextureColor);
+    if (!program || !program->isValid()) {  // a failed shader draws nothing
+        vertices_.clear();
+        indices_.clear();
+        return;
+    }
+    Texture2D* texture = batchState_.texture ? batchState_.texture : getWhiteTexture();
+    GLuint textureName = texture->getName();
+    program->use(projection_, projectionGeneration_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, textureName);
+
+    const BlendFunc& blend = batchState_.blend;
+    if (blend == BlendFunc::DISABLE) {
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        if (blend.src == GL_SRC_ALPHA)
+            // Keeps the destination alpha premultiplied ("over"), so render targets hold
+            // premultiplied pixels whatever blend drew into them.
+            glBlendFuncSeparate(blend.src, blend.dst, GL_ONE, blend.dst == GL_ONE ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        else
+            glBlendFunc(blend.src, blend.dst);
+    }
+
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    const auto* base = reinterpret_cast<const uint8_t*>(vertices_.data());
+    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
+    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
+    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          base + offsetof(Vertex, x));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          base + offsetof(Vertex, color));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          base + offsetof(Vertex, u));
+    glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_SHORT, indices_.data());
+
+    ++counters_.drawCalls;
+    counters_.vertices += unsigned(vertices_.size());
+    counters_.triangles += unsigned(indices_.size() / 3);
+    vertices_.clear();  // keeps the capacity: a steady frame does not allocate
+    indices_.clear();
+}
+
+// [SECTION] Targets
+
+void Renderer::pushTarget(uint32_t framebuffer, const Rect& pixelRect, Size pointSize) {
+    flush();
+    targets_.push_back({framebuffer, pixelRect, pointSize});
+    if (!contextAvailable_) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(GLint(pixelRect.origin.x), GLint(pixelRect.origin.y), GLsizei(pixelRect.size.width),
+               GLsizei(pixelRect.size.height));
+    orthographic(pointSize.width, pointSize.height, projection_);
+    ++projectionGeneration_;
+}
+
+void Renderer::popTarget() {
+    flush();
+    ENGINE_ASSERT(!targets_.empty(), "popTarget without a matching pushTarget");
+    if (targets_.empty()) return;
+    targets_.pop_back();
+    if (!contextAvailable_) return;
+    if (targets_.empty()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, GLsizei(screenPixels_.width), GLsizei(screenPixels_.height));
+        orthographic(screenPoints_.width, screenPoints_.height, projection_);
+    } else {
+        const Target& target = targets_.back();
+        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+        glViewport(GLint(target.pixelRect.origin.x), GLint(target.pixelRect.origin.y),
+                   GLsizei(target.pixelRect.size.width), GLsizei(target.pixelRect.size.height));
+        orthographic(target.pointSize.width, target.pointSize.height, projection_);
+    }
+    ++projectionGeneration_;
+}
+
+}  // namespace engine

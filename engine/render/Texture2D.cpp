@@ -1,0 +1,136 @@
+#include "engine/render/Texture2D.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/Log.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+namespace {
+template <typename T>
+T* adoptNew(T* object) {
+    object->autorelease();
+    return object;
+}
+}  // namespace
+
+Texture2D* Texture2D::createWithImage(Image image, float contentScale, bool premultiplied) {
+    ENGINE_ASSERT(contentScale > 0, "texture content scale must be positive");
+    struct Creatable : Texture2D {};
+    auto* texture = new Creatable();
+    if (!premultiplied) image.premultiplyAlpha();
+    texture->pixelsWide_ = image.getWidth();
+    texture->pixelsHigh_ = image.getHeight();
+    texture->contentScale_ = contentScale > 0 ? contentScale : 1;
+    texture->pending_ = std::move(image);
+    return adoptNew<Texture2D>(texture);
+}
+
+Texture2D* Texture2D::createUpdatable(Image image, float contentScale) {
+    Texture2D* texture = createWithImage(std::move(image), contentScale, true);
+    texture->keepPixels_ = true;
+    return texture;
+}
+
+Texture2D* Texture2D::createForTarget(int pixelsWide, int pixelsHigh, float contentScale) {
+    if (!Renderer::getInstance().hasContext()) return nullptr;
+    struct Creatable : Texture2D {};
+    auto* texture = new Creatable();
+    texture->pixelsWide_ = pixelsWide;
+    texture->pixelsHigh_ = pixelsHigh;
+    texture->contentScale_ = contentScale > 0 ? contentScale : 1;
+    texture->origin_ = Origin::BottomLeft;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixelsWide, pixelsHigh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    texture->name_ = name;
+    texture->applyFilter();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    Renderer::getInstance().flush();  // the renderer's idea of the bound texture changed
+    return adoptNew<Texture2D>(texture);
+}
+
+Texture2D::~Texture2D() {
+    if (name_ && Renderer::getInstance().hasContext()) {
+        GLuint name = name_;
+        glDeleteTextures(1, &name);
+    }
+}
+
+void Texture2D::setAntiAliasTexParameters() {
+    linear_ = true;
+    filterDirty_ = true;
+}
+
+void Texture2D::setAliasTexParameters() {
+    linear_ = false;
+    filterDirty_ = true;
+}
+
+void Texture2D::applyFilter() {
+    GLint filter = linear_ ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    filterDirty_ = false;
+}
+
+uint32_t Texture2D::getName() {
+    if (!Renderer::getInstance().hasContext()) return 0;
+    if (name_ == 0) {
+        if (pending_.isEmpty()) return 0;
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixelsWide_, pixelsHigh_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pending_.getPixels().data());
+        name_ = name;
+        applyFilter();
+        dirtyTop_ = dirtyBottom_ = 0;
+        if (!keepPixels_) pending_ = Image();
+        return name_;  // left bound; the renderer binds what it needs right after
+    }
+    if (filterDirty_ || dirtyBottom_ > dirtyTop_) {
+        glBindTexture(GL_TEXTURE_2D, name_);
+        if (filterDirty_) applyFilter();
+        if (dirtyBottom_ > dirtyTop_ && !pending_.isEmpty()) {
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, dirtyTop_, pixelsWide_, dirtyBottom_ - dirtyTop_, GL_RGBA,
+                            GL_UNSIGNED_BYTE, pending_.pixelAt(0, dirtyTop_));
+        }
+        dirtyTop_ = dirtyBottom_ = 0;
+    }
+    return name_;
+}
+
+void Texture2D::updatePixels(int x, int y, int width, int height, const uint8_t* rgba) {
+    ENGINE_ASSERT(keepPixels_, "updatePixels needs a texture made with createUpdatable");
+    if (!keepPixels_ || pending_.isEmpty()) return;
+    x = std::clamp(x, 0, pixelsWide_);
+    y = std::clamp(y, 0, pixelsHigh_);
+    width = std::min(width, pixelsWide_ - x);
+    height = std::min(height, pixelsHigh_ - y);
+    if (width <= 0 || height <= 0) return;
+    auto& pixels = pending_.getPixels();
+    for (int row = 0; row < height; ++row)
+        std::memcpy(&pixels[(size_t(y + row) * pixelsWide_ + x) * 4], rgba + size_t(row) * width * 4,
+                    size_t(width) * 4);
+    if (dirtyBottom_ <= dirtyTop_) {
+        dirtyTop_ = y;
+        dirtyBottom_ = y + height;
+    } else {
+        dirtyTop_ = std::min(dirtyTop_, y);
+        dirtyBottom_ = std::max(dirtyBottom_, y + height);
+    }
+}
+
+void Texture2D::dropGLObjects() { name_ = 0; }
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+#include "engine/render/TextureCache.h"
+
+#include "engine/base/Log.h"
+#include "engine/core/App.h"
+#include "engine/platform/Files.h"
+
+namespace engine {
+
+TextureCache& TextureCache::getInstance() {
+    static TextureCache cache;
+    return cache;
+}
+
+Texture2D* TextureCache::addImage(const std::string& name) {
+    if (auto found = textures_.find(name); found != textures_.end()) return found->second.get();
+    if (name.empty() || missing_.count(name)) return nullptr;
+    std::string path = Files::getInstance()->fullPathForFilename(name);
+    if (path.empty()) {
+        missing_.insert(name);
+        log("Warning: image not found: %s", name.c_str());
+        return nullptr;
+    }
+    Image image;
+    std::string error;
+    if (!image.initWithPngFile(path, error)) {
+        missing_.insert(name);
+        log("Warning: image %s cannot be decoded: %s", name.c_str(), error.c_str());
+        return nullptr;
+    }
+    Texture2D* texture = Texture2D::createWithImage(std::move(image), App::getInstance().getContentScaleFactor());
+    textures_[name] = texture;
+    return texture;
+}
+
+void TextureCache::addTexture(const std::string& key, Texture2D* texture) {
+    if (texture) textures_[key] = texture;
+}
+
+Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
+    auto found = textures_.find(key);
+    return found == textures_.end() ? nullptr : found->second.get();
+}
+
+void TextureCache::removeTextureForKey(const std::string& key) {
+    textures_.erase(key);
+    missing_.erase(key);
+}
+
+void TextureCache::removeAllTextures() {
+    textures_.clear();
+    missing_.clear();
+}
+
+void TextureCache::dropGLObjects() {
+    // A texture loaded from a file has given its pixels to GL; without the context it is useless,
+    // so it is forgotten and loaded again on the next request.
+    textures_.clear();
+}
+
+}  // namespace engine
