@@ -192,30 +192,49 @@ jobject callObjectMethodOn(jobject object, const char* classPath, const char* me
     return result;
 }
 
-/// Calls an instance method on the class's Java singleton.
+/// Calls an instance method on the class's Java singleton: the method is looked up first, then
+/// the singleton is fetched through getInstance().
 template <typename... Args>
 void callVoidMethod(const char* classPath, const char* method, const char* signature, const Args&... args) {
-    JNIEnv* env = engine::Jni::getEnv();
-    if (!env) return;
-    engine::JniLocalRef<jobject> instance(env, getJavaInstance(env, classPath));
-    callVoidMethodOn(instance.get(), classPath, method, signature, args...);
+    engine::JniMethodInfo info = engine::Jni::getMethodInfo(classPath, method, signature);
+    if (!info.found) return;
+    engine::JniLocalRef<jobject> instance(info.env, getJavaInstance(info.env, classPath));
+    if (instance) {
+        detail::Arguments convert(info.env);
+        info.env->CallVoidMethod(instance.get(), info.methodID, convert(args)...);
+    }
+    detail::finishCall(info, method);
 }
 
 template <typename... Args>
 bool callBooleanMethod(const char* classPath, const char* method, const char* signature, const Args&... args) {
-    JNIEnv* env = engine::Jni::getEnv();
-    if (!env) return false;
-    engine::JniLocalRef<jobject> instance(env, getJavaInstance(env, classPath));
-    return callBooleanMethodOn(instance.get(), classPath, method, signature, args...);
+    engine::JniMethodInfo info = engine::Jni::getMethodInfo(classPath, method, signature);
+    if (!info.found) return false;
+    engine::JniLocalRef<jobject> instance(info.env, getJavaInstance(info.env, classPath));
+    jboolean result = JNI_FALSE;
+    if (instance) {
+        detail::Arguments convert(info.env);
+        result = info.env->CallBooleanMethod(instance.get(), info.methodID, convert(args)...);
+    }
+    return !detail::finishCall(info, method) && result == JNI_TRUE;
 }
 
 /// A local reference the caller owns, or null.
 template <typename... Args>
 jobject callObjectMethod(const char* classPath, const char* method, const char* signature, const Args&... args) {
-    JNIEnv* env = engine::Jni::getEnv();
-    if (!env) return nullptr;
-    engine::JniLocalRef<jobject> instance(env, getJavaInstance(env, classPath));
-    return callObjectMethodOn(instance.get(), classPath, method, signature, args...);
+    engine::JniMethodInfo info = engine::Jni::getMethodInfo(classPath, method, signature);
+    if (!info.found) return nullptr;
+    engine::JniLocalRef<jobject> instance(info.env, getJavaInstance(info.env, classPath));
+    jobject result = nullptr;
+    if (instance) {
+        detail::Arguments convert(info.env);
+        result = info.env->CallObjectMethod(instance.get(), info.methodID, convert(args)...);
+    }
+    if (detail::finishCall(info, method) && result) {
+        info.env->DeleteLocalRef(result);
+        result = nullptr;
+    }
+    return result;
 }
 
 }  // namespace JniSupport
