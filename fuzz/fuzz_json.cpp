@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "JsonValueConverter.h"
@@ -29,10 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     engine::Variant direct = JsonValueConverter::fromJsonString(text);
 
-    // RapidJSON's document stops at a zero byte without looking further; compare only text without one.
+    // The document is parsed from a zero-terminated copy (its length-taking form also skips what
+    // it takes for a byte-order mark), so only text without a zero byte compares.
     if (std::memchr(data, 0, size)) return 0;
+    const std::string copy(text);
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+    document.Parse<rapidjson::kParseIterativeFlag>(copy.c_str());
     if (document.HasParseError()) {
         check(direct.isNull());
         return 0;
