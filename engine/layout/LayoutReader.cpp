@@ -1,0 +1,909 @@
+// The layout reader.
+//
+// [SECTION] Errors and the current-file stack
+// [SECTION] Values (lengths, vectors, colours, easing)
+// [SECTION] Nodes (built-in kinds, properties, children)
+// [SECTION] Timelines
+// [SECTION] Files
+// [SECTION] LayoutReader
+#include "engine/layout/LayoutReader.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "engine/base/Log.h"
+#include "engine/core/App.h"
+#include "engine/core/Node.h"
+#include "engine/layout/LayoutNodeLoadedListener.h"
+#include "engine/platform/Files.h"
+#include "engine/render/ColorLayer.h"
+#include "engine/render/Label.h"
+#include "engine/render/NineSliceSprite.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/ui/ScrollView.h"
+
+namespace engine {
+
+using Json = rapidjson::Value;
+
+// [SECTION] Errors and the current-file stack
+
+namespace {
+
+std::vector<std::string>& fileStack() {
+    static std::vector<std::string> stack;
+    return stack;
+}
+
+struct FileScope {
+    explicit FileScope(const std::string& name) { fileStack().push_back(name); }
+    ~FileScope() { fileStack().pop_back(); }
+};
+
+/// Thrown inside the reader only; caught where the top-level read started.
+struct LayoutError {
+    std::string message;
+};
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+const char* kindName(const Json& value) {
+    switch (value.GetType()) {
+        case rapidjson::kNullType: return "null";
+        case rapidjson::kFalseType:
+        case rapidjson::kTrueType: return "a boolean";
+        case rapidjson::kObjectType: return "an object";
+        case rapidjson::kArrayType: return "an array";
+        case rapidjson::kStringType: return "a string";
+        case rapidjson::kNumberType: return "a number";
+    }
+    return "a value";
+}
+
+}  // namespace
+
+std::string LayoutReader::getCurrentFileName() { return fileStack().empty() ? std::string() : fileStack().back(); }
+
+void logLayoutMemberKindError(const std::string& memberName, const char* expectedKind, bool missing) {
+    std::string file = LayoutReader::getCurrentFileName();
+    if (missing)
+        log("Layout error in \"%s\": member \"%s\" has no node (expected a %s)", file.c_str(), memberName.c_str(),
+            expectedKind);
+    else
+        log("Layout error in \"%s\": member \"%s\" is not a %s", file.c_str(), memberName.c_str(), expectedKind);
+}
+
+// [SECTION] Values (lengths, vectors, colours, easing)
+
+namespace {
+
+/// A length in points, or a percentage of the parent box plus points ("50%", "100%-20").
+struct Length {
+    float percent = 0, points = 0;
+    float resolve(float box) const { return box * percent / 100.0f + points; }
+};
+
+bool parseNumberPrefix(const char*& cursor, float& value) {
+    char* end = nullptr;
+    double number = std::strtod(cursor, &end);
+    if (end == cursor || !std::isfinite(number)) return false;
+    value = static_cast<float>(number);
+    cursor = end;
+    return true;
+}
+
+void skipSpaces(const char*& cursor) {
+    while (*cursor == ' ') ++cursor;
+}
+
+bool parseLengthText(const std::string& text, Length& length) {
+    const char* cursor = text.c_str();
+    skipSpaces(cursor);
+    float first = 0;
+    if (!parseNumberPrefix(cursor, first)) return false;
+    if (*cursor != '%') {
+        skipSpaces(cursor);
+        length = {0, first};
+        return *cursor == '\0';
+    }
+    ++cursor;
+    length = {first, 0};
+    skipSpaces(cursor);
+    if (*cursor == '\0') return true;
+    if (*cursor != '+' && *cursor != '-') return false;
+    float sign = *cursor == '-' ? -1.0f : 1.0f;
+    ++cursor;
+    skipSpaces(cursor);
+    if (*cursor == '+' || *cursor == '-') return false;
+    float points = 0;
+    if (!parseNumberPrefix(cursor, points)) return false;
+    skipSpaces(cursor);
+    length.points = sign * points;
+    return *cursor == '\0';
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+const std::map<std::string, LayoutEasing>& easingNames() {
+    static const std::map<std::string, LayoutEasing> names = {
+        {"linear", LayoutEasing::Linear},       {"instant", LayoutEasing::Instant},
+        {"easeIn", LayoutEasing::EaseIn},       {"easeOut", LayoutEasing::EaseOut},
+        {"easeInOut", LayoutEasing::EaseInOut}, {"backIn", LayoutEasing::BackIn},
+        {"backOut", LayoutEasing::BackOut},     {"backInOut", LayoutEasing::BackInOut},
+        {"bounceOut", LayoutEasing::BounceOut}, {"elasticOut", LayoutEasing::ElasticOut},
+    };
+    return names;
+}
+
+const std::map<std::string, LayoutProperty>& propertyNames() {
+    static const std::map<std::string, LayoutProperty> names = {
+        {"position", LayoutProperty::Position}, {"scale", LayoutProperty::Scale},
+        {"rotation", LayoutProperty::Rotation}, {"opacity", LayoutProperty::Opacity},
+        {"color", LayoutProperty::Color},       {"visible", LayoutProperty::Visible},
+    };
+    return names;
+}
+
+enum class Corner { BottomLeft, BottomRight, TopLeft, TopRight };
+
+}  // namespace
+
+// [SECTION] Nodes (built-in kinds, properties, children)
+
+/// Reads one file (and, through nested instances, the files it embeds).
+class LayoutFileParser {
+public:
+    LayoutFileParser(LayoutReader& reader, std::string fileName, const LayoutFileParser* parent, std::string placeInParent)
+        : reader_(reader), fileName_(std::move(fileName)), parent_(parent), placeInParent_(std::move(placeInParent)) {}
+
+    /// The root, complete with its manager; throws LayoutError.
+    Node* read(const std::string& text, const Size& box, const Size* forcedRootSize);
+
+private:
+    /// Work that reaches outside the tree, done in reading order once the whole file is valid.
+    struct Event {
+        enum class Kind { Custom, Loaded, Member } kind;
+        RefPtr<Node> node;
+        std::string name;
+        Variant value;
+        NodeLoader* loader = nullptr;
+        std::string path;
+    };
+    struct NodePlace {
+        Node* node;
+        Corner corner;
+        Size parentBox;
+    };
+
+    [[noreturn]] void fail(const std::string& path, const std::string& what) const;
+    void warn(const std::string& path, const std::string& what) const;
+    std::string describeFile() const;
+
+    Node* readNode(const Json& json, Node* parent, const Size& parentBox, const std::string& path, int depth,
+                   const Size* forcedSize);
+    Node* createNode(const Json& json, const std::string& className, Node* parent, const Size& parentBox,
+                     const std::string& path, NodeLoader*& loader);
+    Node* readEmbedded(const Json& json, const Size& parentBox, const std::string& path);
+    void checkKeys(const Json& json, Node* node, bool embedded, const std::string& path) const;
+    void applyProperties(const Json& json, Node* node, const Size& parentBox, const std::string& path,
+                         const Size* forcedSize, bool embedded);
+    void applyKindProperties(const Json& json, Node* node, const Size& parentBox, const std::string& path);
+
+    const Json* member(const Json& object, const char* key) const;
+    std::string readString(const Json& value, const std::string& path) const;
+    float readNumber(const Json& value, const std::string& path) const;
+    bool readBool(const Json& value, const std::string& path) const;
+    int readInt(const Json& value, const std::string& path) const;
+    Length readLength(const Json& value, const std::string& path) const;
+    Vec2 readVec2(const Json& value, const std::string& path) const;
+    Vec2 readPosition(const Json& value, Corner corner, const Size& parentBox, const std::string& path) const;
+    Size readSize(const Json& value, const Size& parentBox, const std::string& path) const;
+    Color4B readColor(const Json& value, const std::string& path, bool allowAlpha) const;
+    Corner readCorner(const Json& value, const std::string& path) const;
+    Variant toVariant(const Json& value, const std::string& path, int depth) const;
+
+    void readTimelines(const Json& document, LayoutAnimationManager* manager);
+    LayoutValue readKeyframeValue(const Json& value, LayoutProperty property, const NodePlace& place,
+                                  const std::string& path) const;
+
+    void runEvents();
+    bool offerMember(Node* node, const std::string& memberName);
+    bool offerCustomProperty(Node* node, const std::string& name, const Variant& value);
+
+    LayoutReader& reader_;
+    std::string fileName_;
+    const LayoutFileParser* parent_;
+    std::string placeInParent_;
+    Node* root_ = nullptr;
+    std::vector<Event> events_;
+    std::map<std::string, std::vector<NodePlace>> named_;
+};
+
+void LayoutFileParser::fail(const std::string& path, const std::string& what) const {
+    std::string message = "Layout error in " + describeFile() + ": " + what;
+    if (!path.empty()) message += " (at " + path + ")";
+    throw LayoutError{message};
+}
+
+void LayoutFileParser::warn(const std::string& path, const std::string& what) const {
+    std::string message = "Layout warning in " + describeFile() + ": " + what;
+    if (!path.empty()) message += " (at " + path + ")";
+    logString(message);
+}
+
+std::string LayoutFileParser::describeFile() const {
+    std::string text = quoted(fileName_);
+    for (const LayoutFileParser* outer = this; outer->parent_; outer = outer->parent_)
+        text += " (embedded in " + quoted(outer->parent_->fileName_) + " at " + outer->placeInParent_ + ")";
+    return text;
+}
+
+const Json* LayoutFileParser::member(const Json& object, const char* key) const {
+    auto it = object.FindMember(key);
+    return it == object.MemberEnd() ? nullptr : &it->value;
+}
+
+std::string LayoutFileParser::readString(const Json& value, const std::string& path) const {
+    if (!value.IsString()) fail(path, std::string("expected a string, found ") + kindName(value));
+    return std::string(value.GetString(), value.GetStringLength());
+}
+
+float LayoutFileParser::readNumber(const Json& value, const std::string& path) const {
+    if (!value.IsNumber()) fail(path, std::string("expected a number, found ") + kindName(value));
+    double number = value.GetDouble();
+    if (!std::isfinite(number) || std::fabs(number) > 1e7) fail(path, "number out of range");
+    return static_cast<float>(number);
+}
+
+bool LayoutFileParser::readBool(const Json& value, const std::string& path) const {
+    if (!value.IsBool()) fail(path, std::string("expected true or false, found ") + kindName(value));
+    return value.GetBool();
+}
+
+int LayoutFileParser::readInt(const Json& value, const std::string& path) const {
+    if (!value.IsInt()) fail(path, std::string("expected an integer, found ") + kindName(value));
+    return value.GetInt();
+}
+
+Length LayoutFileParser::readLength(const Json& value, const std::string& path) const {
+    if (value.IsNumber()) return {0, readNumber(value, path)};
+    Length length;
+    if (!value.IsString() || !parseLengthText(readString(value, path), length) || std::fabs(length.percent) > 1e5 ||
+        std::fabs(length.points) > 1e7)
+        fail(path, "expected points or a percentage such as \"50%\" or \"100%-20\"");
+    return length;
+}
+
+Vec2 LayoutFileParser::readVec2(const Json& value, const std::string& path) const {
+    if (!value.IsArray() || value.Size() != 2) fail(path, "expected [x, y]");
+    return Vec2(readNumber(value[0], path + "[0]"), readNumber(value[1], path + "[1]"));
+}
+
+Vec2 LayoutFileParser::readPosition(const Json& value, Corner corner, const Size& parentBox, const std::string& path) const {
+    if (!value.IsArray() || value.Size() != 2) fail(path, "expected [x, y]");
+    float x = readLength(value[0], path + "[0]").resolve(parentBox.width);
+    float y = readLength(value[1], path + "[1]").resolve(parentBox.height);
+    if (corner == Corner::BottomRight || corner == Corner::TopRight) x = parentBox.width - x;
+    if (corner == Corner::TopLeft || corner == Corner::TopRight) y = parentBox.height - y;
+    return Vec2(x, y);
+}
+
+Size LayoutFileParser::readSize(const Json& value, const Size& parentBox, const std::string& path) const {
+    if (!value.IsArray() || value.Size() != 2) fail(path, "expected [width, height]");
+    float width = readLength(value[0], path + "[0]").resolve(parentBox.width);
+    float height = readLength(value[1], path + "[1]").resolve(parentBox.height);
+    if (width < 0 || height < 0) fail(path, "size must not be negative");
+    return Size(width, height);
+}
+
+Color4B LayoutFileParser::readColor(const Json& value, const std::string& path, bool allowAlpha) const {
+    if (value.IsString()) {
+        std::string text = readString(value, path);
+        if (text.size() == 6 || (allowAlpha && text.size() == 8)) {
+            uint8_t channels[4] = {0, 0, 0, 255};
+            bool valid = true;
+            for (size_t i = 0; i < text.size(); i += 2) {
+                int high = hexDigit(text[i]), low = hexDigit(text[i + 1]);
+                if (high < 0 || low < 0) valid = false;
+                else channels[i / 2] = static_cast<uint8_t>(high * 16 + low);
+            }
+            if (valid) return Color4B(channels[0], channels[1], channels[2], channels[3]);
+        }
+    } else if (value.IsArray() && (value.Size() == 3 || (allowAlpha && value.Size() == 4))) {
+        uint8_t channels[4] = {0, 0, 0, 255};
+        for (rapidjson::SizeType i = 0; i < value.Size(); ++i) {
+            int channel = readInt(value[i], path + "[" + std::to_string(i) + "]");
+            if (channel < 0 || channel > 255) fail(path, "colour channels run from 0 to 255");
+            channels[i] = static_cast<uint8_t>(channel);
+        }
+        return Color4B(channels[0], channels[1], channels[2], channels[3]);
+    }
+    fail(path, allowAlpha ? "expected a colour: [r, g, b], [r, g, b, a], \"rrggbb\" or \"rrggbbaa\""
+                          : "expected a colour: [r, g, b] or \"rrggbb\"");
+}
+
+Corner LayoutFileParser::readCorner(const Json& value, const std::string& path) const {
+    static const std::map<std::string, Corner> corners = {{"bottomLeft", Corner::BottomLeft},
+                                                          {"bottomRight", Corner::BottomRight},
+                                                          {"topLeft", Corner::TopLeft},
+                                                          {"topRight", Corner::TopRight}};
+    auto it = corners.find(readString(value, path));
+    if (it == corners.end()) fail(path, "corner must be bottomLeft, bottomRight, topLeft or topRight");
+    return it->second;
+}
+
+Variant LayoutFileParser::toVariant(const Json& value, const std::string& path, int depth) const {
+    if (depth > 16) fail(path, "custom property nested too deeply");
+    switch (value.GetType()) {
+        case rapidjson::kNullType: return Variant();
+        case rapidjson::kFalseType: return Variant(false);
+        case rapidjson::kTrueType: return Variant(true);
+        case rapidjson::kStringType: return Variant(readString(value, path));
+        case rapidjson::kNumberType:
+            if (value.IsInt()) return Variant(value.GetInt());
+            return Variant(value.GetDouble());
+        case rapidjson::kArrayType: {
+            VariantVector vector;
+            for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
+                vector.push_back(toVariant(value[i], path + "[" + std::to_string(i) + "]", depth + 1));
+            return Variant(std::move(vector));
+        }
+        case rapidjson::kObjectType: {
+            VariantMap map;
+            for (auto it = value.MemberBegin(); it != value.MemberEnd(); ++it) {
+                std::string key(it->name.GetString(), it->name.GetStringLength());
+                map.set(key, toVariant(it->value, path + "." + key, depth + 1));
+            }
+            return Variant(std::move(map));
+        }
+    }
+    return Variant();
+}
+
+namespace {
+
+const std::set<std::string>& keysFor(const Node* node) {
+    static const std::set<std::string> common = {
+        "class",   "file",     "member", "custom",  "children", "name",         "position", "corner",
+        "size",    "anchor",   "scale",  "rotation", "opacity", "color",        "visible",  "z",
+        "tag",     "ignoreAnchor", "cascadeOpacity", "cascadeColor"};
+    auto with = [](std::initializer_list<const char*> extra) {
+        std::set<std::string> keys = common;
+        for (const char* key : extra) keys.insert(key);
+        return keys;
+    };
+    static const std::set<std::string> sprite = with({"image", "flipX", "flipY", "blend"});
+    static const std::set<std::string> label =
+        with({"text", "font", "fontSize", "alignment", "verticalAlignment", "lineWidth"});
+    static const std::set<std::string> layer = with({"corners", "blend"});
+    static const std::set<std::string> nineSlice = with({"image", "insets"});
+    static const std::set<std::string> scroll = with({"direction", "bounce", "clipping", "containerSize", "touchEnabled"});
+    if (dynamic_cast<const Sprite*>(node)) return sprite;
+    if (dynamic_cast<const Label*>(node)) return label;
+    if (dynamic_cast<const ColorLayer*>(node)) return layer;
+    if (dynamic_cast<const NineSliceSprite*>(node)) return nineSlice;
+    if (dynamic_cast<const ScrollView*>(node)) return scroll;
+    return common;
+}
+
+void setSpriteImage(Sprite* sprite, const std::string& name) {
+    if (SpriteFrameCache::getInstance().hasSpriteFrame(name)) sprite->setSpriteFrame(name);
+    else sprite->setTexture(name);
+}
+
+}  // namespace
+
+void LayoutFileParser::checkKeys(const Json& json, Node* node, bool embedded, const std::string& path) const {
+    const auto& allowed = keysFor(node);
+    for (auto it = json.MemberBegin(); it != json.MemberEnd(); ++it) {
+        std::string key(it->name.GetString(), it->name.GetStringLength());
+        if (!allowed.count(key)) fail(path, "unknown property " + quoted(key) + " for this kind of node");
+        if (embedded && key == "class") fail(path, "a node with \"file\" takes its class from that file");
+    }
+}
+
+Node* LayoutFileParser::createNode(const Json& json, const std::string& className, Node* parent, const Size& parentBox,
+                                   const std::string& path, NodeLoader*& loader) {
+    loader = reader_.loaders_.getNodeLoader(className);
+    if (!loader) loader = NodeLoaderLibrary::getShared().getNodeLoader(className);
+    if (loader) {
+        Node* node = loader->createNode(parent, reader_);
+        if (!node) fail(path, "the loader of class " + quoted(className) + " made no node");
+        return node;
+    }
+    if (className == "Node") return Node::create();
+    if (className == "Sprite") return Sprite::create();
+    if (className == "Label") return Label::create("");
+    if (className == "ColorLayer") return ColorLayer::create(Color4B::WHITE, parentBox.width, parentBox.height);
+    if (className == "ScrollView") return ScrollView::create(parentBox);
+    if (className == "NineSlice") {
+        const Json* image = member(json, "image");
+        if (!image) fail(path, "a NineSlice needs an \"image\"");
+        Rect insets = Rect::ZERO;
+        if (const Json* value = member(json, "insets")) {
+            if (!value->IsArray() || value->Size() != 4) fail(path + ".insets", "expected [x, y, width, height]");
+            float v[4];
+            for (rapidjson::SizeType i = 0; i < 4; ++i) v[i] = readNumber((*value)[i], path + ".insets");
+            insets = Rect(v[0], v[1], v[2], v[3]);
+        }
+        return NineSliceSprite::create(readString(*image, path + ".image"), insets);
+    }
+    fail(path, "unknown class " + quoted(className) + " (no loader is registered under that name)");
+}
+
+Node* LayoutFileParser::readEmbedded(const Json& json, const Size& parentBox, const std::string& path) {
+    std::string file = readString(*member(json, "file"), path + ".file");
+    for (const LayoutFileParser* outer = this; outer; outer = outer->parent_)
+        if (outer->fileName_ == file) fail(path, "embedded file " + quoted(file) + " embeds itself");
+    int fileDepth = 1;
+    for (const LayoutFileParser* outer = this; outer->parent_; outer = outer->parent_) ++fileDepth;
+    if (fileDepth >= LayoutReader::MAX_FILE_DEPTH) fail(path, "embedded files nest too deeply");
+    std::string text = Files::getInstance()->getStringFromFile(file);
+    if (text.empty()) fail(path, "embedded file " + quoted(file) + " not found");
+    // The instance's size is the box the embedded file is laid out for.
+    Size box = parentBox;
+    const Json* size = member(json, "size");
+    if (size) box = readSize(*size, parentBox, path + ".size");
+    LayoutFileParser inner(reader_, file, this, path);
+    return inner.read(text, box, size ? &box : nullptr);
+}
+
+Node* LayoutFileParser::readNode(const Json& json, Node* parent, const Size& parentBox, const std::string& path,
+                                 int depth, const Size* forcedSize) {
+    if (!json.IsObject()) fail(path, std::string("a node must be an object, found ") + kindName(json));
+    if (depth > LayoutReader::MAX_NODE_DEPTH) fail(path, "nodes nest too deeply");
+    const bool embedded = member(json, "file") != nullptr;
+    if (embedded && !parent) fail(path, "the root of a file cannot itself be an embedded file");
+
+    NodeLoader* loader = nullptr;
+    RefPtr<Node> node;
+    if (embedded) {
+        node = readEmbedded(json, parentBox, path);
+    } else {
+        const Json* className = member(json, "class");
+        if (!className) fail(path, "a node needs a \"class\" or a \"file\"");
+        node = createNode(json, readString(*className, path + ".class"), parent, parentBox, path, loader);
+    }
+    if (!parent) root_ = node.get();
+    checkKeys(json, node.get(), embedded, path);
+    applyProperties(json, node.get(), parentBox, path, forcedSize, embedded);
+
+    if (const Json* custom = member(json, "custom")) {
+        if (!custom->IsObject()) fail(path + ".custom", "expected an object of custom properties");
+        for (auto it = custom->MemberBegin(); it != custom->MemberEnd(); ++it) {
+            std::string name(it->name.GetString(), it->name.GetStringLength());
+            events_.push_back({Event::Kind::Custom, node, name, toVariant(it->value, path + ".custom." + name, 0),
+                               nullptr, path + ".custom." + name});
+        }
+    }
+
+    if (const Json* children = member(json, "children")) {
+        if (!children->IsArray()) fail(path + ".children", "expected an array of nodes");
+        Size box = node->getContentSize();
+        for (rapidjson::SizeType i = 0; i < children->Size(); ++i)
+            readNode((*children)[i], node.get(), box, path + ".children[" + std::to_string(i) + "]", depth + 1, nullptr);
+    }
+
+    // An embedded root heard its own notification when its file finished.
+    if (!embedded && dynamic_cast<LayoutNodeLoadedListener*>(node.get()))
+        events_.push_back({Event::Kind::Loaded, node, {}, {}, loader, path});
+
+    if (parent) parent->addChild(node.get(), node->getLocalZOrder());
+    if (const Json* memberName = member(json, "member")) {
+        std::string name = readString(*memberName, path + ".member");
+        if (name.empty()) fail(path + ".member", "a member name must not be empty");
+        events_.push_back({Event::Kind::Member, node, name, {}, nullptr, path});
+    }
+    return node.get();
+}
+
+void LayoutFileParser::applyKindProperties(const Json& json, Node* node, const Size& parentBox, const std::string& path) {
+    if (auto* sprite = dynamic_cast<Sprite*>(node)) {
+        if (const Json* image = member(json, "image")) setSpriteImage(sprite, readString(*image, path + ".image"));
+        if (const Json* flip = member(json, "flipX")) sprite->setFlippedX(readBool(*flip, path + ".flipX"));
+        if (const Json* flip = member(json, "flipY")) sprite->setFlippedY(readBool(*flip, path + ".flipY"));
+    }
+    if (auto* label = dynamic_cast<Label*>(node)) {
+        if (const Json* font = member(json, "font")) label->setFontFile(readString(*font, path + ".font"));
+        if (const Json* size = member(json, "fontSize")) {
+            float points = readNumber(*size, path + ".fontSize");
+            if (points <= 0 || points > 512) fail(path + ".fontSize", "font size must be above 0 and at most 512 points");
+            label->setFontSize(points);
+        }
+        if (const Json* width = member(json, "lineWidth")) {
+            float points = readLength(*width, path + ".lineWidth").resolve(parentBox.width);
+            if (points < 0) fail(path + ".lineWidth", "line width must not be negative");
+            label->setMaxLineWidth(points);
+        }
+        if (const Json* alignment = member(json, "alignment")) {
+            std::string text = readString(*alignment, path + ".alignment");
+            if (text == "left") label->setHorizontalAlignment(TextHAlignment::Left);
+            else if (text == "center") label->setHorizontalAlignment(TextHAlignment::Center);
+            else if (text == "right") label->setHorizontalAlignment(TextHAlignment::Right);
+            else fail(path + ".alignment", "alignment must be left, center or right");
+        }
+        if (const Json* alignment = member(json, "verticalAlignment")) {
+            std::string text = readString(*alignment, path + ".verticalAlignment");
+            if (text == "top") label->setVerticalAlignment(TextVAlignment::Top);
+            else if (text == "center") label->setVerticalAlignment(TextVAlignment::Center);
+            else if (text == "bottom") label->setVerticalAlignment(TextVAlignment::Bottom);
+            else fail(path + ".verticalAlignment", "vertical alignment must be top, center or bottom");
+        }
+        if (const Json* text = member(json, "text")) label->setString(readString(*text, path + ".text"));
+    }
+    if (const Json* blend = member(json, "blend")) {
+        std::string text = readString(*blend, path + ".blend");
+        BlendFunc function;
+        if (text == "normal") function = dynamic_cast<ColorLayer*>(node) ? BlendFunc::ALPHA_NON_PREMULTIPLIED : BlendFunc::ALPHA_PREMULTIPLIED;
+        else if (text == "additive") function = BlendFunc::ADDITIVE;
+        else fail(path + ".blend", "blend must be normal or additive");
+        if (auto* sprite = dynamic_cast<Sprite*>(node)) sprite->setBlendFunc(function);
+        if (auto* layer = dynamic_cast<ColorLayer*>(node)) layer->setBlendFunc(function);
+    }
+    if (auto* scroll = dynamic_cast<ScrollView*>(node)) {
+        if (const Json* direction = member(json, "direction")) {
+            std::string text = readString(*direction, path + ".direction");
+            if (text == "vertical") scroll->setDirection(ScrollView::Direction::Vertical);
+            else if (text == "horizontal") scroll->setDirection(ScrollView::Direction::Horizontal);
+            else if (text == "both") scroll->setDirection(ScrollView::Direction::Both);
+            else if (text == "none") scroll->setDirection(ScrollView::Direction::None);
+            else fail(path + ".direction", "direction must be vertical, horizontal, both or none");
+        }
+        if (const Json* bounce = member(json, "bounce")) scroll->setBounceable(readBool(*bounce, path + ".bounce"));
+        if (const Json* clipping = member(json, "clipping"))
+            scroll->setClippingToBounds(readBool(*clipping, path + ".clipping"));
+        if (const Json* touch = member(json, "touchEnabled"))
+            scroll->setTouchEnabled(readBool(*touch, path + ".touchEnabled"));
+    }
+}
+
+void LayoutFileParser::applyProperties(const Json& json, Node* node, const Size& parentBox, const std::string& path,
+                                       const Size* forcedSize, bool embedded) {
+    if (!embedded) applyKindProperties(json, node, parentBox, path);
+
+    // A file's root without a size fills the box it is laid out for.
+    const Json* size = member(json, "size");
+    if (forcedSize) node->setContentSize(*forcedSize);
+    else if (size) node->setContentSize(readSize(*size, parentBox, path + ".size"));
+    else if (node == root_) node->setContentSize(parentBox);
+    if (auto* scroll = dynamic_cast<ScrollView*>(node); scroll && !embedded) {
+        if (const Json* container = member(json, "containerSize"))
+            scroll->getContainer()->setContentSize(readSize(*container, scroll->getViewSize(), path + ".containerSize"));
+    }
+
+    if (const Json* name = member(json, "name")) {
+        std::string text = readString(*name, path + ".name");
+        node->setName(text);
+    }
+    if (const Json* anchor = member(json, "anchor")) node->setAnchorPoint(readVec2(*anchor, path + ".anchor"));
+    Corner corner = Corner::BottomLeft;
+    if (const Json* value = member(json, "corner")) corner = readCorner(*value, path + ".corner");
+    if (const Json* position = member(json, "position"))
+        node->setPosition(readPosition(*position, corner, parentBox, path + ".position"));
+    else if (corner != Corner::BottomLeft)
+        fail(path + ".corner", "a corner needs a position");
+    if (const Json* scale = member(json, "scale")) {
+        if (scale->IsArray()) {
+            Vec2 factors = readVec2(*scale, path + ".scale");
+            node->setScale(factors.x, factors.y);
+        } else {
+            node->setScale(readNumber(*scale, path + ".scale"));
+        }
+    }
+    if (const Json* rotation = member(json, "rotation")) node->setRotation(readNumber(*rotation, path + ".rotation"));
+    if (const Json* color = member(json, "color")) node->setColor(readColor(*color, path + ".color", false).rgb());
+    if (const Json* opacity = member(json, "opacity")) {
+        int value = readInt(*opacity, path + ".opacity");
+        if (value < 0 || value > 255) fail(path + ".opacity", "opacity runs from 0 to 255");
+        node->setOpacity(static_cast<uint8_t>(value));
+    }
+    if (auto* layer = dynamic_cast<ColorLayer*>(node); layer && !embedded) {
+        if (const Json* corners = member(json, "corners")) {
+            if (!corners->IsArray() || corners->Size() != 4)
+                fail(path + ".corners", "expected four colours: bottom-left, bottom-right, top-left, top-right");
+            for (rapidjson::SizeType i = 0; i < 4; ++i)
+                layer->setCornerColor(static_cast<ColorLayer::Corner>(i),
+                                      readColor((*corners)[i], path + ".corners[" + std::to_string(i) + "]", true));
+        }
+    }
+    if (const Json* visible = member(json, "visible")) node->setVisible(readBool(*visible, path + ".visible"));
+    if (const Json* z = member(json, "z")) node->setLocalZOrder(readInt(*z, path + ".z"));
+    if (const Json* tag = member(json, "tag")) node->setTag(readInt(*tag, path + ".tag"));
+    if (const Json* ignore = member(json, "ignoreAnchor"))
+        node->setIgnoreAnchorPointForPosition(readBool(*ignore, path + ".ignoreAnchor"));
+    if (const Json* cascade = member(json, "cascadeOpacity"))
+        node->setCascadeOpacityEnabled(readBool(*cascade, path + ".cascadeOpacity"));
+    if (const Json* cascade = member(json, "cascadeColor"))
+        node->setCascadeColorEnabled(readBool(*cascade, path + ".cascadeColor"));
+
+    if (!node->getName().empty())
+        named_[node->getName()].push_back({node, corner, parentBox});
+}
+
+// [SECTION] Timelines
+
+LayoutValue LayoutFileParser::readKeyframeValue(const Json& value, LayoutProperty property, const NodePlace& place,
+                                                const std::string& path) const {
+    LayoutValue result;
+    switch (property) {
+        case LayoutProperty::Position: {
+            Vec2 position = readPosition(value, place.corner, place.parentBox, path);
+            result.v[0] = position.x;
+            result.v[1] = position.y;
+            break;
+        }
+        case LayoutProperty::Scale:
+            if (value.IsArray()) {
+                Vec2 factors = readVec2(value, path);
+                result.v[0] = factors.x;
+                result.v[1] = factors.y;
+            } else {
+                result.v[0] = result.v[1] = readNumber(value, path);
+            }
+            break;
+        case LayoutProperty::Rotation: result.v[0] = readNumber(value, path); break;
+        case LayoutProperty::Opacity: {
+            float opacity = readNumber(value, path);
+            if (opacity < 0 || opacity > 255) fail(path, "opacity runs from 0 to 255");
+            result.v[0] = opacity;
+            break;
+        }
+        case LayoutProperty::Color: {
+            Color4B color = readColor(value, path, false);
+            result.v[0] = color.r;
+            result.v[1] = color.g;
+            result.v[2] = color.b;
+            break;
+        }
+        case LayoutProperty::Visible: result.v[0] = readBool(value, path) ? 1.0f : 0.0f; break;
+    }
+    return result;
+}
+
+void LayoutFileParser::readTimelines(const Json& document, LayoutAnimationManager* manager) {
+    const Json* timelines = member(document, "timelines");
+    std::set<std::string> names;
+    std::vector<std::pair<std::string, std::string>> chains;  // (timeline, next) checked at the end
+    if (timelines) {
+        if (!timelines->IsArray()) fail("timelines", "expected an array of timelines");
+        for (rapidjson::SizeType t = 0; t < timelines->Size(); ++t) {
+            const Json& json = (*timelines)[t];
+            const std::string path = "timelines[" + std::to_string(t) + "]";
+            if (!json.IsObject()) fail(path, "a timeline must be an object");
+            for (auto it = json.MemberBegin(); it != json.MemberEnd(); ++it) {
+                std::string key(it->name.GetString(), it->name.GetStringLength());
+                if (key != "name" && key != "length" && key != "tracks" && key != "loop" && key != "next")
+                    fail(path, "unknown timeline property " + quoted(key));
+            }
+            LayoutTimelineData timeline;
+            const Json* name = member(json, "name");
+            if (!name) fail(path, "a timeline needs a \"name\"");
+            timeline.name = readString(*name, path + ".name");
+            if (timeline.name.empty()) fail(path + ".name", "a timeline name must not be empty");
+            if (!names.insert(timeline.name).second) fail(path + ".name", "two timelines are named " + quoted(timeline.name));
+            const Json* length = member(json, "length");
+            if (!length) fail(path, "a timeline needs a \"length\" in seconds");
+            timeline.length = readNumber(*length, path + ".length");
+            if (timeline.length < 0 || timeline.length > 3600) fail(path + ".length", "length must be 0 to 3600 seconds");
+            bool loop = false;
+            if (const Json* value = member(json, "loop")) loop = readBool(*value, path + ".loop");
+            if (const Json* next = member(json, "next")) {
+                if (loop) fail(path, "a timeline cannot both loop and name a next one");
+                timeline.next = readString(*next, path + ".next");
+                chains.emplace_back(path + ".next", timeline.next);
+            }
+            if (loop) timeline.next = timeline.name;
+
+            const Json* tracks = member(json, "tracks");
+            if (tracks && !tracks->IsArray()) fail(path + ".tracks", "expected an array of tracks");
+            for (rapidjson::SizeType k = 0; tracks && k < tracks->Size(); ++k) {
+                const Json& trackJson = (*tracks)[k];
+                const std::string trackPath = path + ".tracks[" + std::to_string(k) + "]";
+                if (!trackJson.IsObject()) fail(trackPath, "a track must be an object");
+                for (auto it = trackJson.MemberBegin(); it != trackJson.MemberEnd(); ++it) {
+                    std::string key(it->name.GetString(), it->name.GetStringLength());
+                    if (key != "node" && key != "property" && key != "keyframes")
+                        fail(trackPath, "unknown track property " + quoted(key));
+                }
+                LayoutTrack track;
+                NodePlace place{root_, Corner::BottomLeft, root_->getContentSize()};
+                if (const Json* nodeName = member(trackJson, "node")) {
+                    std::string text = readString(*nodeName, trackPath + ".node");
+                    auto found = named_.find(text);
+                    if (found == named_.end())
+                        fail(trackPath + ".node", "timeline " + quoted(timeline.name) + " names node " + quoted(text) +
+                                                      ", which the file does not have");
+                    if (found->second.size() > 1)
+                        fail(trackPath + ".node", "node name " + quoted(text) + " is not unique in the file");
+                    place = found->second.front();
+                } else {
+                    // The root's box is the one the file was laid out for.
+                    place.parentBox = root_->getContentSize();
+                }
+                track.node = place.node;
+                const Json* property = member(trackJson, "property");
+                if (!property) fail(trackPath, "a track needs a \"property\"");
+                std::string propertyName = readString(*property, trackPath + ".property");
+                auto known = propertyNames().find(propertyName);
+                if (known == propertyNames().end())
+                    fail(trackPath + ".property",
+                         "unknown animated property " + quoted(propertyName) +
+                             " (position, scale, rotation, opacity, color or visible)");
+                track.property = known->second;
+                for (const auto& other : timeline.tracks)
+                    if (other.node == track.node && other.property == track.property)
+                        fail(trackPath, "two tracks animate the same property of the same node");
+
+                const Json* keyframes = member(trackJson, "keyframes");
+                if (!keyframes || !keyframes->IsArray() || keyframes->Empty())
+                    fail(trackPath + ".keyframes", "a track needs an array of at least one keyframe");
+                for (rapidjson::SizeType f = 0; f < keyframes->Size(); ++f) {
+                    const Json& frameJson = (*keyframes)[f];
+                    const std::string framePath = trackPath + ".keyframes[" + std::to_string(f) + "]";
+                    if (!frameJson.IsObject()) fail(framePath, "a keyframe must be an object");
+                    for (auto it = frameJson.MemberBegin(); it != frameJson.MemberEnd(); ++it) {
+                        std::string key(it->name.GetString(), it->name.GetStringLength());
+                        if (key != "time" && key != "value" && key != "easing" && key != "rate")
+                            fail(framePath, "unknown keyframe property " + quoted(key));
+                    }
+                    LayoutKeyframe keyframe;
+                    const Json* time = member(frameJson, "time");
+                    const Json* value = member(frameJson, "value");
+                    if (!time || !value) fail(framePath, "a keyframe needs a \"time\" and a \"value\"");
+                    keyframe.time = readNumber(*time, framePath + ".time");
+                    if (keyframe.time < 0 || keyframe.time > timeline.length)
+                        fail(framePath + ".time", "keyframe time lies outside the timeline's length");
+                    if (!track.keyframes.empty() && keyframe.time < track.keyframes.back().time)
+                        fail(framePath + ".time", "keyframes must be in time order");
+                    keyframe.value = readKeyframeValue(*value, track.property, place, framePath + ".value");
+                    if (const Json* easing = member(frameJson, "easing")) {
+                        auto found = easingNames().find(readString(*easing, framePath + ".easing"));
+                        if (found == easingNames().end()) fail(framePath + ".easing", "unknown easing");
+                        keyframe.easing = found->second;
+                    }
+                    if (const Json* rate = member(frameJson, "rate")) {
+                        keyframe.rate = readNumber(*rate, framePath + ".rate");
+                        if (keyframe.rate <= 0 || keyframe.rate > 20) fail(framePath + ".rate", "rate must be above 0 and at most 20");
+                    }
+                    track.keyframes.push_back(keyframe);
+                }
+                timeline.tracks.push_back(std::move(track));
+            }
+            manager->addTimeline(std::move(timeline));
+        }
+    }
+    for (const auto& [path, next] : chains)
+        if (!names.count(next)) fail(path, "next timeline " + quoted(next) + " does not exist");
+    if (const Json* autoplay = member(document, "autoplay")) {
+        std::string name = readString(*autoplay, "autoplay");
+        if (!names.count(name)) fail("autoplay", "autoplay timeline " + quoted(name) + " does not exist");
+        manager->setAutoplayTimelineName(name);
+    }
+}
+
+// [SECTION] Files
+
+bool LayoutFileParser::offerMember(Node* node, const std::string& memberName) {
+    if (node != root_)
+        if (auto* assigner = dynamic_cast<LayoutMemberAssigner*>(root_))
+            if (assigner->onAssignLayoutMember(root_, memberName, node)) return true;
+    if (auto* assigner = dynamic_cast<LayoutMemberAssigner*>(reader_.owner_))
+        if (assigner->onAssignLayoutMember(reader_.owner_, memberName, node)) return true;
+    for (LayoutMemberAssigner* assigner : reader_.assigners_)
+        if (assigner->onAssignLayoutMember(reader_.owner_, memberName, node)) return true;
+    return false;
+}
+
+bool LayoutFileParser::offerCustomProperty(Node* node, const std::string& name, const Variant& value) {
+    if (auto* assigner = dynamic_cast<LayoutMemberAssigner*>(node))
+        if (assigner->onAssignLayoutCustomProperty(node, name, value)) return true;
+    if (node != root_)
+        if (auto* assigner = dynamic_cast<LayoutMemberAssigner*>(root_))
+            if (assigner->onAssignLayoutCustomProperty(node, name, value)) return true;
+    if (auto* assigner = dynamic_cast<LayoutMemberAssigner*>(reader_.owner_))
+        if (assigner->onAssignLayoutCustomProperty(node, name, value)) return true;
+    for (LayoutMemberAssigner* assigner : reader_.assigners_)
+        if (assigner->onAssignLayoutCustomProperty(node, name, value)) return true;
+    return false;
+}
+
+void LayoutFileParser::runEvents() {
+    for (auto& event : events_) {
+        switch (event.kind) {
+            case Event::Kind::Custom:
+                if (!offerCustomProperty(event.node.get(), event.name, event.value))
+                    warn(event.path, "custom property " + quoted(event.name) + " was not claimed");
+                break;
+            case Event::Kind::Loaded:
+                if (auto* listener = dynamic_cast<LayoutNodeLoadedListener*>(event.node.get()))
+                    listener->onNodeLoaded(event.node.get(), event.loader);
+                break;
+            case Event::Kind::Member: offerMember(event.node.get(), event.name); break;
+        }
+    }
+    events_.clear();
+}
+
+Node* LayoutFileParser::read(const std::string& text, const Size& box, const Size* forcedRootSize) {
+    FileScope scope(fileName_);
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+    if (document.HasParseError())
+        fail("", "invalid JSON at offset " + std::to_string(document.GetErrorOffset()) + ": " +
+                     rapidjson::GetParseError_En(document.GetParseError()));
+    if (!document.IsObject()) fail("", "the document must be an object");
+    for (auto it = document.MemberBegin(); it != document.MemberEnd(); ++it) {
+        std::string key(it->name.GetString(), it->name.GetStringLength());
+        if (key != "format" && key != "version" && key != "root" && key != "timelines" && key != "autoplay")
+            fail("", "unknown top-level property " + quoted(key));
+    }
+    const Json* format = member(document, "format");
+    if (!format || !format->IsString() || std::string(format->GetString()) != "ringshot-layout")
+        fail("format", "not a layout file (\"format\" must be \"ringshot-layout\")");
+    const Json* version = member(document, "version");
+    if (!version || !version->IsInt() || version->GetInt() != 1) fail("version", "unsupported version (expected 1)");
+    const Json* root = member(document, "root");
+    if (!root) fail("", "the file has no \"root\" node");
+
+    RefPtr<Node> node = readNode(*root, nullptr, box, "root", 0, forcedRootSize);
+    RefPtr<LayoutAnimationManager> manager = LayoutAnimationManager::create(node.get(), fileName_);
+    readTimelines(document, manager.get());
+
+    // The file is valid: hand out properties, notifications and members, then attach the manager.
+    runEvents();
+    manager->captureBaseValues();
+    node->setUserObject(manager.get());
+    if (!manager->getAutoplayTimelineName().empty()) manager->runTimeline(manager->getAutoplayTimelineName(), 0);
+    reader_.manager_ = manager;
+    return node.get();
+}
+
+// [SECTION] LayoutReader
+
+LayoutReader::LayoutReader() = default;
+
+void LayoutReader::addMemberAssigner(LayoutMemberAssigner* assigner) {
+    if (assigner) assigners_.push_back(assigner);
+}
+
+Node* LayoutReader::readNodeGraphFromFile(const std::string& fileName, Ref* owner) {
+    return readNodeGraphFromFile(fileName, owner, App::getInstance().getWinSize());
+}
+
+Node* LayoutReader::readNodeGraphFromFile(const std::string& fileName, Ref* owner, const Size& box) {
+    std::string text = Files::getInstance()->getStringFromFile(fileName);
+    if (text.empty()) {
+        log("Layout error in \"%s\": file not found or empty", fileName.c_str());
+        return nullptr;
+    }
+    return readNodeGraphFromString(text, fileName, owner, box);
+}
+
+Node* LayoutReader::readNodeGraphFromString(const std::string& text, const std::string& fileName, Ref* owner,
+                                            const Size& box) {
+    owner_ = owner;
+    manager_ = nullptr;
+    try {
+        LayoutFileParser parser(*this, fileName, nullptr, "");
+        return parser.read(text, box, nullptr);
+    } catch (const LayoutError& error) {
+        manager_ = nullptr;
+        logString(error.message);
+        return nullptr;
+    }
+}
+
+}  // namespace engine

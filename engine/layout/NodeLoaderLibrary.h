@@ -1,0 +1,34 @@
+#pragma once
+// Loaders by custom class name. The shared library serves every reader; each reader also has
+// its own, consulted first.
+//
+//     NodeLoaderLibrary::getShared().registerClass<MainMenuScene>("MainMenuScene");
+// Registering a name again replaces its loader.
+#include <string>
+#include <unordered_map>
+
+#include "engine/base/RefPtr.h"
+#include "engine/layout/NodeLoader.h"
+
+namespace engine {
+
+class NodeLoaderLibrary {
+public:
+    static NodeLoaderLibrary& getShared();
+
+    void registerNodeLoader(const std::string& className, NodeLoader* loader);
+    template <typename T>
+    void registerClass(const std::string& className) {
+        registerNodeLoader(className, NodeLoader::forClass<T>());
+    }
+    void unregisterNodeLoader(const std::string& className);
+    /// Null when the name has no loader here.
+    NodeLoader* getNodeLoader(const std::string& className) const;
+    size_t size() const { return loaders_.size(); }
+    void purge() { loaders_.clear(); }
+
+private:
+    std::unordered_map<std::string, RefPtr<NodeLoader>> loaders_;
+};
+
+}  // namespace engine

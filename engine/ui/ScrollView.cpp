@@ -1,0 +1,322 @@
+#include "engine/ui/ScrollView.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "engine/core/App.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+namespace {
+
+/// Glide friction and the braking past the ends, per second (exponential decay rates).
+constexpr float GLIDE_DECAY = 2.5f;
+constexpr float OVERSCROLL_DECAY = 18.0f;
+/// How fast an overscrolled container returns (exponential rate per second).
+constexpr float SPRING_RATE = 14.0f;
+constexpr float DEFAULT_ANIMATION_SECONDS = 0.25f;
+
+/// Nested clipping rectangles in framebuffer pixels (x, y, width, height).
+std::vector<std::array<int, 4>>& scissorStack() {
+    static std::vector<std::array<int, 4>> stack;
+    return stack;
+}
+
+}  // namespace
+
+ScrollView* ScrollView::create() { return createAndInit<ScrollView>(); }
+
+ScrollView* ScrollView::create(const Size& viewSize, Node* container) {
+    struct Creatable final : ScrollView {};
+    auto* view = new Creatable();
+    if (!view->initWithViewSize(viewSize, container)) {
+        delete view;
+        return nullptr;
+    }
+    view->autorelease();
+    return view;
+}
+
+bool ScrollView::init() { return initWithViewSize(App::getInstance().getWinSize(), nullptr); }
+
+bool ScrollView::initWithViewSize(const Size& size, Node* container) {
+    if (!Node::init()) return false;
+    setContainer(container ? container : Node::create());
+    if (!container) container_->setContentSize(size);
+    setViewSize(size);
+    return true;
+}
+
+// ---- View and container -----------------------------------------------------------------------
+
+void ScrollView::setViewSize(const Size& size) { Node::setContentSize(size); }
+
+void ScrollView::setContentSize(const Size& size) { setViewSize(size); }
+
+void ScrollView::setContainer(Node* container) {
+    if (!container || container == container_.get()) return;
+    if (container_) Node::removeChild(container_.get(), true);
+    container_ = container;
+    container_->setIgnoreAnchorPointForPosition(false);
+    container_->setAnchorPoint(Vec2::ZERO);
+    container_->setPosition(Vec2::ZERO);
+    Node::addChild(container_.get(), 0);
+}
+
+void ScrollView::addChild(Node* child) { addChild(child, child ? child->getLocalZOrder() : 0); }
+
+void ScrollView::addChild(Node* child, int localZOrder) {
+    if (container_ && child != container_.get()) container_->addChild(child, localZOrder);
+    else Node::addChild(child, localZOrder);
+}
+
+void ScrollView::addChild(Node* child, int localZOrder, int tag) {
+    if (child) child->setTag(tag);
+    addChild(child, localZOrder);
+}
+
+void ScrollView::addChild(Node* child, int localZOrder, const std::string& name) {
+    if (child) child->setName(name);
+    addChild(child, localZOrder);
+}
+
+// ---- Offset -----------------------------------------------------------------------------------
+
+Vec2 ScrollView::getContentOffset() const { return container_->getPosition(); }
+
+Vec2 ScrollView::minContainerOffset() const {
+    const Size& view = getViewSize();
+    const Size& content = container_->getContentSize();
+    float x = std::min(0.0f, view.width - content.width * container_->getScaleX());
+    float y = view.height - content.height * container_->getScaleY();
+    return Vec2(x, y);
+}
+
+Vec2 ScrollView::maxContainerOffset() const {
+    // Content shorter than the view keeps its top edge at the view's top edge.
+    return Vec2(0, std::max(0.0f, minContainerOffset().y));
+}
+
+Vec2 ScrollView::clampOffset(Vec2 offset) const {
+    Vec2 low = minContainerOffset(), high = maxContainerOffset();
+    return Vec2(std::clamp(offset.x, low.x, high.x), std::clamp(offset.y, low.y, high.y));
+}
+
+void ScrollView::setContentOffset(Vec2 offset, bool animated) {
+    if (animated) {
+        setContentOffsetInDuration(offset, DEFAULT_ANIMATION_SECONDS);
+        return;
+    }
+    animating_ = false;
+    gliding_ = false;
+    velocity_ = Vec2::ZERO;
+    container_->setPosition(offset);
+}
+
+void ScrollView::setContentOffsetInDuration(Vec2 offset, float seconds) {
+    if (seconds <= 0) {
+        setContentOffset(offset, false);
+        return;
+    }
+    gliding_ = false;
+    velocity_ = Vec2::ZERO;
+    animating_ = true;
+    animationFrom_ = getContentOffset();
+    animationTo_ = offset;
+    animationElapsed_ = 0;
+    animationDuration_ = seconds;
+}
+
+Vec2 ScrollView::restrictToDirection(Vec2 delta) const {
+    switch (direction_) {
+        case Direction::None: return Vec2::ZERO;
+        case Direction::Horizontal: return Vec2(delta.x, 0);
+        case Direction::Vertical: return Vec2(0, delta.y);
+        case Direction::Both: return delta;
+    }
+    return delta;
+}
+
+// ---- Touches ----------------------------------------------------------------------------------
+
+void ScrollView::setTouchEnabled(bool enabled) {
+    touchEnabled_ = enabled;
+    if (!enabled && touch_) endTouch();
+}
+
+bool ScrollView::containsWorldPoint(Vec2 world) const {
+    Vec2 local = convertToNodeSpace(world);
+    const Size& view = getViewSize();
+    return local.x >= 0 && local.y >= 0 && local.x <= view.width && local.y <= view.height;
+}
+
+bool ScrollView::onTouchBegan(Touch* touch, Event* event) {
+    if (!touchEnabled_ || touch_) return false;
+    for (const Node* node = this; node; node = node->getParent())
+        if (!node->isVisible()) return false;
+    if (!containsWorldPoint(touch->getLocation())) return false;
+    touch_ = touch;
+    dragging_ = true;
+    touchMoved_ = false;
+    gliding_ = false;
+    animating_ = false;
+    velocity_ = Vec2::ZERO;
+    movedSinceUpdate_ = Vec2::ZERO;
+    return true;
+}
+
+void ScrollView::onTouchMoved(Touch* touch, Event* event) {
+    if (touch != touch_.get() || !dragging_) return;
+    if (!touchMoved_) {
+        if (touch->getLocation().distance(touch->getStartLocation()) < DRAG_THRESHOLD) return;
+        touchMoved_ = true;
+    }
+    // In the scroll view's own space, so a scaled or rotated parent drags at the finger's pace.
+    Vec2 delta = restrictToDirection(convertToNodeSpace(touch->getLocation()) - convertToNodeSpace(touch->getPreviousLocation()));
+    Vec2 offset = getContentOffset();
+    Vec2 clamped = clampOffset(offset);
+    if (bounceable_) {
+        if (offset.x != clamped.x) delta.x *= 0.5f;  // resistance past the ends
+        if (offset.y != clamped.y) delta.y *= 0.5f;
+        offset += delta;
+    } else {
+        offset = clampOffset(offset + delta);
+    }
+    container_->setPosition(offset);
+    movedSinceUpdate_ += delta;
+    movedThisFrame_ = true;
+}
+
+void ScrollView::onTouchEnded(Touch* touch, Event* event) {
+    if (touch == touch_.get()) endTouch();
+}
+
+void ScrollView::onTouchCancelled(Touch* touch, Event* event) {
+    if (touch == touch_.get()) endTouch();
+}
+
+void ScrollView::endTouch() {
+    gliding_ = touchMoved_ && velocity_.length() >= MIN_GLIDE_SPEED;
+    if (!gliding_) velocity_ = Vec2::ZERO;
+    dragging_ = false;
+    touch_ = nullptr;
+}
+
+// ---- Frames -----------------------------------------------------------------------------------
+
+void ScrollView::update(float dt) {
+    if (dt <= 0) return;
+    if (dragging_) {
+        // Smoothed finger speed; a finger that rests for a frame slows it down.
+        Vec2 instant = movedSinceUpdate_ / dt;
+        velocity_ = movedThisFrame_ ? velocity_ * 0.3f + instant * 0.7f : velocity_ * 0.5f;
+        movedSinceUpdate_ = Vec2::ZERO;
+        movedThisFrame_ = false;
+        return;
+    }
+    if (animating_) {
+        animationElapsed_ += dt;
+        float t = std::min(1.0f, animationElapsed_ / animationDuration_);
+        float eased = 1 - (1 - t) * (1 - t);
+        container_->setPosition(animationFrom_ + (animationTo_ - animationFrom_) * eased);
+        if (t >= 1) animating_ = false;
+        return;
+    }
+    Vec2 offset = getContentOffset();
+    if (gliding_) {
+        offset += velocity_ * dt;
+        Vec2 clamped = clampOffset(offset);
+        float decay = std::exp(-GLIDE_DECAY * dt), brake = std::exp(-OVERSCROLL_DECAY * dt);
+        if (!bounceable_) {
+            if (offset.x != clamped.x) velocity_.x = 0;
+            if (offset.y != clamped.y) velocity_.y = 0;
+            offset = clamped;
+        }
+        velocity_.x *= offset.x != clamped.x ? brake : decay;
+        velocity_.y *= offset.y != clamped.y ? brake : decay;
+        container_->setPosition(offset);
+        if (velocity_.length() < MIN_GLIDE_SPEED) {
+            velocity_ = Vec2::ZERO;
+            gliding_ = false;
+        }
+        return;
+    }
+    Vec2 target = clampOffset(offset);
+    if (target != offset) {
+        Vec2 difference = target - offset;
+        if (difference.length() < 0.5f) offset = target;
+        else offset += difference * (1 - std::exp(-SPRING_RATE * dt));
+        container_->setPosition(offset);
+    }
+}
+
+void ScrollView::onEnter() {
+    Node::onEnter();
+    // A clean-up (removal) drops the node's listeners; a new one comes with each entrance.
+    if (!listener_ || !listener_->isRegistered()) {
+        listener_ = EventListenerTouchOneByOne::create();
+        listener_->setSwallowTouches(true);
+        listener_->onTouchBegan = [this](Touch* touch, Event* event) { return onTouchBegan(touch, event); };
+        listener_->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
+        listener_->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
+        listener_->onTouchCancelled = [this](Touch* touch, Event* event) { onTouchCancelled(touch, event); };
+        App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener_.get(), this);
+    }
+    scheduleUpdate();
+}
+
+void ScrollView::onExit() {
+    unscheduleUpdate();
+    if (touch_) endTouch();
+    gliding_ = false;
+    velocity_ = Vec2::ZERO;
+    Node::onExit();
+}
+
+// ---- Drawing ----------------------------------------------------------------------------------
+
+void ScrollView::visit(Renderer& renderer, const AffineTransform& parentTransform) {
+    if (!isVisible()) return;
+    if (!clipping_ || !renderer.hasContext()) {
+        Node::visit(renderer, parentTransform);
+        return;
+    }
+    const Size& view = getViewSize();
+    Rect world = parentTransform.concat(getNodeToParentTransform()).apply(Rect(0, 0, view.width, view.height));
+    Size pixels = renderer.getScreenPixels(), points = renderer.getScreenPoints();
+    float sx = points.width > 0 ? pixels.width / points.width : 1;
+    float sy = points.height > 0 ? pixels.height / points.height : 1;
+    int x0 = static_cast<int>(std::floor(world.getMinX() * sx)), y0 = static_cast<int>(std::floor(world.getMinY() * sy));
+    int x1 = static_cast<int>(std::ceil(world.getMaxX() * sx)), y1 = static_cast<int>(std::ceil(world.getMaxY() * sy));
+    auto& stack = scissorStack();
+    if (!stack.empty()) {
+        const auto& outer = stack.back();
+        x0 = std::max(x0, outer[0]);
+        y0 = std::max(y0, outer[1]);
+        x1 = std::min(x1, outer[0] + outer[2]);
+        y1 = std::min(y1, outer[1] + outer[3]);
+    }
+    std::array<int, 4> rect = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    renderer.flush();
+    stack.push_back(rect);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(rect[0], rect[1], rect[2], rect[3]);
+    Node::visit(renderer, parentTransform);
+    renderer.flush();
+    stack.pop_back();
+    if (stack.empty()) {
+        glDisable(GL_SCISSOR_TEST);
+    } else {
+        const auto& outer = stack.back();
+        glScissor(outer[0], outer[1], outer[2], outer[3]);
+    }
+}
+
+}  // namespace engine
