@@ -1,23 +1,24 @@
 #include "MusicVolumeControl.h"
 
+#include "engine/platform/Audio.h"
+
 namespace Advertise {
 
 namespace {
 
-// Used until an audio engine is attached: it keeps the volume the game set, so silencing and
-// restoring stay consistent even before music can play.
-class RememberedVolume : public MusicVolumeControl {
+// The engine's background music. Its volume is kept even while the mixer is closed (headless),
+// so silencing and restoring stay consistent there too.
+class EngineMusicVolume : public MusicVolumeControl {
 public:
-    float getBackgroundMusicVolume() const override { return volume_; }
-    void setBackgroundMusicVolume(float volume) override { volume_ = volume; }
-
-private:
-    float volume_ = 1.0f;
+    float getBackgroundMusicVolume() const override { return engine::Audio::getInstance().getBackgroundMusicVolume(); }
+    void setBackgroundMusicVolume(float volume) override {
+        engine::Audio::getInstance().setBackgroundMusicVolume(volume);
+    }
 };
 
 std::shared_ptr<MusicVolumeControl>& defaultControl() {
-    static std::shared_ptr<MusicVolumeControl> control = std::make_shared<RememberedVolume>();
-    return control;
+    static auto* control = new std::shared_ptr<MusicVolumeControl>(std::make_shared<EngineMusicVolume>());
+    return *control;
 }
 
 }  // namespace
@@ -25,7 +26,7 @@ std::shared_ptr<MusicVolumeControl>& defaultControl() {
 std::shared_ptr<MusicVolumeControl> MusicVolumeControl::getDefault() { return defaultControl(); }
 
 void MusicVolumeControl::setDefault(std::shared_ptr<MusicVolumeControl> control) {
-    defaultControl() = control ? std::move(control) : std::make_shared<RememberedVolume>();
+    defaultControl() = control ? std::move(control) : std::make_shared<EngineMusicVolume>();
 }
 
 }  // namespace Advertise

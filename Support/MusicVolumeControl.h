@@ -1,7 +1,7 @@
 #pragma once
 // The background-music volume, as the interstitial scheduler sees it: silenced while an
-// interstitial is open, restored when it closes. The default control is process-wide; start-up
-// installs the one backed by the audio engine.
+// interstitial is open, restored when it closes. The default control is the engine's audio
+// (engine::Audio); tests give the scheduler their own.
 #include <memory>
 
 namespace Advertise {

@@ -13,6 +13,7 @@
 #include "AppodealInterstitial.h"
 #include "ServiceFakes.h"
 #include "TestSupport.h"
+#include "engine/platform/Audio.h"
 
 namespace {
 
@@ -181,6 +182,19 @@ TEST(AdapterSlots, WithoutAJvmEveryJavaCallIsSkippedWithAReason) {
     appodeal.startWithAppKey("key");
     appodeal.presentBanner(0.5f, 0, 0);
     EXPECT_TRUE(log.contains("Jni: no JVM in this process for com/veltrix/libs/ads/AppodealManager.initialize"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MusicVolumeControl, TheDefaultDrivesTheEngineMusic) {
+    auto control = Advertise::MusicVolumeControl::getDefault();
+    const float before = engine::Audio::getInstance().getBackgroundMusicVolume();
+    control->setBackgroundMusicVolume(0.25f);
+    EXPECT_FLOAT_EQ(engine::Audio::getInstance().getBackgroundMusicVolume(), 0.25f);
+    EXPECT_FLOAT_EQ(control->getBackgroundMusicVolume(), 0.25f);
+    control->setBackgroundMusicVolume(before);
 }
 
 }  // namespace
