@@ -1,0 +1,63 @@
+#include "CircleNode.h"
+
+using engine::Color4B;
+using engine::GLProgram;
+
+namespace {
+
+const char* kRingVertexShader = R"(
+attribute vec4 a_position;
+attribute vec4 a_color;
+#ifdef GL_ES
+varying mediump vec2 v_position;
+#else
+varying vec2 v_position;
+#endif
+uniform mat4 u_projection;
+void main() {
+    gl_Position = u_projection * a_position;
+    v_position = a_color.xy;
+}
+)";
+
+// The body is fixed text: the ring's look (1-point fades at both edges) depends on it.
+const char* kRingFragmentShader =
+    "#ifdef GL_ES\n"
+    "precision highp float;\n"
+    "#endif\n"
+    "varying vec4 v_fragmentColor; varying vec2 v_position; uniform float u_outerRadius; uniform float "
+    "u_innerRadius; uniform float u_blur; void main() { float dist = distance(v_position, vec2(0.5, 0.5)); float "
+    "alpha = 1.0 - smoothstep(u_innerRadius - u_blur, u_innerRadius, dist) + smoothstep(u_outerRadius, "
+    "u_outerRadius + u_blur, dist); gl_FragColor = mix(vec4(1.0, 1.0, 1.0, 1.0), vec4(1.0, 1.0, 1.0, 0.0), "
+    "alpha); }";
+
+}  // namespace
+
+CircleNode::~CircleNode() = default;
+
+const char* CircleNode::getVertexShaderSource() { return kRingVertexShader; }
+const char* CircleNode::getFragmentShaderSource() { return kRingFragmentShader; }
+
+GLProgram* CircleNode::getCircleShader(float inner, float outer, float side) {
+    GLProgram* program = GLProgram::createWithSources(kRingVertexShader, kRingFragmentShader);
+    program->bindAttributeLocation(GLProgram::ATTRIBUTE_NAME_POSITION, GLProgram::VERTEX_ATTRIB_POSITION);
+    program->bindAttributeLocation(GLProgram::ATTRIBUTE_NAME_COLOR, GLProgram::VERTEX_ATTRIB_COLOR);
+    program->link();
+    program->updateUniforms();
+    program->setUniformFloat("u_outerRadius", outer / side);
+    program->setUniformFloat("u_innerRadius", inner / side);
+    program->setUniformFloat("u_blur", 1.0f / side);
+    return program;
+}
+
+bool CircleNode::init(float inner, float outer) {
+    const float side = 2 * outer + 4;
+    if (!ColorLayer::init(Color4B(0, 255, 0, 255), side, side)) return false;
+    setProgram(getCircleShader(inner, outer, side));
+    // Each corner's position in the unit square, read by the shader as red and green.
+    setCornerColor(Corner::BottomLeft, Color4B(0, 0, 0, 255));
+    setCornerColor(Corner::BottomRight, Color4B(255, 0, 0, 255));
+    setCornerColor(Corner::TopLeft, Color4B(0, 255, 0, 255));
+    setCornerColor(Corner::TopRight, Color4B(255, 255, 0, 255));
+    return true;
+}

@@ -1,0 +1,203 @@
+#include "SegmentMaker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <utility>
+
+#include "CircleMaker.h"
+#include "engine/base/Log.h"
+#include "engine/render/RenderTarget.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture2D.h"
+
+using engine::BlendFunc;
+using engine::PolygonGeometry;
+using engine::RefPtr;
+using engine::RenderTarget;
+using engine::Sprite;
+using engine::Vec2;
+using engine::Vertex;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kEpsilon = 1.1920928955078125e-7;  // 2^-23
+constexpr double kDrawPiece = 0.6283185307179586;   // π/5: 36-degree drawing pieces
+constexpr double kPhysicsPiece = 0.3490658503988659;  // π/9: 20-degree physics pieces
+
+// [SECTION] Ring cache
+//
+// Rendered rings by radii, shared by every maker in the process. The few most recent pairs are
+// kept (a level has at most a handful of orbits); older ones are dropped, and their textures live
+// on as long as arcs still use them.
+struct CachedRing {
+    float inner, outer;
+    RefPtr<RenderTarget> target;
+    RefPtr<Sprite> sprite;
+};
+constexpr size_t kCachedRings = 8;
+std::deque<CachedRing> ringCache;
+size_t ringRenders = 0;
+
+}  // namespace
+
+size_t SegmentMaker::getRingRenderCount() { return ringRenders; }
+
+void SegmentMaker::clearRingCache() { ringCache.clear(); }
+
+void SegmentMaker::setRadius(double inner, double outer) {
+    if (std::fabs(inner - innerRadius) > kEpsilon || std::fabs(outer - outerRadius) > kEpsilon) {
+        innerRadius = inner;
+        outerRadius = outer;
+        ringSprite = nullptr;
+    }
+}
+
+double SegmentMaker::getRingTextureSide() const { return double(float((outerRadius + 25) + (outerRadius + 25))); }
+
+void SegmentMaker::prepareSprite() {
+    const float side = float((outerRadius + 25) + (outerRadius + 25));
+    const float inner = float(innerRadius), outer = float(outerRadius);
+    for (auto it = ringCache.begin(); it != ringCache.end(); ++it)
+        if (it->inner == inner && it->outer == outer) {
+            ringSprite = it->sprite;
+            CachedRing hit = *it;  // most recent last
+            ringCache.erase(it);
+            ringCache.push_back(std::move(hit));
+            return;
+        }
+
+    engine::Renderer& renderer = engine::Renderer::getInstance();
+    RenderTarget* target = nullptr;
+    if (renderer.hasContext())
+        target = RenderTarget::create(int(side), int(side), RenderTarget::PixelFormat::RGBA8888,
+                                      RenderTarget::Storage::SharedAtlas);
+    if (!target) {
+        // No GL: an empty sprite of the right size keeps the geometry and the layout meaningful.
+        engine::log("WARNING: SegmentMaker: the ring %gx%g cannot be rendered; arcs are drawn empty", innerRadius,
+                    outerRadius);
+        Sprite* empty = Sprite::create();
+        empty->setContentSize(engine::Size(float(int(side)), float(int(side))));
+        ringSprite = empty;
+        return;
+    }
+    CircleNode* ring = CircleMaker::makeCircleWithRadius(inner, outer);
+    ring->setPosition(side / 2, side / 2);
+    target->beginWithClear(0, 0, 0, 0);
+    renderer.visitTree(ring);
+    target->end();
+    ++ringRenders;
+
+    Sprite* sprite = target->getSprite();
+    sprite->getTexture()->setAntiAliasTexParameters();
+    sprite->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
+    ringSprite = sprite;
+    ringCache.push_back({inner, outer, target, sprite});
+    if (ringCache.size() > kCachedRings) ringCache.pop_front();
+}
+
+Sprite* SegmentMaker::makeSprite() {
+    if (!ringSprite) prepareSprite();
+    Sprite* result = nullptr;
+    if (angle >= 2 * kPi - kEpsilon) {
+        result = ringSprite->getTexture() ? Sprite::createWithTexture(ringSprite->getTexture(), ringSprite->getTextureRect())
+                                          : Sprite::create();
+        result->setContentSize(ringSprite->getContentSize());
+    } else {
+        result = makeSpriteAsCircle();
+    }
+    result->setScaleX(ringSprite->getScaleX());
+    result->setScaleY(ringSprite->getScaleY());
+    result->setBlendFunc(ringSprite->getBlendFunc());
+    return result;
+}
+
+PolygonGeometry SegmentMaker::makeArcGeometry(double a) const {
+    const double h = a / 2;
+    const double start = kPi / 2 - angle / 2, end = kPi / 2 + angle / 2;
+    const auto n = unsigned(std::ceil((end - start) / kDrawPiece));
+    const double step = (end - start) / n;
+
+    std::vector<double> angles;
+    angles.reserve(n + 2);
+    angles.push_back(start);
+    for (double theta = start + step / 2; theta < end; theta += step) angles.push_back(theta);
+    angles.push_back(end);
+
+    const double R = (outerRadius + 4) / std::cos(step / 2);
+    const float side = float(a);
+    PolygonGeometry polygon;
+    polygon.vertices.reserve(angles.size() * 2);
+    auto vertex = [&](float x, float y) {
+        Vertex v;
+        v.x = x;
+        v.y = y;
+        v.z = 0;
+        v.color = engine::Color4B::WHITE;
+        v.u = x / side;
+        v.v = y / side;
+        polygon.vertices.push_back(v);
+    };
+    for (double theta : angles) {
+        const float ox = std::clamp(float(h + R * std::cos(theta)), 0.0f, side);
+        const float oy = std::clamp(float(h + R * std::sin(theta)), 0.0f, side);
+        vertex(ox, oy);
+        vertex(float(h + (innerRadius - 2) * std::cos(theta)), float(h + (innerRadius - 2) * std::sin(theta)));
+    }
+    const size_t triangles = polygon.vertices.size() - 2;
+    polygon.indices.reserve(triangles * 3);
+    for (size_t k = 0; k < triangles; ++k) {
+        const auto i = uint16_t(k);
+        if (k % 2 == 0)
+            polygon.indices.insert(polygon.indices.end(), {i, uint16_t(i + 1), uint16_t(i + 2)});
+        else
+            polygon.indices.insert(polygon.indices.end(), {i, uint16_t(i + 2), uint16_t(i + 1)});
+    }
+    char label[64];
+    std::snprintf(label, sizeof label, "generated_texure_%dx%d", int(innerRadius), int(outerRadius));
+    polygon.label = label;
+    polygon.rect = engine::Rect::ZERO;
+    return polygon;
+}
+
+Sprite* SegmentMaker::makeSpriteAsCircle() {
+    if (!ringSprite) prepareSprite();
+    const engine::Size ringSize = ringSprite->getContentSize();
+    auto polygon = std::make_shared<PolygonGeometry>(makeArcGeometry(ringSize.width));
+    // On a texture of its own the coordinates are (x/a, y/a); inside an atlas page they map into
+    // the ring's rectangle.
+    for (Vertex& v : polygon->vertices) {
+        const Vec2 uv = ringSprite->getTextureCoordinateForPoint(Vec2(v.x, v.y));
+        v.u = uv.x;
+        v.v = uv.y;
+    }
+    Sprite* sprite = Sprite::createWithPolygon(ringSprite->getTexture(), std::move(polygon));
+    sprite->setContentSize(ringSize);
+    return sprite;
+}
+
+std::vector<SegmentMaker::Polygon> SegmentMaker::makePhysicsPolygons() const {
+    if (angle < kPi) return {makePhysicsPolygon(kPi / 2 - angle / 2, kPi / 2 + angle / 2)};
+    return {makePhysicsPolygon(kPi / 2 - angle / 2, kPi / 2), makePhysicsPolygon(kPi / 2, kPi / 2 + angle / 2)};
+}
+
+SegmentMaker::Polygon SegmentMaker::makePhysicsPolygon(double from, double to) const {
+    const auto n = unsigned(std::ceil((to - from) / kPhysicsPiece));
+    const double step = n > 0 ? (to - from) / n : 0;
+    Polygon points;
+    points.reserve(n + 3);
+    for (unsigned k = 0; step > 0; ++k) {
+        const double theta = from + step * k;
+        if (theta > to + kEpsilon) break;
+        points.emplace_back(float(outerRadius * std::cos(theta)), float(outerRadius * std::sin(theta)));
+    }
+    points.emplace_back(float(innerRadius * std::cos(to)), float(innerRadius * std::sin(to)));
+    points.emplace_back(float(innerRadius * std::cos(from)), float(innerRadius * std::sin(from)));
+    if (angle >= kPi) {
+        engine::log("Big angle");
+        for (const Vec2& p : points) engine::log("Point: %f, %f", double(p.x), double(p.y));
+    }
+    return points;
+}

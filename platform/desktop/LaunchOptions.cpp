@@ -1,0 +1,129 @@
+#include "platform/desktop/LaunchOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace ringshot {
+
+bool parseInt(const std::string& text, long min, long max, long& out, std::string& error) {
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || errno != 0 || !end || *end != '\0' || value < min || value > max) {
+        error = "expected a whole number from " + std::to_string(min) + " to " + std::to_string(max) + ", got \"" +
+                text + "\"";
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+bool parseInt(const std::string& text, int min, int max, int& out, std::string& error) {
+    long value = 0;
+    if (!parseInt(text, long(min), long(max), value, error)) return false;
+    out = int(value);
+    return true;
+}
+
+bool parsePositiveSeconds(const std::string& text, double& out, std::string& error) {
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || errno != 0 || !end || *end != '\0' || !std::isfinite(value) || value <= 0 || value > 10) {
+        error = "expected seconds above 0 (at most 10), got \"" + text + "\"";
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+bool parseWindowSize(const std::string& text, int& width, int& height, std::string& error) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) {
+        error = "expected WIDTHxHEIGHT in pixels, got \"" + text + "\"";
+        return false;
+    }
+    std::string ignored;
+    if (!parseInt(text.substr(0, x), 16, 8192, width, ignored) || !parseInt(text.substr(x + 1), 16, 8192, height, ignored)) {
+        error = "expected WIDTHxHEIGHT with sides from 16 to 8192 pixels, got \"" + text + "\"";
+        return false;
+    }
+    return true;
+}
+
+const std::vector<LaunchFlag>& launchFlags() {
+    using Options = LaunchOptions;
+    using Error = std::string;
+    static const std::vector<LaunchFlag> flags = {
+        {"--headless", "", "offscreen surface, no window, no sound device",
+         [](Options& o, const std::string&, Error&) { return o.headless = true; }},
+        {"--window", "WxH", "window or surface size in pixels (default 640x960)",
+         [](Options& o, const std::string& v, Error& e) { return parseWindowSize(v, o.windowWidth, o.windowHeight, e); }},
+        {"--data-dir", "DIR", "the writable folder",
+         [](Options& o, const std::string& v, Error&) { return o.dataDir = v, true; }},
+        {"--resources", "DIR", "the resource root (default: the source tree's Resources/)",
+         [](Options& o, const std::string& v, Error&) { return o.resources = v, true; }},
+        {"--fixed-dt", "S", "advance every frame by exactly S seconds (default: real time)",
+         [](Options& o, const std::string& v, Error& e) { return parsePositiveSeconds(v, o.fixedDt, e); }},
+        {"--frames", "N", "quit after N frames",
+         [](Options& o, const std::string& v, Error& e) { return parseInt(v, 1L, 100000000L, o.frames, e); }},
+        {"--screenshot", "FILE", "save the last frame as PNG before quitting",
+         [](Options& o, const std::string& v, Error&) { return o.screenshot = v, true; }},
+        {"--preview-level", "N", "draw level N at rest instead of playing it",
+         [](Options& o, const std::string& v, Error& e) { return parseInt(v, 1, 100000, o.previewLevel, e); }},
+        {"--touches", "FILE", "replay touches, one `time x y began|moved|ended` line each, design points",
+         [](Options& o, const std::string& v, Error&) { return o.touches = v, true; }},
+        {"--stats", "", "show draw calls and frame rate in the corner",
+         [](Options& o, const std::string&, Error&) { return o.stats = true; }},
+        {"--help", "", "this text", [](Options& o, const std::string&, Error&) { return o.help = true; }},
+    };
+    return flags;
+}
+
+bool parseLaunchOptions(const std::vector<std::string>& arguments, LaunchOptions& options, std::string& error) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        std::string name = arguments[i], value;
+        bool inlineValue = false;
+        if (auto equals = name.find('='); equals != std::string::npos && name.rfind("--", 0) == 0) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+            inlineValue = true;
+        }
+        const LaunchFlag* flag = nullptr;
+        for (const LaunchFlag& candidate : launchFlags())
+            if (candidate.name == name) flag = &candidate;
+        if (!flag) {
+            error = "unknown flag \"" + arguments[i] + "\" (see --help)";
+            return false;
+        }
+        if (!flag->valueName.empty() && !inlineValue) {
+            if (i + 1 >= arguments.size()) {
+                error = name + " needs a value (" + flag->valueName + ")";
+                return false;
+            }
+            value = arguments[++i];
+        } else if (flag->valueName.empty() && inlineValue) {
+            error = name + " takes no value";
+            return false;
+        }
+        std::string reason;
+        if (!flag->apply(options, value, reason)) {
+            error = name + ": " + reason;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string launchUsage() {
+    std::string text = "usage: ringshot [flags]\n";
+    for (const LaunchFlag& flag : launchFlags()) {
+        std::string left = "  " + flag.name + (flag.valueName.empty() ? "" : " " + flag.valueName);
+        if (left.size() < 26) left.resize(26, ' ');
+        text += left + flag.help + "\n";
+    }
+    return text;
+}
+
+}  // namespace ringshot

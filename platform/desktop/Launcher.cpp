@@ -1,0 +1,159 @@
+#include "platform/desktop/Launcher.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "engine/base/Log.h"
+#include "engine/core/App.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Audio.h"
+#include "engine/platform/Display.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/Input.h"
+#include "engine/render/Renderer.h"
+#include "platform/desktop/LevelPreview.h"
+
+namespace ringshot {
+
+namespace {
+
+constexpr float kDesignWidth = 320, kDesignHeight = 480;
+
+bool prepareFolders(const LaunchOptions& options, std::string& error) {
+    engine::Files* files = engine::Files::getInstance();
+    if (!options.resources.empty()) {
+        std::error_code ignored;
+        const std::string root = std::filesystem::absolute(options.resources, ignored).string();
+        if (!std::filesystem::is_directory(root + "/Levels")) {
+            error = "missing resources: " + options.resources + " has no Levels/ folder";
+            return false;
+        }
+        files->setResourceRoot(root);
+    } else if (!std::filesystem::is_directory(files->getResourceRoot() + "/Levels")) {
+        error = "missing resources: " + files->getResourceRoot() + " has no Levels/ folder (use --resources DIR)";
+        return false;
+    }
+    if (!options.dataDir.empty()) {
+        if (!files->createDirectory(options.dataDir)) {
+            error = "cannot create the data folder " + options.dataDir;
+            return false;
+        }
+        std::error_code ignored;
+        files->setWritablePath(std::filesystem::absolute(options.dataDir, ignored).string());
+    }
+    return true;
+}
+
+bool saveScreenshot(const std::string& path) {
+    engine::Image frame = engine::Display::getInstance().captureFrame();
+    if (frame.isEmpty()) return false;
+    std::error_code ignored;
+    const std::filesystem::path target(path);
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ignored);
+    return frame.savePng(path);
+}
+
+/// What runs when no game delegate is installed (the game scene is not part of this build yet).
+engine::Scene* firstScene(const LaunchOptions& options) {
+    int level = options.previewLevel > 0 ? options.previewLevel : 1;
+    if (options.previewLevel <= 0) engine::log("ringshot: no game scene in this build; showing the preview of level %d", level);
+    return createLevelPreviewScene(level);
+}
+
+}  // namespace
+
+void applyResolutionFolders(float frameWidth) {
+    const double ratio = double(frameWidth / kDesignWidth);
+    std::vector<std::string> folders{"resources-iphone"};
+    float factor = 1;
+    const std::pair<double, const char*> steps[] = {
+        {1.7, "resources-iphonehd"}, {2.7, "resources-ipad"}, {3.7, "resources-ipadhd"}};
+    for (const auto& [threshold, folder] : steps)
+        if (ratio > threshold) {
+            folders.push_back(folder);
+            factor += 1;
+        }
+    std::reverse(folders.begin(), folders.end());
+    engine::App::getInstance().setContentScaleFactor(factor);
+    engine::Files::getInstance()->setSearchResolutionsOrder(folders);
+}
+
+int runLauncher(const LaunchOptions& options, std::string& error) {
+    if (!prepareFolders(options, error)) return 1;
+
+    engine::TouchReplay replay;
+    if (!options.touches.empty() && !replay.loadFile(options.touches, error)) return 1;
+
+    engine::Display& display = engine::Display::getInstance();
+    engine::DisplayConfig config;
+    config.mode = options.headless ? engine::DisplayMode::Offscreen : engine::DisplayMode::Auto;
+    config.width = options.windowWidth;
+    config.height = options.windowHeight;
+    config.viewName = "Ringshot";
+    if (!display.open(config, error)) return 1;
+
+    std::string audioError;
+    const bool silent = options.headless || display.isOffscreen();
+    if (!engine::Audio::getInstance().open(silent ? engine::AudioDevice::Silent : engine::AudioDevice::Default,
+                                           audioError))
+        engine::log("ringshot: no sound (%s)", audioError.c_str());
+
+    engine::App& app = engine::App::getInstance();
+    app.setDisplayStats(options.stats);
+    app.setAnimationInterval(1.0 / 60);
+    display.setDesignResolutionSize(kDesignWidth, kDesignHeight, engine::ResolutionPolicy::FixedWidth);
+    applyResolutionFolders(display.getFrameSize().width);
+
+    if (options.previewLevel > 0 || !app.getDelegate()) {
+        app.runWithScene(firstScene(options));
+    } else if (!app.launch()) {
+        error = "the game did not launch";
+        display.close();
+        return 1;
+    }
+
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    long frame = 0;
+    bool screenshotTaken = false;
+    while (!app.isEnded()) {
+        if (!display.pollEvents()) break;
+        double dt = options.fixedDt;
+        const auto now = Clock::now();
+        if (dt <= 0) dt = std::clamp(std::chrono::duration<double>(now - last).count(), 0.0, 0.25);
+        last = now;
+        replay.advance(app.getTotalTime());
+        app.stepFrame(float(dt));
+        ++frame;
+        const bool lastFrame = options.frames > 0 && frame >= options.frames;
+        if (lastFrame && !options.screenshot.empty()) screenshotTaken = saveScreenshot(options.screenshot);
+        display.present();
+        if (lastFrame) break;
+        if (options.fixedDt <= 0 || !display.isOffscreen()) {
+            // Without vsync (offscreen, some drivers) keep to the animation interval.
+            const auto target = now + std::chrono::duration_cast<Clock::duration>(
+                                          std::chrono::duration<double>(app.getAnimationInterval()));
+            if (Clock::now() < target && options.fixedDt <= 0) std::this_thread::sleep_until(target);
+        }
+    }
+    if (!options.screenshot.empty() && !screenshotTaken) {
+        // Quit before the last counted frame: draw the current state once more for the picture.
+        if (engine::Scene* scene = app.getRunningScene()) engine::Renderer::getInstance().renderFrame(scene, {0, 0, 0, 0});
+        screenshotTaken = saveScreenshot(options.screenshot);
+    }
+    if (!options.screenshot.empty()) {
+        if (screenshotTaken)
+            engine::log("ringshot: saved %s", options.screenshot.c_str());
+        else
+            engine::log("WARNING: ringshot: could not save the screenshot %s", options.screenshot.c_str());
+    }
+    app.reset();
+    engine::Audio::getInstance().close();
+    display.close();
+    return 0;
+}
+
+}  // namespace ringshot

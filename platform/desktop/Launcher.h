@@ -1,0 +1,18 @@
+#pragma once
+// The launcher's run: files and folders, the display, audio, the first scene and the frame loop.
+// main() parses the flags and hands them here.
+#include <string>
+
+#include "platform/desktop/LaunchOptions.h"
+
+namespace ringshot {
+
+/// Runs until the window closes, the game ends or the frame count is reached. Answers the exit
+/// status; on failure `error` holds the one-line reason.
+int runLauncher(const LaunchOptions& options, std::string& error);
+
+/// Content scale factor and resolution folders for a frame width in pixels (most detailed first),
+/// as the game sets them at launch: ratio to 320 above 1.7, 2.7, 3.7 adds -iphonehd, -ipad, -ipadhd.
+void applyResolutionFolders(float frameWidth);
+
+}  // namespace ringshot

@@ -1,0 +1,209 @@
+// Arc geometry and physics outlines of SegmentMaker; no GL needed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "SegmentMaker.h"
+#include "TestSupport.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+SegmentMaker makerFor(double angle, double inner = 82, double outer = 102) {
+    SegmentMaker maker;
+    maker.setRadius(inner, outer);
+    maker.angle = angle;
+    return maker;
+}
+
+TEST(SegmentMakerGeometry, DrawingPiecesVerticesAndTriangles) {
+    struct Case {
+        const char* name;
+        double angle;
+        size_t angles;  // n + 2
+    };
+    const Case cases[] = {
+        {"quarter turn: 3 pieces", kPi / 2, 5},
+        {"a tenth: one piece", kPi / 5, 3},
+        {"a sixth", kPi / 3, 4},
+        {"half turn less a little", 0.99 * kPi, 7},
+        {"nearly the whole turn", 1.99 * kPi, 12},
+    };
+    for (const Case& c : cases) {
+        SegmentMaker maker = makerFor(c.angle);
+        engine::PolygonGeometry polygon = maker.makeArcGeometry(maker.getRingTextureSide());
+        EXPECT_EQ(polygon.vertices.size(), 2 * c.angles) << c.name;
+        EXPECT_EQ(polygon.indices.size(), 3 * (2 * c.angles - 2)) << c.name;
+        EXPECT_EQ(polygon.label, "generated_texure_82x102") << c.name;
+        EXPECT_EQ(polygon.rect, engine::Rect::ZERO) << c.name;
+    }
+}
+
+TEST(SegmentMakerGeometry, QuarterTurnStripIsWoundOneWayThroughout) {
+    SegmentMaker maker = makerFor(kPi / 2);
+    engine::PolygonGeometry polygon = maker.makeArcGeometry(254);
+    ASSERT_EQ(polygon.vertices.size(), 10u);
+    ASSERT_EQ(polygon.indices.size(), 24u);
+    const std::vector<uint16_t> expected = {0, 1, 2, 1, 3, 2, 2, 3, 4, 3, 5, 4,
+                                            4, 5, 6, 5, 7, 6, 6, 7, 8, 7, 9, 8};
+    EXPECT_EQ(polygon.indices, expected);
+    // Every triangle has the same orientation (the signed area keeps its sign).
+    for (size_t t = 0; t < 8; ++t) {
+        const auto& a = polygon.vertices[polygon.indices[3 * t]];
+        const auto& b = polygon.vertices[polygon.indices[3 * t + 1]];
+        const auto& c = polygon.vertices[polygon.indices[3 * t + 2]];
+        const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        EXPECT_LT(area, 0) << "triangle " << t;
+    }
+    // Outer and inner points alternate; the inner ones sit 2 points inside the inner radius.
+    const double h = 127;
+    for (size_t i = 0; i < 10; i += 2) {
+        const auto& inner = polygon.vertices[i + 1];
+        EXPECT_NEAR(std::hypot(inner.x - h, inner.y - h), 80, 1e-3);
+        const auto& outer = polygon.vertices[i];
+        EXPECT_GT(std::hypot(outer.x - h, outer.y - h), 106 - 1e-3) << "outer edge + 4-point margin";
+        EXPECT_FLOAT_EQ(outer.u, outer.x / 254) << "texture coordinate on a texture of its own";
+        EXPECT_FLOAT_EQ(outer.v, outer.y / 254);
+        EXPECT_EQ(outer.color, engine::Color4B::WHITE);
+    }
+    // Both ends lie on the span's radial lines: 45 and 135 degrees.
+    EXPECT_NEAR(std::atan2(polygon.vertices[1].y - h, polygon.vertices[1].x - h), kPi / 4, 1e-5);
+    EXPECT_NEAR(std::atan2(polygon.vertices[9].y - h, polygon.vertices[9].x - h), 3 * kPi / 4, 1e-5);
+}
+
+TEST(SegmentMakerGeometry, OuterPointsOfA500PointRingAreClampedToTheSquare) {
+    // 36-degree pieces: R = 504 / cos 18° ≈ 530 reaches past the square's sides at 525.
+    SegmentMaker maker = makerFor(0.99 * kPi, 480, 500);
+    const double a = maker.getRingTextureSide();
+    EXPECT_EQ(a, 1050);
+    engine::PolygonGeometry polygon = maker.makeArcGeometry(a);
+    ASSERT_EQ(polygon.vertices.size(), 14u);
+    struct Case {
+        const char* name;
+        size_t vertex;
+        float x, y;  // a negative value: not clamped, only checked to be inside
+    };
+    const Case cases[] = {
+        {"start, near pointing right: x clamped to the right side", 0, 1050, -1},
+        {"middle of the third piece, straight up: y clamped to the top", 6, -1, 1050},
+        {"end, near pointing left: x clamped to the left side", 12, 0, -1},
+    };
+    for (const Case& c : cases) {
+        const auto& v = polygon.vertices[c.vertex];
+        if (c.x >= 0) {
+            EXPECT_FLOAT_EQ(v.x, c.x) << c.name;
+        }
+        if (c.y >= 0) {
+            EXPECT_FLOAT_EQ(v.y, c.y) << c.name;
+        }
+        EXPECT_GE(v.x, 0) << c.name;
+        EXPECT_LE(v.x, 1050) << c.name;
+        EXPECT_GE(v.y, 0) << c.name;
+        EXPECT_LE(v.y, 1050) << c.name;
+    }
+    // Inner points are never clamped.
+    EXPECT_NEAR(std::hypot(polygon.vertices[7].x - 525, polygon.vertices[7].y - 525), 478, 1e-2);
+}
+
+TEST(SegmentMakerGeometry, PhysicsPolygons) {
+    struct Case {
+        const char* name;
+        double angle;
+        std::vector<size_t> pointsPerPolygon;  // outer points + 2 inner corners
+        bool bigAngle;
+    };
+    const Case cases[] = {
+        {"quarter turn: 5 pieces of 18 degrees", kPi / 2, {8}, false},
+        {"a tenth: 2 pieces", kPi / 5, {5}, false},
+        {"19 degrees: one piece", 0.95 * kPi / 9, {4}, false},
+        {"half turn: two quarter turns", kPi, {8, 8}, true},
+        {"whole turn: two half discs", 2 * kPi, {12, 12}, true},
+    };
+    for (const Case& c : cases) {
+        testing_support::LogCapture log;
+        SegmentMaker maker = makerFor(c.angle);
+        auto polygons = maker.makePhysicsPolygons();
+        ASSERT_EQ(polygons.size(), c.pointsPerPolygon.size()) << c.name;
+        for (size_t i = 0; i < polygons.size(); ++i) {
+            EXPECT_EQ(polygons[i].size(), c.pointsPerPolygon[i]) << c.name << " polygon " << i;
+            // Convex and counter-clockwise: every turn is to the left.
+            const auto& p = polygons[i];
+            for (size_t k = 0; k < p.size(); ++k) {
+                engine::Vec2 a = p[k], b = p[(k + 1) % p.size()], d = p[(k + 2) % p.size()];
+                EXPECT_GE((b - a).cross(d - b), -1e-3) << c.name << " polygon " << i << " corner " << k;
+            }
+        }
+        EXPECT_EQ(log.count("Big angle"), c.bigAngle ? polygons.size() : 0u) << c.name;
+        if (c.bigAngle) {
+            size_t points = 0;
+            for (auto& p : polygons) points += p.size();
+            EXPECT_EQ(log.count("Point: "), points) << c.name;
+        }
+    }
+}
+
+TEST(SegmentMakerGeometry, QuarterTurnOutlineFollowsTheArc) {
+    SegmentMaker maker = makerFor(kPi / 2);
+    auto polygon = maker.makePhysicsPolygon(kPi / 4, 3 * kPi / 4);
+    ASSERT_EQ(polygon.size(), 8u);
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_NEAR(polygon[i].length(), 102, 1e-3) << "outer point " << i;
+        EXPECT_NEAR(polygon[i].getAngle(), kPi / 4 + i * kPi / 10, 1e-5) << "outer point " << i;
+    }
+    EXPECT_NEAR(polygon[6].x, 82 * std::cos(3 * kPi / 4), 1e-3) << "inner corner at the end";
+    EXPECT_NEAR(polygon[7].x, 82 * std::cos(kPi / 4), 1e-3) << "inner corner at the start";
+}
+
+TEST(SegmentMakerGeometry, WholeTurnPolygonsAreHalfDiscs) {
+    SegmentMaker maker = makerFor(2 * kPi);
+    auto polygons = maker.makePhysicsPolygons();
+    ASSERT_EQ(polygons.size(), 2u);
+    for (auto& polygon : polygons) {
+        // Inner corners at straight down and straight up: the chord passes through the centre.
+        EXPECT_NEAR(polygon[polygon.size() - 1].x, 0, 1e-4);
+        EXPECT_NEAR(polygon[polygon.size() - 2].x, 0, 1e-4);
+        EXPECT_NEAR(polygon.front().length(), 102, 1e-3);
+        EXPECT_NEAR(polygon[polygon.size() - 3].length(), 102, 1e-3);
+    }
+    EXPECT_GT(polygons[0][1].x, 0) << "first half, from straight down to straight up, is on the right";
+    EXPECT_LT(polygons[1][1].x, 0) << "second half is on the left";
+}
+
+TEST(SegmentMakerGeometry, SetRadiusKeepsOrDropsTheCachedRing) {
+    struct Case {
+        const char* name;
+        double inner, outer;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"same radii", 82, 102, true},
+        {"within 2^-23", 82 + 1e-8, 102 - 1e-8, true},
+        {"outer radius moved by 0.001", 82, 102.001, false},
+        {"inner radius moved by 0.001", 82.001, 102, false},
+    };
+    testing_support::LogCapture quiet;  // no GL here: the ring is an empty placeholder
+    for (const Case& c : cases) {
+        SegmentMaker maker;
+        maker.setRadius(82, 102);
+        maker.prepareSprite();
+        engine::Sprite* before = maker.ringSprite.get();
+        ASSERT_NE(before, nullptr);
+        maker.setRadius(c.inner, c.outer);
+        EXPECT_EQ(maker.ringSprite.get() == before, c.kept) << c.name;
+        EXPECT_EQ(maker.ringSprite == nullptr, !c.kept) << c.name;
+    }
+}
+
+TEST(SegmentMakerGeometry, WithoutGLArcsAreEmptyButKeepTheRingSize) {
+    testing_support::LogCapture log;
+    SegmentMaker maker = makerFor(kPi / 2);
+    engine::Sprite* arc = maker.makeSprite();
+    ASSERT_NE(arc, nullptr);
+    EXPECT_EQ(arc->getContentSize(), engine::Size(254, 254));
+    ASSERT_NE(arc->getPolygon(), nullptr);
+    EXPECT_EQ(arc->getPolygon()->vertices.size(), 10u);
+    EXPECT_TRUE(log.contains("cannot be rendered"));
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// The ring texture and the arc sprites cut out of it, read back from real offscreen GL.
+#include <cmath>
+
+#include "RenderTestSupport.h"
+#include "SegmentMaker.h"
+#include "TestSupport.h"
+#include "engine/render/RenderTarget.h"
+#include "engine/render/Texture2D.h"
+
+using engine::Color4B;
+using render_test::pixelAt;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+class RingGLTest : public render_test::GLTest {};
+
+/// Alpha of the pixel at polar (radius, degrees counter-clockwise from right) around `centre`.
+int alphaAtPolar(const engine::Image& image, double centre, double radius, double degrees) {
+    const double t = degrees * kPi / 180;
+    return pixelAt(image, int(std::floor(centre + radius * std::cos(t))), int(std::floor(centre + radius * std::sin(t)))).a;
+}
+
+TEST_F(RingGLTest, RingTextureIsOpaqueBetweenTheRadiiAndFadesOverOnePoint) {
+    SegmentMaker maker;
+    maker.setRadius(82, 102);
+    maker.prepareSprite();
+    ASSERT_TRUE(maker.ringSprite);
+    const int side = int(maker.getRingTextureSide());
+    EXPECT_EQ(side, 254);
+    EXPECT_EQ(maker.ringSprite->getContentSize(), engine::Size(254, 254));
+    EXPECT_TRUE(maker.ringSprite->getTexture()->isAntiAliased());
+
+    maker.ringSprite->setAnchorPoint(engine::Vec2::ZERO);
+    maker.ringSprite->setPosition(0, 0);
+    engine::Image image = render_test::renderToImage(maker.ringSprite, side, side);
+    render_test::keepForInspection(image, "ring-82x102.png");
+    ASSERT_FALSE(image.isEmpty());
+
+    // Along the positive x axis pixel i has its centre at distance i + 0.5 − 127 from the centre.
+    struct Case {
+        const char* name;
+        int distance;  // of the pixel's left edge from the centre, points
+        int minAlpha, maxAlpha;
+    };
+    const Case cases[] = {
+        {"well inside the hole", 60, 0, 0},
+        {"one point inside the fade", 79, 0, 0},
+        {"in the inner fade", 81, 40, 215},
+        {"just inside the inner radius", 82, 250, 255},
+        {"middle of the ring", 92, 255, 255},
+        {"just inside the outer radius", 101, 250, 255},
+        {"in the outer fade", 102, 40, 215},
+        {"one point outside the fade", 104, 0, 0},
+        {"in the margin", 120, 0, 0},
+    };
+    for (const Case& c : cases) {
+        for (int direction = 0; direction < 4; ++direction) {
+            // The same distance to the right, top, left and bottom of the centre.
+            const int dx[4] = {1, 0, -1, 0}, dy[4] = {0, 1, 0, -1};
+            int x = 127 + dx[direction] * c.distance - (dx[direction] < 0 ? 1 : 0);
+            int y = 127 + dy[direction] * c.distance - (dy[direction] < 0 ? 1 : 0);
+            if (dx[direction] == 0) x = 127;
+            if (dy[direction] == 0) y = 127;
+            const Color4B p = pixelAt(image, x, y);
+            EXPECT_GE(p.a, c.minAlpha) << c.name << " (direction " << direction << ")";
+            EXPECT_LE(p.a, c.maxAlpha) << c.name << " (direction " << direction << ")";
+            EXPECT_EQ(p.r, p.a) << c.name << ": white, premultiplied";
+        }
+    }
+}
+
+TEST_F(RingGLTest, QuarterTurnArcCoversExactlyItsSpan) {
+    SegmentMaker maker;
+    maker.setRadius(82, 102);
+    maker.angle = kPi / 2;
+    engine::Sprite* arc = maker.makeSprite();
+    ASSERT_NE(arc->getPolygon(), nullptr);
+    EXPECT_EQ(arc->getPolygon()->label, "generated_texure_82x102");
+    const int side = int(maker.getRingTextureSide());
+    const double centre = side / 2.0;
+
+    struct Case {
+        const char* name;
+        float rotation;  // clockwise degrees
+        double degrees;  // where to look, counter-clockwise from right
+        bool covered;
+    };
+    const Case cases[] = {
+        {"centre of the span", 0, 90, true},
+        {"2 degrees inside the right end", 0, 47, true},
+        {"2 degrees inside the left end", 0, 133, true},
+        {"2 degrees beyond the right end", 0, 43, false},
+        {"2 degrees beyond the left end", 0, 137, false},
+        {"opposite side", 0, 270, false},
+        {"turned a quarter clockwise: centre moves right", 90, 0, true},
+        {"turned a quarter clockwise: top is now empty", 90, 90, false},
+        {"turned a quarter clockwise: 2 degrees inside", 90, -43, true},
+        {"turned a quarter clockwise: 2 degrees beyond", 90, -47, false},
+    };
+    for (const Case& c : cases) {
+        arc->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+        arc->setPosition(float(centre), float(centre));
+        arc->setRotation(c.rotation);
+        engine::Image image = render_test::renderToImage(arc, side, side);
+        if (c.rotation == 0 && c.degrees == 90) render_test::keepForInspection(image, "arc-quarter.png");
+        for (double radius : {84.0, 92.0, 100.0}) {
+            const int alpha = alphaAtPolar(image, centre, radius, c.degrees);
+            if (c.covered)
+                EXPECT_EQ(alpha, 255) << c.name << " at radius " << radius;
+            else
+                EXPECT_EQ(alpha, 0) << c.name << " at radius " << radius;
+        }
+    }
+}
+
+TEST_F(RingGLTest, FullTurnIsThePlainRingSprite) {
+    SegmentMaker maker;
+    maker.setRadius(82, 102);
+    maker.angle = 2 * kPi;
+    engine::Sprite* ring = maker.makeSprite();
+    EXPECT_EQ(ring->getPolygon(), nullptr);
+    EXPECT_EQ(ring->getTexture(), maker.ringSprite->getTexture());
+    EXPECT_EQ(ring->getContentSize(), maker.ringSprite->getContentSize());
+}
+
+TEST_F(RingGLTest, SecondMakerWithTheSameRadiiDoesNotRenderTheRingAgain) {
+    SegmentMaker first;
+    first.setRadius(107, 127);
+    first.angle = kPi / 3;
+    first.makeSprite();
+    const size_t renders = SegmentMaker::getRingRenderCount();
+
+    SegmentMaker second;
+    second.setRadius(107, 127);
+    for (int i = 0; i < 12; ++i) {
+        second.angle = kPi / 6;
+        second.makeSprite();
+    }
+    EXPECT_EQ(SegmentMaker::getRingRenderCount(), renders);
+    EXPECT_EQ(second.ringSprite->getTexture(), first.ringSprite->getTexture());
+
+    SegmentMaker other;
+    other.setRadius(107, 128);
+    other.angle = kPi / 3;
+    other.makeSprite();
+    EXPECT_EQ(SegmentMaker::getRingRenderCount(), renders + 1);
+    // Rings share an atlas page, so their arcs batch together.
+    EXPECT_EQ(other.ringSprite->getTexture(), first.ringSprite->getTexture());
+}
+
+}  // namespace
