@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -135,17 +136,19 @@ struct ApiServer::Implementation {
     std::string error;
     mutable std::mutex requestsMutex;
     std::vector<RequestRecord> requests;
+    std::map<std::string, int> injectedStatus, injectedDelay;
 
     void installHandlers();
+    /// Called by the handlers (the body has been read by then), before they answer.
+    void record(const httplib::Request& request) {
+        std::lock_guard<std::mutex> lock(requestsMutex);
+        requests.push_back({request.method, request.path, request.body, request.get_header_value("Content-Type")});
+    }
     bool bind();
 };
 
 void ApiServer::Implementation::installHandlers() {
-    server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
-        std::lock_guard<std::mutex> lock(requestsMutex);
-        requests.push_back({request.method, request.path, request.body, request.get_header_value("Content-Type")});
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+    server.set_keep_alive_timeout(options.keepAliveSeconds);
     if (options.logRequests) {
         server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
             std::fprintf(stderr, "ringshot-server: %s %s -> %d\n", request.method.c_str(), request.path.c_str(),
@@ -155,6 +158,7 @@ void ApiServer::Implementation::installHandlers() {
 
     server.Post("/common/file_modification_date.php", [this](const httplib::Request& request,
                                                              httplib::Response& response) {
+        record(request);
         const std::optional<std::string> fileUrl = formValue(request.body, "file_url");
         if (!fileUrl) {
             response.status = 400;
@@ -166,6 +170,18 @@ void ApiServer::Implementation::installHandlers() {
     });
 
     server.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+        record(request);
+        int status = 0, delay = 0;
+        {
+            std::lock_guard<std::mutex> lock(requestsMutex);
+            if (auto found = injectedStatus.find(request.path); found != injectedStatus.end()) status = found->second;
+            if (auto found = injectedDelay.find(request.path); found != injectedDelay.end()) delay = found->second;
+        }
+        if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        if (status != 0) {
+            response.status = status;
+            return;
+        }
         const std::optional<std::filesystem::path> file = resolveDataFile(options.dataDir, request.path);
         std::string data;
         if (!file || !readWholeFile(*file, data)) {
@@ -207,6 +223,8 @@ bool ApiServer::start() {
     if (!implementation_->bind()) return false;
     // Bound sockets already queue connections, so a client may connect before the thread runs.
     implementation_->thread = std::thread([this] { implementation_->server.listen_after_bind(); });
+    // stop() only reaches a server that is running; a stop that came earlier would be lost.
+    while (!implementation_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
@@ -228,6 +246,18 @@ std::string ApiServer::getBaseUrl() const {
 }
 
 const std::string& ApiServer::getError() const { return implementation_->error; }
+
+void ApiServer::injectStatus(const std::string& path, int status) {
+    std::lock_guard<std::mutex> lock(implementation_->requestsMutex);
+    if (status == 0) implementation_->injectedStatus.erase(path);
+    else implementation_->injectedStatus[path] = status;
+}
+
+void ApiServer::injectDelay(const std::string& path, int milliseconds) {
+    std::lock_guard<std::mutex> lock(implementation_->requestsMutex);
+    if (milliseconds == 0) implementation_->injectedDelay.erase(path);
+    else implementation_->injectedDelay[path] = milliseconds;
+}
 
 std::vector<RequestRecord> ApiServer::getRequests() const {
     std::lock_guard<std::mutex> lock(implementation_->requestsMutex);

@@ -24,6 +24,9 @@ struct ServerOptions {
     int port = 0;  ///< 0 picks a free port
     std::string dataDir;
     bool logRequests = false;  ///< one line per request on stderr
+    /// How long an idle connection is kept open for the next request. `stop()` waits for idle
+    /// connections to time out, so in-process servers in the suites use 0.
+    int keepAliveSeconds = 5;
 };
 
 /// One request as it arrived, recorded before it is answered.
@@ -67,6 +70,12 @@ public:
     /// "http://" + bind address + ":" + port.
     std::string getBaseUrl() const;
     const std::string& getError() const;
+
+    // [SECTION] Faults on purpose, for the suites
+    /// GETs of exactly this path are answered with `status` and an empty body (0 clears).
+    void injectStatus(const std::string& path, int status);
+    /// GETs of exactly this path wait this long before they are answered (0 clears).
+    void injectDelay(const std::string& path, int milliseconds);
 
     std::vector<RequestRecord> getRequests() const;
     /// Requests with this method whose path equals `path` (or starts with it, when it ends in "*").

@@ -1,0 +1,43 @@
+#include "AppSettings.h"
+
+#include <mutex>
+
+#include "AppUtils.h"
+#include "FileUrlCache.h"
+#include "R.h"
+#include "engine/platform/UserDefaults.h"
+
+std::shared_ptr<AppSettings> AppSettings::getInstance() {
+    static std::once_flag once;
+    static std::shared_ptr<AppSettings> instance;
+    std::call_once(once, [] { instance = std::make_shared<AppSettings>(getRemoteSettingsUrl(), R::APP_SETTINGS_ANDROID); });
+    return instance;
+}
+
+std::string AppSettings::getRemoteSettingsUrl() {
+    return FileUrlCache::getInstance()->getApiBaseUrl() + "/apps/" + AppUtils::getBundleIdentifier() + "." + "android" +
+           ".json";
+}
+
+AppSettings::AppSettings(const std::string& remoteUrl, const std::string& localFile)
+    : BaseAppSettings(remoteUrl, localFile) {
+    engine::UserDefaults* defaults = engine::UserDefaults::getInstance();
+    firstStart = defaults->getBoolForKey(FIRST_START_KEY, true);
+    if (firstStart) defaults->setBoolForKey(FIRST_START_KEY, false);
+}
+
+bool AppSettings::isVolumeEnabled() const {
+    return engine::UserDefaults::getInstance()->getBoolForKey(VOLUME_ENABLED_KEY, true);
+}
+
+void AppSettings::seVolumeEnabled(bool enabled) {
+    engine::UserDefaults::getInstance()->setBoolForKey(VOLUME_ENABLED_KEY, enabled);
+}
+
+bool AppSettings::isAlreadyRated() const {
+    return engine::UserDefaults::getInstance()->getBoolForKey(ALREADY_RATED_KEY, false);
+}
+
+void AppSettings::setGameRated() { engine::UserDefaults::getInstance()->setBoolForKey(ALREADY_RATED_KEY, true); }
+
+std::string AppSettings::getLeaderboardName() const { return getStringValueForKeyPath({"game_center", "main_leaderboard"}); }

@@ -1,0 +1,80 @@
+#include "BaseAppSettings.h"
+
+#include <algorithm>
+
+#include "Collections.h"
+#include "FilePath.h"
+#include "FileUrlCache.h"
+#include "JsonValueConverter.h"
+#include "ValueSerialization.h"
+#include "engine/base/Log.h"
+#include "engine/platform/Files.h"
+
+const std::vector<std::string> BaseAppSettings::PROTECTED_REMOTE_KEYS = {
+    "admob", "chartboost", "adcolony", "unityads", "cross_promo", "analytics", "social"};
+
+BaseAppSettings::BaseAppSettings(const std::string& remoteUrl, const std::string& localFile) {
+    loadFromFile(localFile, true);
+    FileUrlCache* cache = FileUrlCache::getInstance();
+    if (cache->hasCachedDataForUrl(remoteUrl)) loadFromFile(cache->getFileCacheForUrl(remoteUrl), true);
+    refreshSettingsFromUrl(remoteUrl);
+}
+
+void BaseAppSettings::loadFromFile(const std::string& path, bool trusted) {
+    engine::VariantMap loaded;
+    const std::string text = engine::Files::getInstance()->getStringFromFile(path);
+    if (FilePath::getExtension(path) == "json") {
+        engine::Variant root = JsonValueConverter::fromJsonString(text);
+        if (root.isMap()) loaded = std::move(root.asMap());
+    } else {
+        loaded = ValueSerialization::valueMapFromData(text);
+    }
+
+    if (settings.empty()) {
+        settings = std::move(loaded);
+        return;
+    }
+    if (!trusted) {
+        for (const std::string& key : PROTECTED_REMOTE_KEYS) loaded.erase(key);
+    }
+    engine::log("Merge keys into settings:");
+    for (auto& [key, value] : loaded) {
+        // The whole value is replaced: a nested map is not merged key by key.
+        settings.set(key, std::move(value));
+        engine::log("  %s", key.c_str());
+    }
+}
+
+void BaseAppSettings::refreshSettingsFromUrl(const std::string& url) {
+    std::weak_ptr<bool> alive = alive_;
+    FileUrlCache::getInstance()->cacheDataAtUrl(url, [this, alive](bool success, const std::string& path) {
+        if (!alive.lock() || !success || path.empty()) return;
+        loadFromFile(path, false);
+    }, 0);
+}
+
+engine::Variant BaseAppSettings::getValueForKeyPath(const std::vector<std::string>& keys) const {
+    return Collections::getValueForKeyPath(settings, keys);
+}
+
+engine::Variant BaseAppSettings::getValueForKey(const std::string& key) const {
+    return getValueForKeyPath({key});
+}
+
+std::string BaseAppSettings::getStringValueForKeyPath(const std::vector<std::string>& keys) const {
+    return Collections::getValueForKeyPath(settings, keys).asString();
+}
+
+std::string BaseAppSettings::getRateUrl() const { return getStringValueForKeyPath({"rate_url"}); }
+
+std::string BaseAppSettings::getShareUrl() const { return getStringValueForKeyPath({"share_url"}); }
+
+float BaseAppSettings::getAppodealVideoChance() const {
+    const engine::Variant& value = Collections::getValueForKeyPath(settings, std::vector<std::string>{"appodeal", "video_chance"});
+    return value.isNull() ? -1.0f : value.asFloat();
+}
+
+int BaseAppSettings::getInterstitialMinEventsCount() const {
+    const engine::Variant& value = Collections::getValueForKeyPath(settings, std::vector<std::string>{"ads_settings", "interstitial_min_events_count"});
+    return value.isNull() ? 5 : value.asInt();
+}

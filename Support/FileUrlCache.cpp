@@ -1,0 +1,239 @@
+#include "FileUrlCache.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+
+#include "FilePath.h"
+#include "StringUtils.h"
+#include "engine/base/Log.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/Http.h"
+#include "engine/platform/UserDefaults.h"
+
+// [SECTION] helpers
+
+namespace {
+
+std::string trimTrailingSlashes(std::string url) {
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+}
+
+/// "host[:port]" of "scheme://host[:port]/...", lower-cased; empty when the URL has no scheme.
+std::string authorityOf(const std::string& url) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos) return {};
+    const size_t start = scheme + 3;
+    const size_t end = url.find_first_of("/?#", start);
+    std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    // Credentials ("user@host") would let a URL name the API host while going elsewhere.
+    if (authority.find('@') != std::string::npos) return {};
+    for (char& c : authority) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return authority;
+}
+
+/// Form encoding of a value: unreserved characters stay, everything else becomes %XX.
+std::string formEncode(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(text.size() * 3);
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            encoded.push_back(static_cast<char>(c));
+        } else {
+            encoded.push_back('%');
+            encoded.push_back(hex[c >> 4]);
+            encoded.push_back(hex[c & 15]);
+        }
+    }
+    return encoded;
+}
+
+/// A well-formed unsigned decimal (surrounding white space allowed) that fits in 64 bits.
+bool parseDate(std::string text, uint64_t& date) {
+    StringUtils::trim(text);
+    if (!StringUtils::isNumber(text) || text.size() > 20) return false;
+    uint64_t value = 0;
+    for (char c : text) {
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
+    date = value;
+    return true;
+}
+
+bool isSafeExtension(const std::string& extension) {
+    if (extension.empty() || extension.size() > 8) return false;
+    for (unsigned char c : extension)
+        if (!std::isalnum(c) || c > 127) return false;
+    return true;
+}
+
+}  // namespace
+
+// [SECTION] set-up
+
+FileUrlCache* FileUrlCache::getInstance() {
+    static FileUrlCache* cache = new FileUrlCache();  // never freed: callbacks may outlive statics
+    return cache;
+}
+
+FileUrlCache::FileUrlCache() : clock_([] { return static_cast<int64_t>(std::time(nullptr)); }) {
+    const char* override = std::getenv("RINGSHOT_API_BASE");
+    setApiBaseUrl(override && *override ? override : RINGSHOT_API_BASE_DEFAULT);
+}
+
+void FileUrlCache::setApiBaseUrl(const std::string& baseUrl) {
+    apiBaseUrl_ = trimTrailingSlashes(baseUrl);
+    apiHost_ = authorityOf(apiBaseUrl_);
+}
+
+void FileUrlCache::setClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
+
+std::string FileUrlCache::getRequestUrl(const std::string& url) const {
+    const std::string buildBase = trimTrailingSlashes(RINGSHOT_API_BASE_DEFAULT);
+    if (apiBaseUrl_ == buildBase) return url;
+    if (url.size() > buildBase.size() && url.compare(0, buildBase.size(), buildBase) == 0 &&
+        url[buildBase.size()] == '/')
+        return apiBaseUrl_ + url.substr(buildBase.size());
+    return url;
+}
+
+bool FileUrlCache::isApiUrl(const std::string& url) const {
+    return !apiHost_.empty() && authorityOf(getRequestUrl(url)) == apiHost_;
+}
+
+// [SECTION] cache files
+
+std::string FileUrlCache::getFileNameForUrl(const std::string& url) {
+    uint64_t hash = 31;
+    for (char c : url) {
+        const uint64_t widened = static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(c)));
+        hash = (hash * 54059) ^ (widened * 76963);
+    }
+    std::string name = std::to_string(hash);
+    const std::string extension = FilePath::getExtension(url);
+    if (isSafeExtension(extension)) name += "." + extension;
+    return name;
+}
+
+std::string FileUrlCache::getFileCacheForUrl(const std::string& url) {
+    engine::Files* files = engine::Files::getInstance();
+    const std::string folder = FilePath::appendPathComponent(files->getWritablePath(), CACHE_FOLDER);
+    files->createDirectory(folder);
+    return FilePath::appendPathComponent(folder, getFileNameForUrl(url));
+}
+
+bool FileUrlCache::hasCachedDataForUrl(const std::string& url) {
+    return engine::Files::getInstance()->isFileExist(getFileCacheForUrl(url));
+}
+
+// [SECTION] caching
+
+void FileUrlCache::cacheDataAtUrl(const std::string& url, Callback callback, long maxAge) {
+    shouldDownloadResourceWithUrl(url, maxAge, [this, url, callback](bool download, uint64_t date) {
+        if (!download) {
+            if (callback) callback(hasCachedDataForUrl(url), getFileCacheForUrl(url));
+            return;
+        }
+        performCacheDataAtUrl(url, date, callback);
+    });
+}
+
+void FileUrlCache::shouldDownloadResourceWithUrl(const std::string& url, long maxAge, DecisionCallback callback) {
+    if (!isApiUrl(url)) {
+        callback(false, 0);
+        return;
+    }
+    engine::UserDefaults* defaults = engine::UserDefaults::getInstance();
+    const std::string fileName = getFileNameForUrl(url);
+    uint64_t storedDate = 0;
+    parseDate(defaults->getStringForKey(fileName, "0"), storedDate);
+    const int64_t now = clock_();
+
+    if (storedDate != 0 && hasCachedDataForUrl(url)) {
+        int64_t lastCheck = 0;
+        {
+            uint64_t stored = 0;
+            if (parseDate(defaults->getStringForKey(getCheckTimeKey(fileName), "0"), stored) &&
+                stored <= static_cast<uint64_t>(INT64_MAX))
+                lastCheck = static_cast<int64_t>(stored);
+        }
+        if (now > lastCheck && now - lastCheck < maxAge) {
+            callback(false, storedDate);
+            return;
+        }
+    }
+
+    defaults->setStringForKey(getCheckTimeKey(fileName), std::to_string(now));
+    const std::string requestUrl = getRequestUrl(url);
+    engine::Http::getInstance().post(
+        getModificationDateUrl(), "file_url=" + formEncode(requestUrl),
+        [this, url, storedDate, callback](const engine::HttpResponse& response) {
+            if (!response.succeeded) {
+                // An unreachable date service never blocks a download.
+                callback(true, storedDate);
+                return;
+            }
+            uint64_t serverDate = 0;
+            if (!parseDate(std::string(response.body.begin(), response.body.end()), serverDate)) {
+                // A garbled answer is not the server saying "unknown file": keep the copy.
+                engine::log("Warning: Modification date for url: %s is not a number", url.c_str());
+                callback(false, storedDate);
+                return;
+            }
+            if (serverDate == 0 && hasCachedDataForUrl(url)) engine::Files::getInstance()->removeFile(getFileCacheForUrl(url));
+            callback(storedDate < serverDate, serverDate);
+        },
+        {}, {"Content-Type: application/x-www-form-urlencoded"});
+}
+
+void FileUrlCache::performCacheDataAtUrl(const std::string& url, uint64_t date, Callback callback) {
+    auto waiting = waitingCallbacks.find(url);
+    if (waiting != waitingCallbacks.end()) {
+        waiting->second.push_back(std::move(callback));
+        return;
+    }
+    waitingCallbacks[url].push_back(std::move(callback));
+    engine::Http::getInstance().get(getRequestUrl(url), [this, url, date](const engine::HttpResponse& response) {
+        if (response.succeeded) {
+            performCache(response.body.data(), response.body.size(), url, date);
+            return;
+        }
+        if (!response.errorText.empty())
+            engine::log("Warning: Failed to cache file at url: %s with code %ld and error: %s", url.c_str(),
+                        response.responseCode, response.errorText.c_str());
+        else
+            engine::log("Warning: Failed to cache file at url: %s with response code %ld", url.c_str(),
+                        response.responseCode);
+        didFailCacheForUrl(url);
+    });
+}
+
+void FileUrlCache::performCache(const char* bytes, size_t length, const std::string& url, uint64_t date) {
+    const std::string path = getFileCacheForUrl(url);
+    // Files replaces the cache file atomically: a failed write leaves the old copy whole.
+    if (!engine::Files::getInstance()->writeStringToFile(std::string(bytes, length), path)) {
+        engine::log("Warning: Failed to write cache file: %s for url: %s", path.c_str(), url.c_str());
+        didFailCacheForUrl(url);
+        return;
+    }
+    if (date != 0) engine::UserDefaults::getInstance()->setStringForKey(getFileNameForUrl(url), std::to_string(date));
+    auto waiting = waitingCallbacks.find(url);
+    if (waiting == waitingCallbacks.end()) return;
+    std::vector<Callback> callbacks = std::move(waiting->second);
+    waitingCallbacks.erase(waiting);
+    for (const Callback& callback : callbacks)
+        if (callback) callback(true, path);
+}
+
+void FileUrlCache::didFailCacheForUrl(const std::string& url) {
+    auto waiting = waitingCallbacks.find(url);
+    if (waiting == waitingCallbacks.end()) return;
+    std::vector<Callback> callbacks = std::move(waiting->second);
+    waitingCallbacks.erase(waiting);
+    for (const Callback& callback : callbacks)
+        if (callback) callback(false, std::string());
+}

@@ -1,0 +1,203 @@
+#include "engine/platform/Http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/base/Log.h"
+#include "engine/core/App.h"
+
+namespace engine {
+
+struct Http::Transfer {
+    HttpRequest request;
+    Callback callback;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    std::vector<char> body;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    std::chrono::milliseconds connectTimeout{0}, totalTimeout{0};
+
+    ~Transfer() {
+        if (easy) curl_easy_cleanup(easy);
+        if (headerList) curl_slist_free_all(headerList);
+    }
+};
+
+namespace {
+
+size_t appendBody(char* data, size_t size, size_t count, void* user) {
+    auto* body = static_cast<std::vector<char>*>(user);
+    body->insert(body->end(), data, data + size * count);
+    return size * count;
+}
+
+}  // namespace
+
+Http& Http::getInstance() {
+    // Destroyed at exit, which stops and joins the worker before libcurl's own clean-up runs.
+    static Http http;
+    return http;
+}
+
+Http::Http() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    multi_ = curl_multi_init();
+    worker_ = std::thread([this] { run(); });
+}
+
+Http::~Http() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    if (worker_.joinable()) worker_.join();
+    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+void Http::get(const std::string& url, Callback callback, const std::string& tag) {
+    HttpRequest request;
+    request.url = url;
+    request.tag = tag;
+    send(std::move(request), std::move(callback));
+}
+
+void Http::post(const std::string& url, std::string body, Callback callback, const std::string& tag,
+                std::vector<std::string> headers) {
+    HttpRequest request;
+    request.method = HttpMethod::Post;
+    request.url = url;
+    request.body = std::move(body);
+    request.headers = std::move(headers);
+    request.tag = tag;
+    send(std::move(request), std::move(callback));
+}
+
+void Http::send(HttpRequest request, Callback callback) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->request = std::move(request);
+    transfer->callback = std::move(callback);
+    {
+        std::lock_guard lock(mutex_);
+        transfer->connectTimeout = connectTimeout_;
+        transfer->totalTimeout = totalTimeout_;
+        queued_.push_back(std::move(transfer));
+        ++pending_;
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
+void Http::setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total) {
+    std::lock_guard lock(mutex_);
+    connectTimeout_ = connect;
+    totalTimeout_ = total;
+}
+
+std::chrono::milliseconds Http::getConnectTimeout() const {
+    std::lock_guard lock(mutex_);
+    return connectTimeout_;
+}
+
+std::chrono::milliseconds Http::getTotalTimeout() const {
+    std::lock_guard lock(mutex_);
+    return totalTimeout_;
+}
+
+size_t Http::getPendingCount() const {
+    std::lock_guard lock(mutex_);
+    return pending_;
+}
+
+void Http::run() {
+    CURLM* multi = static_cast<CURLM*>(multi_);
+    std::vector<std::unique_ptr<Transfer>> running;
+
+    // Hands a finished transfer's response to the main thread.
+    auto finish = [this](std::unique_ptr<Transfer> transfer, CURLcode result) {
+        HttpResponse response;
+        response.tag = transfer->request.tag;
+        if (transfer->easy) curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &response.responseCode);
+        if (result != CURLE_OK) {
+            response.errorText = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(result);
+        } else {
+            response.succeeded = response.responseCode >= 200 && response.responseCode <= 299;
+            response.body = std::move(transfer->body);
+        }
+        Callback callback = std::move(transfer->callback);
+        transfer.reset();
+        if (callback) {
+            App::getInstance().post([callback = std::move(callback), response = std::move(response)] {
+                callback(response);
+            });
+        }
+        std::lock_guard lock(mutex_);
+        --pending_;
+    };
+
+    for (;;) {
+        std::vector<std::unique_ptr<Transfer>> incoming;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) break;
+            incoming.swap(queued_);
+        }
+        for (auto& transfer : incoming) {
+            CURL* easy = curl_easy_init();
+            transfer->easy = easy;
+            const HttpRequest& request = transfer->request;
+            curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+            curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+            curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(transfer->connectTimeout.count()));
+            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(transfer->totalTimeout.count()));
+            curl_easy_setopt(easy, CURLOPT_USERAGENT, "ringshot/1.0");
+            curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body);
+            curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+            if (request.method == HttpMethod::Post) {
+                curl_easy_setopt(easy, CURLOPT_POST, 1L);
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+                curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+            }
+            for (const std::string& header : request.headers)
+                transfer->headerList = curl_slist_append(transfer->headerList, header.c_str());
+            if (transfer->headerList) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
+
+            const CURLMcode added = curl_multi_add_handle(multi, easy);
+            if (added != CURLM_OK) {
+                std::snprintf(transfer->errorBuffer, sizeof transfer->errorBuffer, "%s", curl_multi_strerror(added));
+                finish(std::move(transfer), CURLE_FAILED_INIT);
+                continue;
+            }
+            running.push_back(std::move(transfer));
+        }
+
+        int stillRunning = 0;
+        curl_multi_perform(multi, &stillRunning);
+        int messagesLeft = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &messagesLeft)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            CURL* easy = message->easy_handle;
+            const CURLcode result = message->data.result;
+            curl_multi_remove_handle(multi, easy);
+            auto found = std::find_if(running.begin(), running.end(), [easy](const auto& t) { return t->easy == easy; });
+            if (found == running.end()) continue;
+            std::unique_ptr<Transfer> transfer = std::move(*found);
+            running.erase(found);
+            finish(std::move(transfer), result);
+        }
+        // Wakes on socket activity, on a new request or stop (curl_multi_wakeup), or to let
+        // libcurl run its timeouts.
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+
+    for (auto& transfer : running) curl_multi_remove_handle(multi, transfer->easy);
+}
+
+}  // namespace engine

@@ -1,0 +1,121 @@
+// The HTTP client against a scripted loopback server: answers, failures, timeouts, and delivery
+// on the main thread.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
+
+#include "FaultServer.h"
+#include "NetTestSupport.h"
+#include "engine/platform/Http.h"
+
+using testing_support::FaultAnswer;
+using testing_support::FaultServer;
+using testing_support::pumpFrames;
+
+namespace {
+
+std::optional<engine::HttpResponse> fetch(const std::string& url) {
+    std::optional<engine::HttpResponse> result;
+    engine::Http::getInstance().get(url, [&](const engine::HttpResponse& response) { result = response; }, "the-tag");
+    EXPECT_TRUE(pumpFrames([&] { return result.has_value(); }));
+    return result;
+}
+
+struct AnswerCase {
+    const char* name;
+    FaultAnswer answer;
+    bool succeeded;
+    long responseCode;
+    std::string body;
+    bool hasErrorText;
+};
+
+class HttpAnswers : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(HttpAnswers, ReportsWhatTheServerDid) {
+    const AnswerCase& c = GetParam();
+    FaultServer server;
+    server.answer("GET", "/file", c.answer);
+    engine::Http::getInstance().setTimeouts(std::chrono::milliseconds(2000), std::chrono::milliseconds(1500));
+
+    const auto response = fetch(server.baseUrl() + "/file");
+    engine::Http::getInstance().setTimeouts(engine::Http::DefaultConnectTimeout, engine::Http::DefaultTotalTimeout);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->succeeded, c.succeeded);
+    EXPECT_EQ(response->responseCode, c.responseCode);
+    EXPECT_EQ(std::string(response->body.begin(), response->body.end()), c.body);
+    EXPECT_EQ(!response->errorText.empty(), c.hasErrorText) << response->errorText;
+    EXPECT_EQ(response->tag, "the-tag");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HttpAnswers,
+    ::testing::Values(
+        AnswerCase{"ok", {FaultAnswer::Kind::Respond, 200, "hello", 0}, true, 200, "hello", false},
+        AnswerCase{"no_content", {FaultAnswer::Kind::Respond, 204, "", 0}, true, 204, "", false},
+        AnswerCase{"not_found_keeps_its_body", {FaultAnswer::Kind::Respond, 404, "nope", 0}, false, 404, "nope", false},
+        AnswerCase{"server_error", {FaultAnswer::Kind::Respond, 500, "", 0}, false, 500, "", false},
+        AnswerCase{"short_body", {FaultAnswer::Kind::ShortBody, 200, "half", 100}, false, 200, "", true},
+        AnswerCase{"reset_mid_body", {FaultAnswer::Kind::ResetMidBody, 200, "half", 100}, false, 200, "", true},
+        AnswerCase{"stall_past_timeout", {FaultAnswer::Kind::Stall, 0, "", 0}, false, 0, "", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Http, PostSendsBodyAndHeaders) {
+    FaultServer server;
+    server.answer("POST", "/echo", {FaultAnswer::Kind::Respond, 200, "42", 0});
+    std::optional<engine::HttpResponse> result;
+    engine::Http::getInstance().post(server.baseUrl() + "/echo", "file_url=a%2Fb",
+                                     [&](const engine::HttpResponse& response) { result = response; }, "",
+                                     {"Content-Type: application/x-www-form-urlencoded"});
+    ASSERT_TRUE(pumpFrames([&] { return result.has_value(); }));
+    EXPECT_TRUE(result->succeeded);
+    EXPECT_EQ(std::string(result->body.begin(), result->body.end()), "42");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].body, "file_url=a%2Fb");
+    EXPECT_NE(requests[0].head.find("Content-Type: application/x-www-form-urlencoded"), std::string::npos);
+}
+
+TEST(Http, ConnectionRefusedIsAFailureWithErrorText) {
+    int port = 0;
+    { FaultServer closed; port = closed.port(); }
+    const auto response = fetch("http://127.0.0.1:" + std::to_string(port) + "/x");
+    ASSERT_TRUE(response);
+    EXPECT_FALSE(response->succeeded);
+    EXPECT_EQ(response->responseCode, 0);
+    EXPECT_FALSE(response->errorText.empty());
+}
+
+TEST(Http, OnlyHttpAndHttpsAreFetched) {
+    const auto response = fetch("file:///etc/passwd");
+    ASSERT_TRUE(response);
+    EXPECT_FALSE(response->succeeded);
+    EXPECT_TRUE(response->body.empty());
+    EXPECT_FALSE(response->errorText.empty());
+}
+
+TEST(Http, CallbacksRunOnTheMainThreadInALaterFrame) {
+    FaultServer server;
+    server.answer("GET", "/a", {FaultAnswer::Kind::Respond, 200, "a", 0});
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::thread::id callbackThread;
+    int calls = 0;
+    engine::Http::getInstance().get(server.baseUrl() + "/a", [&](const engine::HttpResponse&) {
+        callbackThread = std::this_thread::get_id();
+        ++calls;
+    });
+    // Without frames nothing is delivered, however long the transfer has been done.
+    while (engine::Http::getInstance().getPendingCount() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(calls, 0);
+    ASSERT_TRUE(pumpFrames([&] { return calls > 0; }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(callbackThread, mainThread);
+}
+
+TEST(Http, DefaultTimeoutsAreTenAndThirtySeconds) {
+    EXPECT_EQ(engine::Http::getInstance().getConnectTimeout(), std::chrono::milliseconds(10'000));
+    EXPECT_EQ(engine::Http::getInstance().getTotalTimeout(), std::chrono::milliseconds(30'000));
+}
+
+}  // namespace
