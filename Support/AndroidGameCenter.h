@@ -23,7 +23,6 @@ public:
     /// The percent goes to Java truncated toward zero (NaN as 0, values beyond an int clamped).
     static int32_t truncatePercent(float percent);
 
-protected:
     void impl_submitScore(int64_t score, const std::string& leaderboardId) override;
     void impl_reportAchievement(const std::string& achievementId, float percent) override;
     void impl_showLeaderBoard(const std::string& leaderboardId) override;

@@ -1,6 +1,6 @@
 #pragma once
 // Leaderboards and achievements (Google Play games services on this platform).
-//     GameKit::GameCenter::getInstance()->submitScore(levelNumber, leaderboardId);
+//     GameKit::GameCenter::getInstance()->impl_submitScore(levelNumber, leaderboardId);
 //     GameKit::GameCenter::getInstance()->showLeaderBoard(leaderboardId);  // signs in first if needed
 #include <cstdint>
 #include <functional>
@@ -22,20 +22,14 @@ public:
     virtual bool isLocalPlayerAuthenticated() const = 0;
     virtual void showAchievements() = 0;
 
-    void submitScore(int64_t score, const std::string& leaderboardId) { impl_submitScore(score, leaderboardId); }
-    void reportAchievement(const std::string& achievementId, float percent) {
-        impl_reportAchievement(achievementId, percent);
-    }
     /// Shows the board at once when signed in; otherwise signs in first and shows it when the
     /// sign-in reports back (whatever it reports).
     void showLeaderBoard(const std::string& leaderboardId);
 
-    virtual ~GameCenter() = default;
-
-protected:
     virtual void impl_submitScore(int64_t score, const std::string& leaderboardId) = 0;
     virtual void impl_reportAchievement(const std::string& achievementId, float percent) = 0;
     virtual void impl_showLeaderBoard(const std::string& leaderboardId) = 0;
+    virtual ~GameCenter() = default;
 };
 
 }  // namespace GameKit

@@ -104,8 +104,8 @@ TEST_F(Services, TheRestOfTheTrackerOperationsReachJava) {
 
 TEST_F(Services, ScoresAndAchievementsReachTheLeaderboardNarrowedAndTruncated) {
     auto* gameCenter = GameKit::GameCenter::getInstance();
-    gameCenter->submitScore(4294967297LL, "main");
-    gameCenter->reportAchievement("first-win", 99.9f);
+    gameCenter->impl_submitScore(4294967297LL, "main");
+    gameCenter->impl_reportAchievement("first-win", 99.9f);
     EXPECT_EQ(jvm_test::events(), (std::vector<std::string>{
         R"({"class":"GameCenterManager","method":"submitScore","args":[1,"main"]})",
         R"({"class":"GameCenterManager","method":"reportAchievement","args":["first-win",99]})",

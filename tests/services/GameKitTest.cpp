@@ -53,7 +53,6 @@ public:
     AuthCallback pending;
     std::vector<std::string> calls;
 
-protected:
     void impl_submitScore(int64_t, const std::string&) override {}
     void impl_reportAchievement(const std::string&, float) override {}
     void impl_showLeaderBoard(const std::string& board) override { calls.push_back("show " + board); }
