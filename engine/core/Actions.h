@@ -154,7 +154,6 @@ private:
     explicit Sequence(const std::vector<FiniteTimeAction*>& actions);
     std::vector<RefPtr<FiniteTimeAction>> actions_;
     size_t current_ = 0;
-    float carried_ = 0;
 };
 
 /// Runs an interval action `times` times (0 = forever).
