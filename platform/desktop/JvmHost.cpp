@@ -80,7 +80,9 @@ std::string JvmHost::findHostJar(std::string* searched) {
     std::vector<fs::path> candidates;
     if (const char* fromEnvironment = std::getenv("RINGSHOT_HOST_JAR"); fromEnvironment && *fromEnvironment)
         candidates.emplace_back(fromEnvironment);
-    for (const std::string& dir : {executableDir(), nativeLibraryDir()}) {
+    std::vector<std::string> dirs{executableDir()};
+    if (const std::string libraryDir = nativeLibraryDir(); libraryDir != dirs.front()) dirs.push_back(libraryDir);
+    for (const std::string& dir : dirs) {
         if (dir.empty()) continue;
         candidates.push_back(fs::path(dir) / kHostJarName);
         candidates.push_back(fs::path(dir) / "java" / kHostJarName);

@@ -14,6 +14,7 @@
 #include "engine/platform/Files.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Renderer.h"
+#include "platform/desktop/JvmHost.h"
 #include "platform/desktop/LevelPreview.h"
 
 namespace ringshot {
@@ -86,6 +87,13 @@ int runLauncher(const LaunchOptions& options, std::string& error) {
 
     engine::TouchReplay replay;
     if (!options.touches.empty() && !replay.loadFile(options.touches, error)) return 1;
+
+    // The Java host first, as on a phone: the activity's creation step wires the services before
+    // the engine launches.
+    JvmHostConfig javaHost;
+    javaHost.windowWidth = options.windowWidth;
+    javaHost.windowHeight = options.windowHeight;
+    if (!JvmHost::start(javaHost, error)) return 1;
 
     engine::Display& display = engine::Display::getInstance();
     engine::DisplayConfig config;
