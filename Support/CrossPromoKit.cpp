@@ -1,0 +1,187 @@
+#include "CrossPromoKit.h"
+
+#include <cstdlib>
+
+#include "AppUtils.h"
+#include "Collections.h"
+#include "FilePath.h"
+#include "FileUrlCache.h"
+#include "JsonValueConverter.h"
+#include "Localization.h"
+#include "ValueSerialization.h"
+#include "engine/base/Log.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/UserDefaults.h"
+
+// [SECTION] AppInfo
+
+CrossPromoKit::AppInfo::AppInfo(const engine::VariantMap& fields, const std::string& baseUrl)
+    : fields(fields), baseUrl(baseUrl) {}
+
+std::string CrossPromoKit::AppInfo::getEntryIdentifier() const {
+    return Collections::valueMapGetString(fields, KEY_ENTRY_ID);
+}
+
+std::string CrossPromoKit::AppInfo::getName() const { return getLocalizedValue(KEY_NAME, "Noname"); }
+
+std::string CrossPromoKit::AppInfo::getDesciption() const { return getLocalizedValue(KEY_DESCRIPTION, "No description"); }
+
+std::string CrossPromoKit::AppInfo::getLocalizedValue(const std::string& key, const std::string& defaultValue) const {
+    const std::string& language = Localization::getInstance()->getLanguage();
+    if (auto localized = fields.find(key + "_" + language); localized != fields.end()) return localized->second.asString();
+    if (auto plain = fields.find(key); plain != fields.end()) return plain->second.asString();
+    return defaultValue;
+}
+
+bool CrossPromoKit::AppInfo::isValid() const {
+    for (const char* key : {KEY_ENTRY_ID, KEY_NAME, KEY_DESCRIPTION, KEY_PACKAGE_NAME, KEY_ANDROID_STORE_URL}) {
+        if (!fields.contains(key)) {
+            engine::log("Warning: find incorrect definition for app in CrossPromoKit");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CrossPromoKit::AppInfo::isInstalled() const {
+    auto package = fields.find(KEY_PACKAGE_NAME);
+    if (package == fields.end()) {
+        engine::log("CrossPromoKit: %s not provided for app %s", KEY_PACKAGE_NAME, getEntryIdentifier().c_str());
+        return false;
+    }
+    return CrossPromoKit::getInstance()->isInstalledPackage(package->second.asString());
+}
+
+void CrossPromoKit::AppInfo::markRewarded() {
+    engine::UserDefaults::getInstance()->setBoolForKey(getEntryIdentifier(), true);
+}
+
+bool CrossPromoKit::AppInfo::wasRewarded() const {
+    return engine::UserDefaults::getInstance()->getBoolForKey(getEntryIdentifier(), false);
+}
+
+std::string CrossPromoKit::AppInfo::getUrlForResource(const std::string& name) const {
+    return FilePath::appendPathComponent(FilePath::appendPathComponent(baseUrl, getEntryIdentifier()), name);
+}
+
+void CrossPromoKit::AppInfo::downloadResource(const std::string& name) const {
+    FileUrlCache::getInstance()->cacheDataAtUrl(getUrlForResource(name), nullptr, 86400);
+}
+
+bool CrossPromoKit::AppInfo::isResourceDownloaded(const std::string& name) const {
+    return FileUrlCache::getInstance()->hasCachedDataForUrl(getUrlForResource(name));
+}
+
+std::string CrossPromoKit::AppInfo::getResourceLocalPath(const std::string& name) const {
+    return FileUrlCache::getInstance()->getFileCacheForUrl(getUrlForResource(name));
+}
+
+void CrossPromoKit::AppInfo::showInAppStore() { CrossPromoKit::getInstance()->showInAppStore(*this); }
+
+// [SECTION] the kit
+
+CrossPromoKit* CrossPromoKit::getInstance() {
+    static CrossPromoKit* kit = new CrossPromoKit();  // lives until the process ends
+    return kit;
+}
+
+CrossPromoKit::CrossPromoKit() : storeToken("VX7R2K") {}
+
+void CrossPromoKit::startWithBaseUrl(const std::string& url, std::shared_ptr<Rewarder> newRewarder) {
+    rewarder = std::move(newRewarder);
+    baseUrl = url;
+    loadCachedAppInfos();
+    downloadAppInfos();
+}
+
+std::string CrossPromoKit::getInfoUrl() const { return FilePath::appendPathComponent(baseUrl, "info.json"); }
+
+void CrossPromoKit::downloadAppInfos() {
+    FileUrlCache::getInstance()->cacheDataAtUrl(getInfoUrl(), [this](bool success, const std::string&) {
+        if (success) loadCachedAppInfos();
+    }, 0);
+}
+
+std::string CrossPromoKit::getFullPathForCacheFile() const {
+    return FileUrlCache::getInstance()->getFileCacheForUrl(getInfoUrl());
+}
+
+void CrossPromoKit::loadCachedAppInfos() {
+    const std::string path = getFullPathForCacheFile();
+    const std::string text = engine::Files::getInstance()->getStringFromFile(path);
+    engine::VariantVector list;
+    if (FilePath::getExtension(path) == "json") {
+        engine::Variant root = JsonValueConverter::fromJsonString(text);
+        if (root.isVector()) list = std::move(root.asVector());
+    } else {
+        list = ValueSerialization::valueVectorFromData(text);
+    }
+    if (!list.empty()) parseData(list);
+}
+
+void CrossPromoKit::parseData(const engine::VariantVector& list) {
+    AppList parsed;
+    for (const engine::Variant& entry : list) {
+        if (!entry.isMap()) continue;
+        auto app = std::make_shared<AppInfo>(entry.asMap(), baseUrl);
+        if (app->isValid()) parsed.push_back(std::move(app));
+    }
+    apps = std::move(parsed);
+
+    engine::UserDefaults* defaults = engine::UserDefaults::getInstance();
+    if (defaults->getBoolForKey(FIRST_CHECK_KEY, true)) {
+        // Games already on the device before the first catalogue never count as promoted installs.
+        for (const auto& app : apps)
+            if (app->isInstalled()) app->markRewarded();
+        defaults->setBoolForKey(FIRST_CHECK_KEY, false);
+    }
+}
+
+void CrossPromoKit::makeRewards() {
+    AppList installed;
+    for (const auto& app : apps) {
+        if (app->isInstalled() && !app->wasRewarded()) {
+            installed.push_back(app);
+            app->markRewarded();
+        }
+    }
+    if (rewarder) rewarder->makeRewardsForInstallingCrossPromoApps(installed);
+}
+
+CrossPromoKit::AppList CrossPromoKit::getNotInstalledApps() const {
+    AppList result;
+    for (const auto& app : apps)
+        if (!app->isInstalled() && !app->wasRewarded()) result.push_back(app);
+    return result;
+}
+
+std::shared_ptr<CrossPromoKit::AppInfo> CrossPromoKit::getRandomNotInstalledApp() const {
+    AppList list = getNotInstalledApps();
+    if (list.empty()) return nullptr;
+    for (size_t i = 1; i < list.size(); ++i) {
+        const size_t other = static_cast<size_t>(lrand48()) % (i + 1);
+        std::swap(list[i], list[other]);
+    }
+    return list.front();
+}
+
+void CrossPromoKit::showInAppStore(const AppInfo& app) {
+    auto url = app.getFields().find(AppInfo::KEY_ANDROID_STORE_URL);
+    if (url == app.getFields().end()) {
+        engine::log("CrossPromoKit: undefined url for play google");
+        return;
+    }
+    if (urlOpener_) {
+        urlOpener_(url->second.asString());
+    } else {
+        engine::log("CrossPromoKit: no URL opener installed for %s", url->second.asString().c_str());
+    }
+}
+
+bool CrossPromoKit::isInstalledPackage(const std::string& packageName) const {
+    return installedCheck_ ? installedCheck_(packageName) : AppUtils::isInstalledAppWithScheme(packageName);
+}
+
+void CrossPromoKit::setInstalledCheck(InstalledCheck check) { installedCheck_ = std::move(check); }
+
+void CrossPromoKit::setUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }

@@ -1,0 +1,7 @@
+#include "CrossPromoRewarder.h"
+
+#include "Analytics.h"
+
+void CrossPromoRewarder::makeRewardsForInstallingCrossPromoApps(const CrossPromoKit::AppList& apps) {
+    for (const auto& app : apps) Analytics::getInstance()->sendEvent("Cross Promo", "Installed", app->getEntryIdentifier());
+}
