@@ -5,6 +5,15 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/base/Log.h"
+#include "engine/core/App.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
+#include "engine/core/Node.h"
+#include "engine/core/Touch.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrameCache.h"
+
 namespace GuiUtils {
 
 // [SECTION] Colours
@@ -73,6 +82,107 @@ engine::Color4B getColorARGBFromString(const std::string& text) {
                     255};
     }
     return colorFromHexadecimal(text, AlphaPosition::First);
+}
+
+// [SECTION] Touches
+
+namespace {
+
+engine::Vec2 toParentSpace(const engine::Node* node, engine::Vec2 world) {
+    const engine::Node* parent = node->getParent();
+    return parent ? parent->convertToNodeSpace(world) : world;
+}
+
+bool hitsNode(const engine::Node* node, engine::Vec2 world) {
+    return node->getBoundingBox().containsPoint(toParentSpace(node, world));
+}
+
+}  // namespace
+
+engine::EventListenerTouchOneByOne* setupSimpleTouchHandler(engine::Node* node, SimpleTouchHandler handler) {
+    return setupSimpleTouchHandler(node, 0.0f, std::move(handler));
+}
+
+engine::EventListenerTouchOneByOne* setupSimpleTouchHandler(engine::Node* node, float tolerance,
+                                                             SimpleTouchHandler handler) {
+    ENGINE_ASSERT(node != nullptr, "setupSimpleTouchHandler needs a node");
+    if (!node) return nullptr;
+    auto* listener = engine::EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(true);
+    // The listener lives no longer than the node (the node's clean-up removes it), so the raw
+    // pointer is safe inside the callbacks.
+    listener->onTouchBegan = [node, handler](engine::Touch* touch, engine::Event*) {
+        if (!node->isVisible() || !hitsNode(node, touch->getLocation())) return false;
+        if (handler) handler(TouchState::Began, true);
+        return true;
+    };
+    listener->onTouchMoved = [node, handler](engine::Touch* touch, engine::Event*) {
+        if (handler) handler(TouchState::Moved, hitsNode(node, touch->getLocation()));
+    };
+    listener->onTouchEnded = [node, handler, tolerance](engine::Touch* touch, engine::Event*) {
+        if (tolerance > 0) {
+            engine::Vec2 start = toParentSpace(node, touch->getStartLocation());
+            engine::Vec2 end = toParentSpace(node, touch->getLocation());
+            if (start.distance(end) >= tolerance) return;
+        }
+        if (handler) handler(TouchState::Ended, hitsNode(node, touch->getLocation()));
+    };
+    listener->onTouchCancelled = [handler](engine::Touch*, engine::Event*) {
+        if (handler) handler(TouchState::Ended, false);
+    };
+    auto& dispatcher = engine::App::getInstance().getEventDispatcher();
+    dispatcher.removeEventListenersForTarget(node, false);
+    dispatcher.addEventListenerWithSceneGraphPriority(listener, node);
+    return listener;
+}
+
+// [SECTION] Node trees
+
+engine::Rect getBoundingBoxInWorldSpace(engine::Node* node) {
+    ENGINE_ASSERT(node && node->getParent(), "getBoundingBoxInWorldSpace needs a node with a parent");
+    if (!node || !node->getParent()) return engine::Rect::ZERO;
+    engine::Rect box = node->getBoundingBox();
+    engine::Node* parent = node->getParent();
+    engine::Vec2 lowerLeft = parent->convertToWorldSpace(engine::Vec2(box.getMinX(), box.getMinY()));
+    engine::Vec2 upperRight = parent->convertToWorldSpace(engine::Vec2(box.getMaxX(), box.getMaxY()));
+    return engine::Rect(lowerLeft, engine::Size(upperRight.x - lowerLeft.x, upperRight.y - lowerLeft.y));
+}
+
+namespace {
+
+bool walk(engine::Node* node, const std::function<bool(engine::Node*)>& visitor) {
+    if (!visitor(node)) return false;
+    // A copy: the visitor may change the child list.
+    std::vector<engine::RefPtr<engine::Node>> children(node->getChildren().begin(), node->getChildren().end());
+    for (auto& child : children)
+        if (!walk(child.get(), visitor)) return false;
+    return true;
+}
+
+}  // namespace
+
+void iterateRecursively(engine::Node* node, const std::function<bool(engine::Node*)>& visitor) {
+    if (node && visitor) walk(node, visitor);
+}
+
+void enableCascadeOpacityRecursively(engine::Node* node, bool enabled) {
+    iterateRecursively(node, [enabled](engine::Node* each) {
+        each->setCascadeOpacityEnabled(enabled);
+        return true;
+    });
+}
+
+void enableCascadeColorRecursively(engine::Node* node, bool enabled) {
+    iterateRecursively(node, [enabled](engine::Node* each) {
+        each->setCascadeColorEnabled(enabled);
+        return true;
+    });
+}
+
+void spriteSetImage(engine::Sprite* sprite, const std::string& name) {
+    if (!sprite) return;
+    if (engine::SpriteFrameCache::getInstance().hasSpriteFrame(name)) sprite->setSpriteFrame(name);
+    else sprite->setTexture(name);
 }
 
 }  // namespace GuiUtils

@@ -2,9 +2,19 @@
 // GuiUtils: free helpers for screens and widgets.
 //
 // [SECTION] Colours — colour parsing from text (palette files, layout properties)
+// [SECTION] Touches — a simple touch handler for any node
+// [SECTION] Node trees — world bounding box, recursive walk, recursive cascading, sprite images
+#include <functional>
 #include <string>
 
 #include "engine/base/Color.h"
+#include "engine/base/Geometry.h"
+
+namespace engine {
+class EventListenerTouchOneByOne;
+class Node;
+class Sprite;
+}  // namespace engine
 
 namespace GuiUtils {
 
@@ -19,5 +29,35 @@ engine::Color4B getColorRGBAFromString(const std::string& text);
 /// (exactly three), or hexadecimal "aarrggbb" / "rrggbb". Example: "40ff8000" and "64,255,128,0"
 /// both give (255, 128, 0, 64).
 engine::Color4B getColorARGBFromString(const std::string& text);
+
+// [SECTION] Touches
+
+/// The phase a simple touch handler hears. Ended also closes a cancelled touch (then `inside`
+/// is false, so a cancelled touch never reads as a tap).
+enum class TouchState { Began = 0, Moved = 1, Ended = 2 };
+using SimpleTouchHandler = std::function<void(TouchState state, bool inside)>;
+
+/// Replaces the node's own touch listeners with one that swallows the touches it claims: a touch
+/// that begins on the visible node (hit-tested against its bounding box in the parent's space)
+/// is claimed and reported as Began, then Moved and Ended with whether it is inside. Answers the
+/// listener (registered with the node's scene-graph priority).
+engine::EventListenerTouchOneByOne* setupSimpleTouchHandler(engine::Node* node, SimpleTouchHandler handler);
+/// As above; a touch that ends `tolerance` points or more from where it began (in the parent's
+/// space) is not reported at its end at all. A tolerance of 0 disables the check.
+engine::EventListenerTouchOneByOne* setupSimpleTouchHandler(engine::Node* node, float tolerance,
+                                                             SimpleTouchHandler handler);
+
+// [SECTION] Node trees
+
+/// The node's bounding box (in its parent's space) carried to world space by its two corners.
+/// The node must have a parent.
+engine::Rect getBoundingBoxInWorldSpace(engine::Node* node);
+/// Depth first, parent before children in child-list order; a visitor answering false ends the
+/// whole walk at once.
+void iterateRecursively(engine::Node* node, const std::function<bool(engine::Node*)>& visitor);
+void enableCascadeOpacityRecursively(engine::Node* node, bool enabled);
+void enableCascadeColorRecursively(engine::Node* node, bool enabled);
+/// Shows the sprite frame of that name if the frame cache has one, else loads the image file.
+void spriteSetImage(engine::Sprite* sprite, const std::string& name);
 
 }  // namespace GuiUtils

@@ -105,7 +105,7 @@ public:
     const std::string& getName() const { return name_; }
     /// A counted reference the node keeps for its owner (the layout reader puts the tree's
     /// animation manager here).
-    void setUserObject(Ref* object) { userObject_ = object; }
+    virtual void setUserObject(Ref* object) { userObject_ = object; }
     Ref* getUserObject() const { return userObject_.get(); }
     void setUserData(void* data) { userData_ = data; }
     void* getUserData() const { return userData_; }

@@ -106,6 +106,7 @@ bool LayoutAnimationManager::runTimeline(const std::string& name, float tweenDur
     }
     if (!basesCaptured_) captureBaseValues();
     stopTimeline();
+    if (startedCallback_) startedCallback_(name, tweenDuration);
     current_ = index;
     elapsed_ = 0;
     tween_ = std::max(0.0f, tweenDuration);

@@ -8,6 +8,7 @@
 // the file gave them. One timeline runs at a time: starting another stops the current one
 // without reporting it. Playback runs as an action on the root, so it pauses while the root is
 // off stage; with no tween the time-0 values are applied at once, on stage or not.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,12 @@ public:
     void setDelegate(LayoutAnimationDelegate* delegate);
     LayoutAnimationDelegate* getDelegate() const { return delegate_; }
 
+    /// Called at the start of every run with the timeline's name and tween (tools and tests watch
+    /// the states a widget goes through with it).
+    void setTimelineStartedCallback(std::function<void(const std::string&, float)> callback) {
+        startedCallback_ = std::move(callback);
+    }
+
     Node* getRootNode() const { return root_; }
     const std::string& getFileName() const { return fileName_; }
 
@@ -91,6 +98,7 @@ private:
     std::vector<LayoutValue> trackStart_, resetStart_;  // values when the tween began
     RefPtr<Action> action_;
 
+    std::function<void(const std::string&, float)> startedCallback_;
     LayoutAnimationDelegate* delegate_ = nullptr;
     RefPtr<Ref> delegateRef_;
 };

@@ -1,0 +1,11 @@
+#include "CollectionViewItem.h"
+
+CollectionViewItem* CollectionViewItem::clone() const {
+    CollectionViewItem* copy = createCloneInstance();
+    if (copy) copy->copySpecialProperties(this);
+    return copy;
+}
+
+void CollectionViewItem::copySpecialProperties(const CollectionViewItem* source) {
+    if (source) setReuseIdentifier(source->getReuseIdentifier());
+}

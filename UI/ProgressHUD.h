@@ -1,0 +1,141 @@
+#pragma once
+// A short status message in a box at the centre of the screen: a loading state that stays until
+// dismissed, or a success, failure or info state that goes away after 1.8 s plus 0.05 s per
+// byte of the message.
+//
+//     ProgressHUD::setDefaultLayout(R::UI::Support::PROGRESS_HUD);   // once, at start-up
+//     ProgressHUD::create()->showInfoWithStatus(hint);
+// The box is the layout's root, a ProgressHUD::ContentNode, with the timelines "Loading",
+// "Success", "Failure" and "Info" and the members "Label", "Icon", "Background" and
+// "LoadingIndicator" (which plays its own "Loading" timeline while loading).
+#include <functional>
+#include <string>
+
+#include "engine/base/RefPtr.h"
+#include "engine/core/EventListener.h"
+#include "engine/core/Node.h"
+#include "engine/render/ColorLayer.h"
+#include "engine/render/Label.h"
+#include "engine/render/NineSliceSprite.h"
+#include "engine/render/Sprite.h"
+#include "engine/layout/LayoutMemberAssigner.h"
+#include "engine/layout/LayoutNodeLoadedListener.h"
+
+namespace engine {
+class ColorLayer;
+class EventListenerTouchOneByOne;
+class Label;
+class NineSliceSprite;
+class Sprite;
+}  // namespace engine
+
+class ProgressHUD : public engine::Node {
+public:
+    static constexpr const char* STATE_LOADING = "Loading";
+    static constexpr const char* STATE_SUCCESS = "Success";
+    static constexpr const char* STATE_FAILURE = "Failure";
+    static constexpr const char* STATE_INFO = "Info";
+    static constexpr const char* CONTENT_CLASS_NAME = "ProgressHUD";
+    /// Seconds of the appear and disappear animations.
+    static constexpr float ANIMATION_DURATION = 0.15f;
+
+    enum class PositionGravity { Center, Top, Bottom };
+
+    /// The box: the root of the HUD layout.
+    class ContentNode : public engine::Node, public engine::LayoutMemberAssigner, public engine::LayoutNodeLoadedListener {
+    public:
+        static ContentNode* create();
+
+        virtual engine::Label* getInfoLabel() const { return infoLabel_.get(); }
+        virtual void setInfoLabel(engine::Label* label) { infoLabel_ = label; }
+        virtual engine::Sprite* getStatusIcon() const { return statusIcon_.get(); }
+        virtual void setStatusIcon(engine::Sprite* icon) { statusIcon_ = icon; }
+        virtual engine::NineSliceSprite* getBackgroundNode() const { return background_.get(); }
+        virtual void setBackgroundNode(engine::NineSliceSprite* background) { background_ = background; }
+        virtual engine::Node* getLoadingIndicator() const { return loadingIndicator_.get(); }
+        virtual void setLoadingIndicator(engine::Node* indicator) { loadingIndicator_ = indicator; }
+        bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName, engine::Node* node) override;
+        bool onAssignLayoutCustomProperty(engine::Ref* target, const std::string& name, const engine::Variant& value) override;
+        void onNodeLoaded(engine::Node* node, engine::NodeLoader* loader) override;
+
+        /// Every position set on the box is raised by the vertical offset, which keeps a grown
+        /// box centred.
+        using Node::setPosition;
+        void setPosition(const engine::Vec2& position) override;
+
+        /// Runs the state's timeline (then fits the background to the message).
+        void setState(const std::string& state);
+        void setMessage(const std::string& text);
+        /// Grows or shrinks the background to end `bottom margin` points below the message.
+        void resizeToFitContent();
+        float getVerticalOffset() const { return verticalOffset_; }
+        float getBottomMargin() const { return bottomMargin_; }
+
+    protected:
+        ContentNode() = default;
+
+    private:
+        float verticalOffset_ = 0;
+        float bottomMargin_ = 5;
+        engine::RefPtr<engine::Label> infoLabel_;
+        engine::RefPtr<engine::Sprite> statusIcon_;
+        engine::RefPtr<engine::NineSliceSprite> background_;
+        engine::RefPtr<engine::Node> loadingIndicator_;
+    };
+
+    static void setDefaultLayout(const std::string& path);
+    static const std::string& getDefaultLayout();
+    /// Reads the default layout; null (logged) when it is unset or malformed.
+    static ProgressHUD* create();
+    static ProgressHUD* createWithContent(ContentNode* content);
+
+    void showLoadingWithStatus(const std::string& message);
+    void showSuccessWithStatus(const std::string& message);
+    void showFailureWithStatus(const std::string& message);
+    void showInfoWithStatus(const std::string& message);
+    /// Runs the disappear animations and removes the HUD.
+    void dismiss();
+    void dismissAfter(float seconds);
+    /// dismissAfter(1.8 + 0.05 × bytes of the message).
+    void scheduleDismiss();
+    /// Whether touches the HUD claims are hidden from what lies below (default: not).
+    void setSwallowTouches(bool swallow);
+    /// A touch anywhere dismisses the HUD (and is swallowed).
+    void setDissmissOnTouch(bool dismissOnTouch);
+    /// Darkens the screen behind the box while shown.
+    void setBlackout();
+    /// Accepted for interface compatibility; the box is always centred.
+    void setPositionGravity(PositionGravity gravity) {}
+    void setExactPosition(float position) {}
+
+    /// Node to present in; null means the running scene. Cleared on presentation.
+    engine::Node* presentationParent = nullptr;
+
+    ContentNode* getContent() const { return content_.get(); }
+    engine::Node* getHolder() const { return holder_; }
+    engine::ColorLayer* getBackdrop() const { return backdrop_.get(); }
+    engine::EventListenerTouchOneByOne* getTouchListener() const { return listener_.get(); }
+
+    /// The screen's width in density-independent points. The default asks the Java host
+    /// (AppUtils) and, when it has no answer, the display (window pixels over a density of 2).
+    static void setScreenWidthInDpSource(std::function<float()> source);
+    static float getScreenWidthInDp();
+    /// Design width over the screen's dp width, clamped to [0.5, 1].
+    static float getContentScale();
+
+protected:
+    ProgressHUD() = default;
+    bool init(ContentNode* content);
+
+private:
+    void show(const char* state, const std::string& message, bool dismissLater);
+    void presentAndRunAppearAnimations();
+    void runDisappearAnimationsAndRemove();
+
+    engine::RefPtr<engine::EventListenerTouchOneByOne> listener_;
+    engine::RefPtr<engine::ColorLayer> backdrop_;
+    engine::Node* holder_ = nullptr;  // a child of the backdrop
+    engine::RefPtr<ContentNode> content_;
+    bool dismissOnTouch_ = false;
+    bool blackout_ = false;
+};
