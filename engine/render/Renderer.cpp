@@ -106,19 +106,36 @@ void Renderer::renderFrame(Scene* scene, Color4B overlay) {
     lastFrame_.vertices = counters_.vertices - frameStart_.vertices;
     lastFrame_.triangles = counters_.triangles - frameStart_.triangles;
     inFrame_ = false;
-    if (!afterFrame_.empty()) {
-        std::vector<std::function<void()>> work;
-        work.swap(afterFrame_);
-        for (auto& item : work) item();
-    }
+    if (!afterFrame_.empty()) runAfterFrameWork(false);
 }
 
 void Renderer::runAfterFrame(std::function<void()> work) {
-    if (inFrame_) {
-        afterFrame_.push_back(std::move(work));
-        return;
+    afterFrame_.push_back({App::getInstance().getFrameCount(), std::move(work)});
+    if (inFrame_) return;
+    // Should no frame draw (no scene yet), a sweep at the start of a later frame runs the work.
+    struct Sweep {
+        void operator()() const {
+            Renderer& renderer = Renderer::getInstance();
+            renderer.runAfterFrameWork(true);
+            if (!renderer.afterFrame_.empty()) App::getInstance().post(Sweep{});
+        }
+    };
+    App::getInstance().post(Sweep{});
+}
+
+void Renderer::runAfterFrameWork(bool onlyStale) {
+    const unsigned now = App::getInstance().getFrameCount();
+    std::vector<AfterFrame> due;
+    for (auto it = afterFrame_.begin(); it != afterFrame_.end();) {
+        if (!onlyStale || it->frame < now) {
+            due.push_back(std::move(*it));
+            it = afterFrame_.erase(it);
+        } else {
+            ++it;
+        }
     }
-    App::getInstance().post(std::move(work));
+    flush();
+    for (auto& item : due) item.work();
 }
 
 void Renderer::visitTree(Node* root, const AffineTransform& parentTransform) {
@@ -269,6 +286,11 @@ void Renderer::flush() {
     counters_.triangles += unsigned(indices_.size() / 3);
     vertices_.clear();  // keeps the capacity: a steady frame does not allocate
     indices_.clear();
+}
+
+void Renderer::finish() {
+    flush();
+    if (contextAvailable_) glFinish();
 }
 
 // [SECTION] Targets

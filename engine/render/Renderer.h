@@ -48,8 +48,8 @@ public:
     void renderFrame(Scene* scene, Color4B overlay) override;
     void setClearColor(Color4F color) { clearColor_ = color; }
     Color4F getClearColor() const { return clearColor_; }
-    /// Runs at the end of the current frame, after everything is drawn; called outside a frame,
-    /// at the start of the next frame (through App::post).
+    /// Runs after the drawing of the current frame (or of the next one when called between
+    /// frames); if that frame draws nothing, at the start of the frame after it.
     void runAfterFrame(std::function<void()> work);
     /// Draws a node tree with the current target and projection (used by render targets and tests).
     void visitTree(Node* root, const AffineTransform& parentTransform = AffineTransform::IDENTITY);
@@ -66,6 +66,8 @@ public:
     void drawSolidRect(const Rect& worldRect, Color4B color);
     /// Sends what is collected; called on every state change, target change and frame end.
     void flush();
+    /// Flushes and waits until GL has finished every command (benchmarks, readbacks).
+    void finish();
 
     // [SECTION] Targets and projection
     /// Redirects drawing into a framebuffer region until the matching popTarget. `pixelRect` is in
@@ -111,7 +113,12 @@ private:
     DrawState batchState_;
     bool batchOpen_ = false;
     std::vector<Target> targets_;
-    std::vector<std::function<void()>> afterFrame_;
+    struct AfterFrame {
+        unsigned frame;  // App frame count when queued
+        std::function<void()> work;
+    };
+    std::vector<AfterFrame> afterFrame_;
+    void runAfterFrameWork(bool onlyStale);
     bool inFrame_ = false;
 
     Size screenPixels_{640, 960};

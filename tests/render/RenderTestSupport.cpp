@@ -16,6 +16,7 @@ void GLTest::SetUp() {
     engine::App::getInstance().reset();
     engine::App::getInstance().setContentScaleFactor(1);
     engine::Files::getInstance()->setResourceRoot(testing_support::resourcesDir());
+    engine::Files::getInstance()->setSearchResolutionsOrder({"resources-iphone"});  // one pixel per point
     engine::Display& display = engine::Display::getInstance();
     if (!display.isOpen()) {
         std::string error;

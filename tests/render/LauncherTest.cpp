@@ -1,0 +1,102 @@
+// The ringshot program: flags, exit status, the offscreen fallback and the preview screenshot.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "engine/render/Image.h"
+#include "platform/desktop/LaunchOptions.h"
+
+namespace {
+
+struct ProgramRun {
+    int status;
+    std::string output;
+};
+
+/// Runs build/ringshot with the environment prefix and arguments; stdout and stderr together.
+ProgramRun runRingshot(const std::string& environment, const std::string& arguments) {
+    const char* build = std::getenv("RINGSHOT_BUILD_DIR");
+    std::string command = environment + " " + std::string(build ? build : "build") + "/ringshot " + arguments + " 2>&1";
+    ProgramRun run{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    std::array<char, 512> buffer{};
+    while (fgets(buffer.data(), int(buffer.size()), pipe)) run.output += buffer.data();
+    const int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+TEST(LaunchOptionsTest, ParsesTheTable) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool ok;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {"nothing", {}, true, ""},
+        {"all preview flags", {"--headless", "--window", "480x800", "--frames", "3", "--fixed-dt", "0.02",
+                               "--preview-level", "7", "--screenshot", "a.png", "--data-dir", "d"}, true, ""},
+        {"inline value", {"--window=320x480"}, true, ""},
+        {"unknown flag", {"--fly"}, false, "unknown flag \"--fly\""},
+        {"missing value", {"--frames"}, false, "--frames needs a value"},
+        {"bad number", {"--frames", "many"}, false, "--frames: expected a whole number"},
+        {"zero frames", {"--frames", "0"}, false, "--frames"},
+        {"bad window", {"--window", "640"}, false, "--window: expected WIDTHxHEIGHT"},
+        {"negative dt", {"--fixed-dt", "-1"}, false, "--fixed-dt"},
+        {"value on a switch", {"--headless=yes"}, false, "--headless takes no value"},
+    };
+    for (const Case& c : cases) {
+        ringshot::LaunchOptions options;
+        std::string error;
+        EXPECT_EQ(ringshot::parseLaunchOptions(c.arguments, options, error), c.ok) << c.name << ": " << error;
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.name << ": " << error;
+    }
+    ringshot::LaunchOptions options;
+    std::string error;
+    ASSERT_TRUE(ringshot::parseLaunchOptions({"--window", "480x800", "--fixed-dt", "0.02", "--preview-level", "7"},
+                                             options, error));
+    EXPECT_EQ(options.windowWidth, 480);
+    EXPECT_EQ(options.windowHeight, 800);
+    EXPECT_DOUBLE_EQ(options.fixedDt, 0.02);
+    EXPECT_EQ(options.previewLevel, 7);
+}
+
+TEST(LauncherTest, BadFlagsAndMissingResourcesExitWithOneLine) {
+    struct Case {
+        const char* name;
+        std::string arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"unknown flag", "--fly", "ringshot: unknown flag \"--fly\""},
+        {"missing resources", "--headless --resources /nonexistent/place --frames 1", "ringshot: missing resources"},
+        {"bad touch script", "--headless --frames 1 --touches /nonexistent/touches.txt", "cannot read the touch script"},
+    };
+    for (const Case& c : cases) {
+        ProgramRun run = runRingshot("", c.arguments);
+        EXPECT_EQ(run.status, 1) << c.name << ": " << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.name << ": " << run.output;
+    }
+}
+
+TEST(LauncherTest, WithoutADisplayFallsBackToTheOffscreenSurfaceAndSavesTheFrame) {
+    testing_support::ScratchDir scratch;
+    ProgramRun run = runRingshot("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
+                          "--preview-level 1 --frames 2 --fixed-dt 0.02 --window 320x480 --data-dir " + scratch.path() +
+                              " --screenshot " + scratch.file("shot.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("no display found; drawing to the offscreen surface"), std::string::npos) << run.output;
+    engine::Image shot;
+    std::string error;
+    ASSERT_TRUE(shot.initWithPngFile(scratch.file("shot.png"), error)) << error;
+    EXPECT_EQ(shot.getWidth(), 320);
+    EXPECT_EQ(shot.getHeight(), 480);
+}
+
+}  // namespace
