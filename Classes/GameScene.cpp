@@ -1,0 +1,317 @@
+// The game scene.
+//
+// [SECTION] Creation and layout binding
+// [SECTION] Building the level
+// [SECTION] Taps and the bullet queue
+// [SECTION] Contacts and the end of a level
+// [SECTION] Frames
+#include "GameScene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Analytics.h"
+#include "AppSettings.h"
+#include "ChipmunkDebugNode.h"
+#include "GameCenter.h"
+#include "GameManager.h"
+#include "GameObjectCreationHelper.h"
+#include "LayoutAnimationRunner.h"
+#include "Localization.h"
+#include "ProgressHUD.h"
+#include "Pseudo3DNode.h"
+#include "R.h"
+#include "engine/base/Log.h"
+#include "engine/core/Actions.h"
+#include "engine/core/App.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
+#include "engine/core/Scene.h"
+#include "engine/layout/LayoutReader.h"
+#include "engine/platform/Audio.h"
+#include "engine/render/Label.h"
+
+using engine::Node;
+using engine::RefPtr;
+using engine::Vec2;
+
+int GameScene::playedCount = 0;
+bool GameScene::showsPhysics = false;
+GameScene::LevelEndedHandler GameScene::levelEndedHandler;
+
+namespace {
+
+void playEffect(const char* file) { engine::Audio::getInstance().playEffect(file, false, 1.0f, 0.0f, 1.0f); }
+
+/// What follows an end timeline until the screens take over: the current level again (after a
+/// win that is the next one), through a coloured fade.
+void openCurrentLevel(GameScene::Outcome outcome) {
+    engine::Scene* next = GameScene::createScene(false);
+    engine::Color3B colour = outcome == GameScene::Outcome::Victory ? engine::Color3B(0, 255, 0) : engine::Color3B(255, 0, 0);
+    engine::App::getInstance().replaceScene(next, 0.3f, colour);
+}
+
+}  // namespace
+
+// [SECTION] Creation and layout binding
+
+GameScene* GameScene::create() { return createAndInit<GameScene>(); }
+
+bool GameScene::init() { return Node::init(); }
+
+GameScene::~GameScene() = default;
+
+void GameScene::setLevelEndedHandler(LevelEndedHandler handler) { levelEndedHandler = std::move(handler); }
+
+engine::Scene* GameScene::createScene(bool forScreenshot) {
+    engine::LayoutReader reader;
+    reader.getNodeLoaderLibrary().registerNodeLoader("GameScene", engine::NodeLoader::forClass<GameScene>());
+    Node* root = reader.readNodeGraphFromFile(R::UI::Game::SCENE, nullptr);
+    engine::Scene* scene = engine::Scene::create();
+    auto* game = dynamic_cast<GameScene*>(root);
+    ENGINE_ASSERT(game != nullptr, "UI/Game/Scene.ccbi must have a root of class \"GameScene\"");
+    if (!game) return scene;
+    game->setForScreenshot(forScreenshot);
+    GameManager* manager = GameManager::getInstance();
+    game->prepareLevel(manager->getLevel(manager->getCurrentLevelNumber()));
+    scene->addChild(game);
+    return scene;
+}
+
+bool GameScene::onAssignLayoutMember(engine::Ref* target, const std::string& memberName, Node* node) {
+    if (target != this) return false;
+    if (memberName == "CentreMarker") {
+        ENGINE_ASSERT(node != nullptr, "GameScene: member \"CentreMarker\" has no node in UI/Game/Scene.ccbi");
+        centreMarker_ = node;
+        return true;
+    }
+    if (memberName == "GameplayNode") {
+        ENGINE_ASSERT(node != nullptr, "GameScene: member \"GameplayNode\" has no node in UI/Game/Scene.ccbi");
+        gameplayNode_ = node;
+        return true;
+    }
+    if (memberName == "NumberLabel") {
+        numberLabel_ = engine::layoutMemberCast<engine::Label>(node, memberName, "Label");
+        ENGINE_ASSERT(numberLabel_ != nullptr, "GameScene: member \"NumberLabel\" must be a Label in UI/Game/Scene.ccbi");
+        return true;
+    }
+    return false;
+}
+
+void GameScene::onNodeLoaded(Node*, engine::NodeLoader*) {
+    float h = getContentSize().height;
+    if (h < 450) scale_ = h / 520;
+    else if (h < 500) scale_ = h / 500;
+    else scale_ = 1.0f;
+
+    auto* listener = engine::EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [this](engine::Touch*, engine::Event*) {
+        if (state_ == PLAYING) sendBullet();
+        return true;
+    };
+    engine::App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, this);
+}
+
+// [SECTION] Building the level
+
+void GameScene::prepareLevel(const LevelDefinition& level) {
+    levelNumber_ = level.number;
+    if (!forScreenshot_) {
+        Analytics::getInstance()->sendEvent("Game", "Play Level", std::to_string(level.number), level.number);
+        ++playedCount;
+    }
+    orbits_.clear();
+    bullets_.clear();
+    if (!gameplayNode_ || !centreMarker_) {
+        ENGINE_ASSERT(false, "GameScene::prepareLevel needs the layout's \"GameplayNode\" and \"CentreMarker\"");
+        return;
+    }
+    gameplayNode_->removeAllChildren();
+    if (numberLabel_) numberLabel_->setString(std::to_string(level.number));
+
+    GameObjectCreationHelper factory;
+    const Vec2 centre = centreMarker_->getPosition();
+    const float centreRadius = std::floor((level.radius - 0.01f) * scale_);
+    float ringStart = centreRadius + 3;
+
+    for (const OrbitDefinition& definition : level.orbits) {
+        OrbitDefinition orbit = definition;
+        const float width = std::ceil((definition.width - 0.01f) * scale_);
+        orbit.width = width;
+        OrbitNodeHelper driver;
+        driver.setSpeed(definition.speed);
+        for (const RefPtr<Node>& segment : factory.createSegments(orbit, ringStart)) {
+            segment->setPosition(centre);
+            gameplayNode_->addChild(segment.get());
+            driver.addNode(segment.get());
+            if (auto* shaded = dynamic_cast<Pseudo3DNode*>(segment.get())) shaded->extractShadow();
+        }
+        ringStart += width + 5;
+        orbits_.push_back(driver);
+    }
+
+    for (size_t i = 0; i < level.bullets.size(); ++i) {
+        Node* bullet = factory.createBullet(level.bullets[i], scale_);
+        if (forScreenshot_) bullet->setPosition(getPositionForBullet(int(i)));
+        else bullet->setPosition(Vec2(getContentSize().width / 2, -20));
+        if (!(forScreenshot_ && i == 0)) bullet->setScale(scale_ * 0.65f);
+        gameplayNode_->addChild(bullet);
+        bullets_.emplace_back(bullet);
+    }
+    std::reverse(bullets_.begin(), bullets_.end());
+
+    Node* central = factory.createCentralNodeWithRadius(centreRadius, centre);
+    central->setLocalZOrder(101);
+    gameplayNode_->addChild(central);
+    centralNode_ = central;
+
+    if (!forScreenshot_) {
+        physics_ = factory.getPhysics();
+        physics_->setContactListener(this);
+        physics_->setBulletsSpeed(level.bulletsSpeed);
+        placeBulletsAtProperPositions(0.5f);
+        if (showsPhysics) gameplayNode_->addChild(ChipmunkDebugNode::create(physics_->getSpace()), 1000);
+        state_ = PLAYING;
+        if (!level.hint.empty()) showHint(level.hint);
+    }
+}
+
+void GameScene::showHint(const std::string& hint) {
+    ProgressHUD* hud = ProgressHUD::create();
+    if (!hud) return;  // the HUD has logged why
+    hud->presentationParent = this;
+    hud->showInfoWithStatus(Localization::getInstance()->getString("Hints/" + hint, ""));
+}
+
+Vec2 GameScene::getPositionForBullet(int index) const {
+    float x = getContentSize().width / 2;
+    float markerY = centreMarker_ ? centreMarker_->getPositionY() : 0;
+    float y = std::min(markerY - 200, 130.0f) - float(index * 40) * scale_;
+    return Vec2(x, y);
+}
+
+void GameScene::placeBulletsAtProperPositions(float duration) {
+    int n = int(bullets_.size()) - 1;
+    for (const RefPtr<Node>& bullet : bullets_) {
+        bullet->stopAllActions();
+        if (n == 0) bullet->runAction(engine::ScaleTo::create(duration, scale_));
+        bullet->runAction(engine::EaseInOut::create(engine::MoveTo::create(duration, getPositionForBullet(n)), 2.0f));
+        --n;
+    }
+}
+
+// [SECTION] Taps and the bullet queue
+
+void GameScene::sendBullet() {
+    for (OrbitNodeHelper& orbit : orbits_) orbit.onTouch();
+    if (physics_ && !bullets_.empty()) {
+        RefPtr<Node> bullet = bullets_.back();
+        physics_->sendBullet(bullet.get());
+        bullets_.pop_back();
+        placeBulletsAtProperPositions(0.2f);
+    }
+    playEffect(R::Audio::TAP);
+}
+
+// [SECTION] Contacts and the end of a level
+
+void GameScene::onBulletCollideWithCentre(Node*, Node* centre) {
+    // A level ends once: a bullet still in the air after the end changes nothing.
+    if (state_ != PLAYING) return;
+    gameOver(centre);
+}
+
+void GameScene::onBulletCollideWithSegment(Node* bullet, Node* segment) {
+    if (state_ != PLAYING || !bullet || !segment) return;
+    const auto& a = bullet->getColor();
+    const auto& b = segment->getColor();
+    if (a.r == b.r && a.g == b.g && a.b == b.b) {
+        physics_->removeNode(segment, true);
+        segment->runAction(engine::Sequence::create({engine::FadeTo::create(SEGMENT_HIT_FADE, 0), engine::RemoveSelf::create()}));
+        if (bullets_.empty()) victory();
+    } else {
+        gameOver(segment);
+    }
+}
+
+void GameScene::gameOver(Node* culprit) {
+    if (state_ == ENDED) return;
+    if (physics_) physics_->setStopped(true);
+    state_ = ENDED;
+
+    std::vector<Node*> standing;
+    for (const OrbitNodeHelper& orbit : orbits_)
+        for (const RefPtr<Node>& node : orbit.getNodes())
+            if (node->getParent() && node.get() != culprit) standing.push_back(node.get());
+    std::reverse(standing.begin(), standing.end());
+    float delay = SEGMENT_FADE_START;
+    for (Node* node : standing) {
+        node->runAction(engine::Sequence::create({engine::DelayTime::create(delay),
+                                                  engine::FadeOut::create(SEGMENT_FADE_DURATION),
+                                                  engine::RemoveSelf::create()}));
+        delay += SEGMENT_FADE_STEP;
+    }
+
+    std::vector<RefPtr<Node>> queue(bullets_.rbegin(), bullets_.rend());
+    float bulletDelay = 0;
+    for (const RefPtr<Node>& bullet : queue) {
+        bullet->runAction(engine::Sequence::create({engine::DelayTime::create(bulletDelay),
+                                                    engine::FadeOut::create(BULLET_FADE_DURATION)}));
+        bulletDelay += BULLET_FADE_STEP;
+    }
+
+    scheduleOnce(
+        [this](float) {
+            // The runner lives in this scene's animation manager, so the scene outlives it.
+            LayoutAnimationRunner::run(this, "GameOver", [this] { endLevel(Outcome::GameOver); });
+        },
+        delay + GAME_OVER_TIMELINE_DELAY, "Replacement");
+    playEffect(R::Audio::LOSE);
+}
+
+void GameScene::victory() {
+    if (state_ == ENDED) return;
+    GameManager* manager = GameManager::getInstance();
+    const int level = manager->getCurrentLevelNumber();
+    GameKit::GameCenter::getInstance()->impl_submitScore(level, AppSettings::getInstance()->getLeaderboardName());
+    manager->setLevelCompleted(level);
+    manager->setCurrentLevel(manager->getCurrentLevelNumber() + 1);
+    state_ = ENDED;
+    LayoutAnimationRunner::run(this, "Victory", [this] { endLevel(Outcome::Victory); });
+    playEffect(R::Audio::WIN);
+}
+
+void GameScene::endLevel(Outcome outcome) {
+    if (levelEndedHandler) levelEndedHandler(this, outcome);
+    else openCurrentLevel(outcome);
+}
+
+// [SECTION] Frames
+
+void GameScene::onEnter() {
+    Node::onEnter();
+    scheduleUpdate();
+    Analytics::getInstance()->trackScreenView("Game");
+}
+
+void GameScene::onExit() {
+    unscheduleUpdate();
+    Node::onExit();
+}
+
+void GameScene::update(float dt) {
+    if (state_ == PLAYING)
+        for (OrbitNodeHelper& orbit : orbits_) orbit.update(dt);
+    if (physics_) physics_->update(dt);
+}
+
+Autoplayer::View GameScene::getAutoplayView() const {
+    Autoplayer::View view;
+    view.physics = physics_.get();
+    view.orbits = &orbits_;
+    view.nextBullet = bullets_.empty() ? nullptr : bullets_.back().get();
+    view.firingPosition = getPositionForBullet(0);
+    view.playing = state_ == PLAYING;
+    view.frameTime = float(engine::App::getInstance().getAnimationInterval());
+    return view;
+}

@@ -1,0 +1,130 @@
+#pragma once
+// The screen on which a level is played.
+//
+//     engine::App::getInstance().replaceScene(GameScene::createScene(false));
+// createScene reads "UI/Game/Scene.ccbi" (root class "GameScene"; members "CentreMarker",
+// "GameplayNode", "NumberLabel"; timelines "Victory" and "GameOver") and prepares the current
+// level of GameManager. Each tap fires the next bullet; a bullet that strikes a segment of its
+// colour destroys it, any other contact loses; the last bullet's matching hit wins. The level
+// ends once: contacts after the end change nothing. What follows the end timelines is the
+// level-ended handler's (by default the current level opens again, i.e. the next one after a win).
+//
+// With forScreenshot the level is only laid out (all bullets in their slots, no physics, no taps).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Autoplayer.h"
+#include "GameContactListener.h"
+#include "GamePhysicsHelper.h"
+#include "LevelDefinition.h"
+#include "OrbitNodeHelper.h"
+#include "engine/base/RefPtr.h"
+#include "engine/core/Node.h"
+#include "engine/layout/LayoutMemberAssigner.h"
+#include "engine/layout/LayoutNodeLoadedListener.h"
+
+namespace engine {
+class Label;
+class Scene;
+}  // namespace engine
+
+class GameScene : public engine::Node,
+                  public engine::LayoutMemberAssigner,
+                  public engine::LayoutNodeLoadedListener,
+                  public GameContactListener {
+public:
+    enum State : int32_t {
+        NOT_PLAYING = 0,
+        PLAYING = 1,
+        ENDED = 2,
+    };
+    enum class Outcome { Victory, GameOver };
+
+    /// Fade durations and spacing of the game-over sequence, seconds.
+    static constexpr float SEGMENT_FADE_START = 0.1f;
+    static constexpr float SEGMENT_FADE_STEP = 0.12f;
+    static constexpr float SEGMENT_FADE_DURATION = 0.25f;
+    static constexpr float BULLET_FADE_STEP = 0.1f;
+    static constexpr float BULLET_FADE_DURATION = 0.3f;
+    static constexpr float GAME_OVER_TIMELINE_DELAY = 0.33f;
+    /// Fade of a destroyed segment, seconds.
+    static constexpr float SEGMENT_HIT_FADE = 0.07f;
+
+    static GameScene* create();
+    /// The scene of the current level (see above); an empty scene, logged, if the layout is broken.
+    static engine::Scene* createScene(bool forScreenshot);
+    ~GameScene() override;
+
+    /// Runs when the end timeline ("Victory" or "GameOver") of a scene completes. An empty
+    /// handler restores the default: replace the scene with the current level, fading through
+    /// green after a win and red after a loss.
+    using LevelEndedHandler = std::function<void(GameScene* scene, Outcome outcome)>;
+    static void setLevelEndedHandler(LevelEndedHandler handler);
+    /// Draw the physics shapes over the playfield of every scene prepared from now on.
+    static void setShowsPhysics(bool shows) { showsPhysics = shows; }
+    static bool getShowsPhysics() { return showsPhysics; }
+    /// Levels started in this run (screenshot builds do not count).
+    static int getPlayedCount() { return playedCount; }
+
+    // [SECTION] Layout
+    bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName, engine::Node* node) override;
+    void onNodeLoaded(engine::Node* node, engine::NodeLoader* loader) override;
+
+    // [SECTION] Playing
+    void prepareLevel(const LevelDefinition& level);
+    /// Slot i of the queue; slot 0 is the firing position.
+    engine::Vec2 getPositionForBullet(int index) const;
+    void placeBulletsAtProperPositions(float duration);
+    /// A tap while playing: tap-driven speeds move on, the next bullet flies, the tap sounds.
+    void sendBullet();
+    void gameOver(engine::Node* culprit);
+    void victory();
+
+    void onBulletCollideWithSegment(engine::Node* bullet, engine::Node* segment) override;
+    void onBulletCollideWithCentre(engine::Node* bullet, engine::Node* centre) override;
+
+    void onEnter() override;
+    void onExit() override;
+    void update(float dt) override;
+
+    // [SECTION] State (tests, the autoplayer, the debug overlay)
+    State getState() const { return state_; }
+    bool isForScreenshot() const { return forScreenshot_; }
+    void setForScreenshot(bool forScreenshot) { forScreenshot_ = forScreenshot; }
+    float getScale() const { return scale_; }
+    GamePhysicsHelper* getPhysics() const { return physics_.get(); }
+    const std::vector<OrbitNodeHelper>& getOrbits() const { return orbits_; }
+    /// The queue; the last element fires next.
+    const std::vector<engine::RefPtr<engine::Node>>& getBullets() const { return bullets_; }
+    engine::Node* getGameplayNode() const { return gameplayNode_.get(); }
+    engine::Node* getCentreMarker() const { return centreMarker_.get(); }
+    engine::Label* getNumberLabel() const { return numberLabel_.get(); }
+    engine::Node* getCentralNode() const { return centralNode_.get(); }
+    int getLevelNumber() const { return levelNumber_; }
+    Autoplayer::View getAutoplayView() const;
+
+protected:
+    GameScene() = default;
+    bool init() override;
+
+private:
+    void endLevel(Outcome outcome);
+    void showHint(const std::string& hint);
+
+    static int playedCount;
+    static bool showsPhysics;
+    static LevelEndedHandler levelEndedHandler;
+
+    engine::RefPtr<engine::Label> numberLabel_;
+    engine::RefPtr<engine::Node> gameplayNode_;
+    engine::RefPtr<engine::Node> centreMarker_;
+    engine::RefPtr<GamePhysicsHelper> physics_;
+    std::vector<OrbitNodeHelper> orbits_;
+    std::vector<engine::RefPtr<engine::Node>> bullets_;
+    State state_ = NOT_PLAYING;
+    bool forScreenshot_ = false;
+    float scale_ = 1.0f;
+    engine::RefPtr<engine::Node> centralNode_;
+    int levelNumber_ = 0;
+};
