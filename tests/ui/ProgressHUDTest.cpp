@@ -1,0 +1,197 @@
+#include "ProgressHUD.h"
+
+#include <fstream>
+
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "engine/core/EventListener.h"
+#include "engine/layout/LayoutAnimationManager.h"
+
+using namespace engine;
+using ui_test::Phase;
+
+namespace {
+
+const char* kStates = R"([
+  {"name": "Loading", "length": 0.2, "tracks": [
+    {"node": "Icon", "property": "visible", "keyframes": [{"time": 0, "value": false}]},
+    {"node": "Indicator", "property": "visible", "keyframes": [{"time": 0, "value": true}]}]},
+  {"name": "Success", "length": 0.2, "tracks": [{"node": "Icon", "property": "color", "keyframes": [{"time": 0, "value": [0, 200, 0]}]}]},
+  {"name": "Failure", "length": 0.2, "tracks": [{"node": "Icon", "property": "color", "keyframes": [{"time": 0, "value": [200, 0, 0]}]}]},
+  {"name": "Info", "length": 0.2, "tracks": [{"node": "Icon", "property": "color", "keyframes": [{"time": 0, "value": [0, 0, 200]}]}]}
+])";
+
+class ProgressHUDTest : public ui_test::SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        ProgressHUD::setScreenWidthInDpSource([this] { return screenWidthInDp; });
+        indicator = dir.file("Indicator.ccbi");
+        std::ofstream(indicator) << ui_test::document(R"({"class": "Node", "size": [20, 20]})", R"([
+            {"name": "Loading", "length": 1, "loop": true, "tracks": [
+              {"property": "rotation", "keyframes": [{"time": 0, "value": 0}, {"time": 1, "value": 360}]}]}])");
+        layout = dir.file("HUD.ccbi");
+        std::ofstream(layout) << ui_test::document(R"({"class": "ProgressHUD", "size": [200, 100], "custom": {"BottomMargin": 8},
+            "children": [
+              {"class": "NineSlice", "member": "Background", "image": "Images/Support/rounded_rectangle.png",
+               "anchor": [0.5, 1], "position": ["50%", "100%"], "size": ["100%", "100%"]},
+              {"class": "Label", "member": "Label", "anchor": [0.5, 1], "position": ["50%", "100%-40"], "alignment": "center"},
+              {"class": "Sprite", "member": "Icon", "name": "Icon", "position": ["50%", "100%-20"]},
+              {"file": ")" + indicator + R"(", "member": "LoadingIndicator", "name": "Indicator", "position": ["50%", "100%-20"], "visible": false}]})",
+                                                   kStates);
+        ProgressHUD::setDefaultLayout(layout);
+    }
+    void TearDown() override {
+        ProgressHUD::setScreenWidthInDpSource(nullptr);
+        ProgressHUD::setDefaultLayout("");
+        SceneTest::TearDown();
+    }
+
+    testing_support::ScratchDir dir;
+    std::string layout, indicator;
+    float screenWidthInDp = 320;
+};
+
+}  // namespace
+
+TEST_F(ProgressHUDTest, CreateNeedsTheDefaultLayout) {
+    testing_support::LogCapture log;
+    ProgressHUD::setDefaultLayout("");
+    EXPECT_EQ(ProgressHUD::create(), nullptr);
+    EXPECT_TRUE(log.contains("call ProgressHUD::setDefaultLayout during start-up"));
+}
+
+TEST_F(ProgressHUDTest, InfoDismissesAfterTimeGrowingWithTheMessage) {
+    RefPtr<ProgressHUD> hud = ProgressHUD::create();
+    ASSERT_TRUE(hud);
+    hud->showInfoWithStatus("twenty-four bytes long!!");  // 24 bytes: 1.8 + 0.05 × 24 = 3.0 s
+    EXPECT_EQ(hud->getParent(), scene.get());
+    advance(2.9f);
+    EXPECT_TRUE(hud->getTouchListener()->isEnabled());
+    advance(0.2f);
+    EXPECT_FALSE(hud->getTouchListener()->isEnabled()) << "dismissing";
+    EXPECT_EQ(hud->getParent(), scene.get()) << "the disappear animation is still running";
+    advance(0.2f);
+    EXPECT_EQ(hud->getParent(), nullptr);
+}
+
+TEST_F(ProgressHUDTest, LoadingStaysUntilDismissedAndSpinsTheIndicator) {
+    RefPtr<ProgressHUD> hud = ProgressHUD::create();
+    ASSERT_TRUE(hud);
+    hud->showLoadingWithStatus("Loading");
+    advance(10);
+    EXPECT_EQ(hud->getParent(), scene.get());
+    Node* indicatorNode = hud->getContent()->getLoadingIndicator();
+    ASSERT_TRUE(indicatorNode);
+    EXPECT_TRUE(indicatorNode->isVisible());
+    EXPECT_EQ(LayoutAnimationManager::fromNode(indicatorNode)->getRunningTimelineName(), "Loading");
+    hud->dismiss();
+    advance(0.2f);
+    EXPECT_EQ(hud->getParent(), nullptr);
+}
+
+TEST_F(ProgressHUDTest, ScaleFollowsTheScreenWidthInDp) {
+    struct Case {
+        const char* name;
+        float dp, scale;
+    };
+    const Case cases[] = {
+        {"twice the design width", 640, 0.5f}, {"design width", 320, 1}, {"narrower", 200, 1},
+        {"in between", 480, 320.0f / 480}, {"very wide", 2000, 0.5f}, {"unknown", 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screenWidthInDp = c.dp;
+        RefPtr<ProgressHUD> hud = ProgressHUD::create();
+        ASSERT_TRUE(hud);
+        hud->showLoadingWithStatus("Wait");
+        EXPECT_NEAR(hud->getHolder()->getScale(), c.scale * 1.15f, 1e-4);
+        EXPECT_EQ(hud->getHolder()->getOpacity(), 0);
+        advance(0.2f);
+        EXPECT_NEAR(hud->getHolder()->getScale(), c.scale, 1e-4);
+        EXPECT_EQ(hud->getHolder()->getOpacity(), 255);
+        hud->removeFromParent();
+    }
+}
+
+TEST_F(ProgressHUDTest, LongerMessageGrowsTheBoxDownAndKeepsItCentred) {
+    RefPtr<ProgressHUD> hud = ProgressHUD::create();
+    ASSERT_TRUE(hud);
+    hud->showInfoWithStatus("One line");
+    advance(0.3f);
+    ProgressHUD::ContentNode* content = hud->getContent();
+    Node* background = content->getBackgroundNode();
+    ASSERT_TRUE(background);
+    auto worldBox = [&] {
+        Rect box = background->getBoundingBox();
+        Vec2 low = content->convertToWorldSpace(Vec2(box.getMinX(), box.getMinY()));
+        Vec2 high = content->convertToWorldSpace(Vec2(box.getMaxX(), box.getMaxY()));
+        return Rect(low, Size(high.x - low.x, high.y - low.y));
+    };
+    const float shortHeight = background->getContentSize().height;
+    EXPECT_NEAR(worldBox().getMidY(), 240, 0.01);
+    EXPECT_NEAR(content->getVerticalOffset(), (shortHeight - 100) / 2, 1e-3);
+    // The message ends exactly the bottom margin above the background's lower edge.
+    Node* label = content->getInfoLabel();
+    EXPECT_NEAR(label->getBoundingBox().getMinY() - background->getBoundingBox().getMinY(), 8, 0.01);
+
+    content->setMessage("A much longer message that has to wrap over several lines of the box");
+    const float tallHeight = background->getContentSize().height;
+    EXPECT_GT(tallHeight, shortHeight + 20);
+    EXPECT_NEAR(content->getVerticalOffset(), (tallHeight - 100) / 2, 1e-3);
+    EXPECT_NEAR(worldBox().getMidY(), 240, 0.01);
+    EXPECT_NEAR(label->getBoundingBox().getMinY() - background->getBoundingBox().getMinY(), 8, 0.01);
+}
+
+TEST_F(ProgressHUDTest, TouchesWithAndWithoutDismissOnTouch) {
+    struct Case {
+        const char* name;
+        bool dismissOnTouch, swallow;
+        int belowBegan;
+        bool dismissed;
+    };
+    const Case cases[] = {
+        {"claims but passes the touch on", false, false, 1, false},
+        {"swallows when asked", false, true, 0, false},
+        {"dismiss on touch swallows and dismisses", true, false, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* below = Node::create();
+        below->setContentSize(Size(320, 480));
+        scene->addChild(below, -1);
+        int belowBegan = 0;
+        auto* listener = EventListenerTouchOneByOne::create();
+        listener->onTouchBegan = [&belowBegan](Touch*, Event*) {
+            ++belowBegan;
+            return true;
+        };
+        App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, below);
+        RefPtr<ProgressHUD> hud = ProgressHUD::create();
+        ASSERT_TRUE(hud);
+        if (c.swallow) hud->setSwallowTouches(true);
+        if (c.dismissOnTouch) hud->setDissmissOnTouch(true);
+        hud->showLoadingWithStatus("Wait");
+        touch(Phase::Began, Vec2(10, 10));
+        touch(Phase::Ended, Vec2(10, 10));
+        advance(0.3f);
+        EXPECT_EQ(belowBegan, c.belowBegan);
+        EXPECT_EQ(hud->getParent() == nullptr, c.dismissed);
+        hud->removeFromParent();
+        below->removeFromParent();
+    }
+}
+
+TEST_F(ProgressHUDTest, DismissOffStageOnlyDisablesTheListener) {
+    RefPtr<ProgressHUD> hud = ProgressHUD::create();
+    ASSERT_TRUE(hud);
+    hud->dismiss();
+    EXPECT_FALSE(hud->getTouchListener()->isEnabled());
+    EXPECT_EQ(hud->getNumberOfRunningActions(), 0u);
+    Node* parent = Node::create();
+    scene->addChild(parent);
+    hud->presentationParent = parent;
+    hud->showSuccessWithStatus("Done");
+    EXPECT_EQ(hud->getParent(), parent);
+    EXPECT_EQ(hud->presentationParent, nullptr);
+}
