@@ -3,6 +3,8 @@
 //
 //   build/bench/bench_render            (SDL_VIDEODRIVER=offscreen is set by the program)
 // The counters "draws" are draw calls per frame; "ring_renders" counts ring textures rendered.
+// Every iteration waits for GL (glFinish). Frame benchmarks run twice: /0 times the submission
+// only, /1 the whole frame including llvmpipe's rasterizer threads.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -53,6 +55,15 @@ void runScene(engine::Scene* scene) {
     app.stepFrame(1.0f / 60);  // enters the scene and draws once
 }
 
+/// Argument 0: the submission alone (the wait for GL is not timed); 1: the whole frame until GL
+/// has rasterized it. Waiting every frame keeps frames from piling up in llvmpipe's queue.
+void measureFrame(benchmark::State& state, engine::Renderer& renderer, engine::Scene* scene) {
+    renderer.renderFrame(scene, {0, 0, 0, 0});
+    if (state.range(0) == 0) state.PauseTiming();
+    renderer.finish();
+    if (state.range(0) == 0) state.ResumeTiming();
+}
+
 void BM_TwoHundredSpritesOneTexture(benchmark::State& state) {
     if (!openDisplay()) return state.SkipWithError("no GL");
     engine::App::getInstance().reset();
@@ -69,12 +80,12 @@ void BM_TwoHundredSpritesOneTexture(benchmark::State& state) {
     }
     runScene(scene);
     engine::Renderer& renderer = engine::Renderer::getInstance();
-    for (auto _ : state) renderer.renderFrame(scene, {0, 0, 0, 0});
+    for (auto _ : state) measureFrame(state, renderer, scene);
     state.counters["draws"] = renderer.getLastFrameStats().drawCalls;
     state.counters["triangles"] = renderer.getLastFrameStats().triangles;
     engine::App::getInstance().reset();
 }
-BENCHMARK(BM_TwoHundredSpritesOneTexture);
+BENCHMARK(BM_TwoHundredSpritesOneTexture)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_PreviewFourOrbitsFrame(benchmark::State& state) {
     if (!openDisplay()) return state.SkipWithError("no GL");
@@ -82,13 +93,13 @@ void BM_PreviewFourOrbitsFrame(benchmark::State& state) {
     engine::Scene* scene = ringshot::createLevelPreviewScene(900);
     runScene(scene);
     engine::Renderer& renderer = engine::Renderer::getInstance();
-    for (auto _ : state) renderer.renderFrame(scene, {0, 0, 0, 0});
+    for (auto _ : state) measureFrame(state, renderer, scene);
     state.counters["draws"] = renderer.getLastFrameStats().drawCalls;
     state.counters["triangles"] = renderer.getLastFrameStats().triangles;
     state.counters["atlas_pages"] = double(engine::RenderTarget::getAtlasPageCount());
     engine::App::getInstance().reset();
 }
-BENCHMARK(BM_PreviewFourOrbitsFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreviewFourOrbitsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 /// A ring texture rendered afresh every iteration, then 12 arcs on it. An atlas page is already
 /// open (as after the first ring of a level); GL work is waited for, so Time includes it.
