@@ -114,8 +114,10 @@ bool RenderTarget::init(int width, int height, PixelFormat, Storage storage) {
             }
         }
         if (!page_) {
+            // Room for at least two targets of this size side by side, so the rings of a level
+            // share a page even at 4 pixels per point.
             int size = 2048;
-            while (size < std::max(pixelsWide, pixelsHigh)) size *= 2;
+            while (size < 2 * std::max(pixelsWide, pixelsHigh) && size < maxSize) size *= 2;
             size = std::min(size, maxSize);
             auto page = std::make_shared<Page>();
             page->size = size;

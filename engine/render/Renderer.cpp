@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -146,9 +147,15 @@ void Renderer::drawStats() {
     // The counters of the frame drawn so far (the statistics line itself is not counted).
     char text[96];
     unsigned calls = counters_.drawCalls - frameStart_.drawCalls;
-    std::snprintf(text, sizeof text, "draws %u  verts %u  %.1f fps", calls,
-                  counters_.vertices - frameStart_.vertices,
-                  App::getInstance().getAnimationInterval() > 0 ? 1.0 / App::getInstance().getAnimationInterval() : 0.0);
+    // Frames per second from the wall-clock time between drawn frames, smoothed over about 20.
+    const auto now = std::chrono::steady_clock::now();
+    if (lastStatsTime_.time_since_epoch().count() != 0) {
+        const double seconds = std::chrono::duration<double>(now - lastStatsTime_).count();
+        if (seconds > 0) framesPerSecond_ = framesPerSecond_ <= 0 ? 1 / seconds : framesPerSecond_ * 0.95 + 0.05 / seconds;
+    }
+    lastStatsTime_ = now;
+    std::snprintf(text, sizeof text, "draws %u  verts %u  %.1f fps", calls, counters_.vertices - frameStart_.vertices,
+                  framesPerSecond_);
     if (!statsLabel_) {
         statsLabel_ = Label::create(text, Label::DEFAULT_FONT, 10);
         statsLabel_->setAnchorPoint(Vec2(0, 0));

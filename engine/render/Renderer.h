@@ -9,6 +9,7 @@
 //     }
 // The vertex and index buffers keep their capacity between frames, so a steady frame does not
 // allocate. Without a GL context (unit tests) submissions are accepted and dropped.
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -128,6 +129,8 @@ private:
     RenderStats lastFrame_, counters_, frameStart_;
     RefPtr<Texture2D> whiteTexture_;
     RefPtr<Label> statsLabel_;
+    std::chrono::steady_clock::time_point lastStatsTime_{};
+    double framesPerSecond_ = 0;
     uint32_t vertexBuffer_ = 0, indexBuffer_ = 0;
     bool glReady_ = false, contextAvailable_ = false;
     int maxTextureSize_ = 2048;
