@@ -5,10 +5,17 @@
 
 #include "SegmentMaker.h"
 #include "TestSupport.h"
+#include "engine/base/AutoreleasePool.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+
+/// Frees the sprites the cases make (no frame loop runs here to drain the pool).
+class SegmentMakerGeometry : public ::testing::Test {
+protected:
+    void TearDown() override { engine::AutoreleasePool::getInstance().clear(); }
+};
 
 SegmentMaker makerFor(double angle, double inner = 82, double outer = 102) {
     SegmentMaker maker;
@@ -17,7 +24,7 @@ SegmentMaker makerFor(double angle, double inner = 82, double outer = 102) {
     return maker;
 }
 
-TEST(SegmentMakerGeometry, DrawingPiecesVerticesAndTriangles) {
+TEST_F(SegmentMakerGeometry, DrawingPiecesVerticesAndTriangles) {
     struct Case {
         const char* name;
         double angle;
@@ -40,7 +47,7 @@ TEST(SegmentMakerGeometry, DrawingPiecesVerticesAndTriangles) {
     }
 }
 
-TEST(SegmentMakerGeometry, QuarterTurnStripIsWoundOneWayThroughout) {
+TEST_F(SegmentMakerGeometry, QuarterTurnStripIsWoundOneWayThroughout) {
     SegmentMaker maker = makerFor(kPi / 2);
     engine::PolygonGeometry polygon = maker.makeArcGeometry(254);
     ASSERT_EQ(polygon.vertices.size(), 10u);
@@ -72,7 +79,7 @@ TEST(SegmentMakerGeometry, QuarterTurnStripIsWoundOneWayThroughout) {
     EXPECT_NEAR(std::atan2(polygon.vertices[9].y - h, polygon.vertices[9].x - h), 3 * kPi / 4, 1e-5);
 }
 
-TEST(SegmentMakerGeometry, OuterPointsOfA500PointRingAreClampedToTheSquare) {
+TEST_F(SegmentMakerGeometry, OuterPointsOfA500PointRingAreClampedToTheSquare) {
     // 36-degree pieces: R = 504 / cos 18° ≈ 530 reaches past the square's sides at 525.
     SegmentMaker maker = makerFor(0.99 * kPi, 480, 500);
     const double a = maker.getRingTextureSide();
@@ -106,7 +113,7 @@ TEST(SegmentMakerGeometry, OuterPointsOfA500PointRingAreClampedToTheSquare) {
     EXPECT_NEAR(std::hypot(polygon.vertices[7].x - 525, polygon.vertices[7].y - 525), 478, 1e-2);
 }
 
-TEST(SegmentMakerGeometry, PhysicsPolygons) {
+TEST_F(SegmentMakerGeometry, PhysicsPolygons) {
     struct Case {
         const char* name;
         double angle;
@@ -143,7 +150,7 @@ TEST(SegmentMakerGeometry, PhysicsPolygons) {
     }
 }
 
-TEST(SegmentMakerGeometry, QuarterTurnOutlineFollowsTheArc) {
+TEST_F(SegmentMakerGeometry, QuarterTurnOutlineFollowsTheArc) {
     SegmentMaker maker = makerFor(kPi / 2);
     auto polygon = maker.makePhysicsPolygon(kPi / 4, 3 * kPi / 4);
     ASSERT_EQ(polygon.size(), 8u);
@@ -155,7 +162,7 @@ TEST(SegmentMakerGeometry, QuarterTurnOutlineFollowsTheArc) {
     EXPECT_NEAR(polygon[7].x, 82 * std::cos(kPi / 4), 1e-3) << "inner corner at the start";
 }
 
-TEST(SegmentMakerGeometry, WholeTurnPolygonsAreHalfDiscs) {
+TEST_F(SegmentMakerGeometry, WholeTurnPolygonsAreHalfDiscs) {
     SegmentMaker maker = makerFor(2 * kPi);
     auto polygons = maker.makePhysicsPolygons();
     ASSERT_EQ(polygons.size(), 2u);
@@ -170,7 +177,7 @@ TEST(SegmentMakerGeometry, WholeTurnPolygonsAreHalfDiscs) {
     EXPECT_LT(polygons[1][1].x, 0) << "second half is on the left";
 }
 
-TEST(SegmentMakerGeometry, SetRadiusKeepsOrDropsTheCachedRing) {
+TEST_F(SegmentMakerGeometry, SetRadiusKeepsOrDropsTheCachedRing) {
     struct Case {
         const char* name;
         double inner, outer;
@@ -195,7 +202,7 @@ TEST(SegmentMakerGeometry, SetRadiusKeepsOrDropsTheCachedRing) {
     }
 }
 
-TEST(SegmentMakerGeometry, WithoutGLArcsAreEmptyButKeepTheRingSize) {
+TEST_F(SegmentMakerGeometry, WithoutGLArcsAreEmptyButKeepTheRingSize) {
     testing_support::LogCapture log;
     SegmentMaker maker = makerFor(kPi / 2);
     engine::Sprite* arc = maker.makeSprite();
