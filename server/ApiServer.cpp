@@ -149,6 +149,8 @@ struct ApiServer::Implementation {
 
 void ApiServer::Implementation::installHandlers() {
     server.set_keep_alive_timeout(options.keepAliveSeconds);
+    // Headers and body go out in separate writes; without this a delayed ACK stalls each answer.
+    server.set_tcp_nodelay(true);
     if (options.logRequests) {
         server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
             std::fprintf(stderr, "ringshot-server: %s %s -> %d\n", request.method.c_str(), request.path.c_str(),
