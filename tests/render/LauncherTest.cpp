@@ -7,8 +7,11 @@
 #include <filesystem>
 
 #include "TestSupport.h"
+#include "engine/core/App.h"
+#include "engine/platform/Files.h"
 #include "engine/render/Image.h"
 #include "platform/desktop/LaunchOptions.h"
+#include "platform/desktop/Launcher.h"
 
 namespace {
 
@@ -65,6 +68,31 @@ TEST(LaunchOptionsTest, ParsesTheTable) {
     EXPECT_EQ(options.windowHeight, 800);
     EXPECT_DOUBLE_EQ(options.fixedDt, 0.02);
     EXPECT_EQ(options.previewLevel, 7);
+}
+
+TEST(LauncherTest, ResolutionFoldersFollowTheFrameWidth) {
+    struct Case {
+        const char* name;
+        float frameWidth;
+        float factor;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {"480 pixels (ratio 1.5)", 480, 1, {"resources-iphone"}},
+        {"ratio just under 1.7", 543, 1, {"resources-iphone"}},
+        {"544 pixels: 1.7 in single precision lies above 1.7 in double", 544, 2, {"resources-iphonehd", "resources-iphone"}},
+        {"640 pixels", 640, 2, {"resources-iphonehd", "resources-iphone"}},
+        {"720 pixels", 720, 2, {"resources-iphonehd", "resources-iphone"}},
+        {"1080 pixels (ratio 3.375)", 1080, 3, {"resources-ipad", "resources-iphonehd", "resources-iphone"}},
+        {"1440 pixels", 1440, 4, {"resources-ipadhd", "resources-ipad", "resources-iphonehd", "resources-iphone"}},
+    };
+    for (const Case& c : cases) {
+        ringshot::applyResolutionFolders(c.frameWidth);
+        EXPECT_FLOAT_EQ(engine::App::getInstance().getContentScaleFactor(), c.factor) << c.name;
+        EXPECT_EQ(engine::Files::getInstance()->getSearchResolutionsOrder(), c.folders) << c.name;
+    }
+    engine::App::getInstance().setContentScaleFactor(1);
+    engine::Files::getInstance()->setSearchResolutionsOrder({});
 }
 
 TEST(LauncherTest, BadFlagsAndMissingResourcesExitWithOneLine) {

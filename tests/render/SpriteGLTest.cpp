@@ -12,6 +12,7 @@
 #include "engine/render/NineSliceSprite.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture2D.h"
 
 using engine::Color4B;
@@ -185,6 +186,31 @@ TEST_F(SpriteGLTest, ShaderThatFailsToCompileLogsItsInfoLogAndDrawsNothing) {
     layer->setProgram(broken);
     Image image = render_test::renderToImage(layer, 16, 16);
     EXPECT_TRUE(isColor(pixelAt(image, 8, 8), Color4B::TRANSPARENT));
+}
+
+TEST_F(SpriteGLTest, SpriteFramesByName) {
+    // A 2 × 1 sheet: red on the left, green on the right.
+    Image sheet(2, 1);
+    const Color4B red(255, 0, 0, 255), green(0, 255, 0, 255);
+    std::memcpy(&sheet.getPixels()[0], &red, 4);
+    std::memcpy(&sheet.getPixels()[4], &green, 4);
+    engine::Texture2D* texture = engine::Texture2D::createWithImage(sheet, 1);
+    texture->setAliasTexParameters();
+    auto& cache = engine::SpriteFrameCache::getInstance();
+    cache.addSpriteFrame(engine::SpriteFrame::create(texture, engine::Rect(1, 0, 1, 1)), "green");
+    engine::Sprite* sprite = engine::Sprite::createWithSpriteFrameName("green");
+    EXPECT_EQ(sprite->getTexture(), texture);
+    EXPECT_EQ(sprite->getContentSize(), engine::Size(1, 1));
+    sprite->setScale(8);
+    sprite->setPosition(8, 8);
+    EXPECT_TRUE(isColor(pixelAt(render_test::renderToImage(sprite, 16, 16), 8, 8), green));
+
+    testing_support::LogCapture log;
+    engine::Sprite* missing = engine::Sprite::createWithSpriteFrameName("no-such-frame");
+    engine::Sprite::createWithSpriteFrameName("no-such-frame");
+    EXPECT_EQ(missing->getTexture(), nullptr);
+    EXPECT_EQ(log.count("sprite frame not found: no-such-frame"), 1u);
+    cache.removeSpriteFrames();
 }
 
 TEST_F(SpriteGLTest, ImageFromTheResourcesHasItsSizeInPoints) {

@@ -100,6 +100,21 @@ TEST_F(TouchReplayTest, MouseBecomesATouchInDesignPoints) {
     EXPECT_EQ((*seen)[2].start, engine::Vec2(100, 400));
 }
 
+TEST_F(TouchReplayTest, FingersGetTheirOwnTouchIds) {
+    auto* seen = listen();
+    engine::TouchInput& input = engine::TouchInput::getInstance();
+    input.reset();
+    input.finger(engine::EventTouch::Phase::Began, 77, 0.5f, 0.5f);
+    input.finger(engine::EventTouch::Phase::Moved, 77, 0.25f, 0.5f);
+    input.finger(engine::EventTouch::Phase::Moved, 99, 0.1f, 0.1f);  // never began: ignored
+    input.finger(engine::EventTouch::Phase::Ended, 77, 0.25f, 0.75f);
+    ASSERT_EQ(seen->size(), 3u);
+    EXPECT_EQ((*seen)[0].location, engine::Vec2(160, 240));
+    EXPECT_EQ((*seen)[1].location, engine::Vec2(80, 240));
+    EXPECT_EQ((*seen)[2].location, engine::Vec2(80, 120));
+    EXPECT_EQ((*seen)[2].previous, engine::Vec2(80, 240));
+}
+
 TEST_F(TouchReplayTest, FixedWidthPolicyScalesByTheFrameWidth) {
     engine::Display& display = engine::Display::getInstance();
     display.setDesignResolutionSize(160, 200, engine::ResolutionPolicy::FixedWidth);
