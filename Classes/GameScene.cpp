@@ -57,19 +57,32 @@ void openCurrentLevel(GameScene::Outcome outcome) {
 
 GameScene* GameScene::create() { return createAndInit<GameScene>(); }
 
+GameScene* GameScene::getRunning() {
+    engine::Scene* scene = engine::App::getInstance().getRunningScene();
+    if (!scene) return nullptr;
+    for (Node* child : scene->getChildren())
+        if (auto* game = dynamic_cast<GameScene*>(child)) return game;
+    return nullptr;
+}
+
 bool GameScene::init() { return Node::init(); }
 
 GameScene::~GameScene() = default;
 
 void GameScene::setLevelEndedHandler(LevelEndedHandler handler) { levelEndedHandler = std::move(handler); }
 
-engine::Scene* GameScene::createScene(bool forScreenshot) {
+GameScene* GameScene::loadFromLayout() {
     engine::LayoutReader reader;
     reader.getNodeLoaderLibrary().registerNodeLoader("GameScene", engine::NodeLoader::forClass<GameScene>());
     Node* root = reader.readNodeGraphFromFile(R::UI::Game::SCENE, nullptr);
-    engine::Scene* scene = engine::Scene::create();
     auto* game = dynamic_cast<GameScene*>(root);
     ENGINE_ASSERT(game != nullptr, "UI/Game/Scene.ccbi must have a root of class \"GameScene\"");
+    return game;
+}
+
+engine::Scene* GameScene::createScene(bool forScreenshot) {
+    engine::Scene* scene = engine::Scene::create();
+    GameScene* game = loadFromLayout();
     if (!game) return scene;
     game->setForScreenshot(forScreenshot);
     GameManager* manager = GameManager::getInstance();
@@ -238,6 +251,7 @@ void GameScene::gameOver(Node* culprit) {
     if (state_ == ENDED) return;
     if (physics_) physics_->setStopped(true);
     state_ = ENDED;
+    engine::log("GameScene: level %d lost on %s", levelNumber_, culprit == centralNode_.get() ? "the centre" : "a segment");
 
     std::vector<Node*> standing;
     for (const OrbitNodeHelper& orbit : orbits_)
@@ -277,6 +291,7 @@ void GameScene::victory() {
     manager->setLevelCompleted(level);
     manager->setCurrentLevel(manager->getCurrentLevelNumber() + 1);
     state_ = ENDED;
+    engine::log("GameScene: level %d won", level);
     LayoutAnimationRunner::run(this, "Victory", [this] { endLevel(Outcome::Victory); });
     playEffect(R::Audio::WIN);
 }
@@ -300,6 +315,7 @@ void GameScene::onExit() {
 }
 
 void GameScene::update(float dt) {
+    lastFrameTime_ = dt;
     if (state_ == PLAYING)
         for (OrbitNodeHelper& orbit : orbits_) orbit.update(dt);
     if (physics_) physics_->update(dt);
@@ -312,6 +328,6 @@ Autoplayer::View GameScene::getAutoplayView() const {
     view.nextBullet = bullets_.empty() ? nullptr : bullets_.back().get();
     view.firingPosition = getPositionForBullet(0);
     view.playing = state_ == PLAYING;
-    view.frameTime = float(engine::App::getInstance().getAnimationInterval());
+    view.frameTime = lastFrameTime_ > 0 ? lastFrameTime_ : float(engine::App::getInstance().getAnimationInterval());
     return view;
 }

@@ -52,8 +52,13 @@ public:
     static constexpr float SEGMENT_HIT_FADE = 0.07f;
 
     static GameScene* create();
+    /// The game scene of the running scene, or null.
+    static GameScene* getRunning();
     /// The scene of the current level (see above); an empty scene, logged, if the layout is broken.
     static engine::Scene* createScene(bool forScreenshot);
+    /// The scene node read from its layout, members bound, no level yet (autoreleased; null when
+    /// the layout is broken).
+    static GameScene* loadFromLayout();
     ~GameScene() override;
 
     /// Runs when the end timeline ("Victory" or "GameOver") of a scene completes. An empty
@@ -127,4 +132,5 @@ private:
     float scale_ = 1.0f;
     engine::RefPtr<engine::Node> centralNode_;
     int levelNumber_ = 0;
+    float lastFrameTime_ = 0;  // seconds; the autoplayer forecasts with it
 };

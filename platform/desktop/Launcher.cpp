@@ -6,6 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "Autoplayer.h"
+#include "GameManager.h"
+#include "GameScene.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
@@ -57,11 +60,21 @@ bool saveScreenshot(const std::string& path) {
     return frame.savePng(path);
 }
 
-/// What runs when no game delegate is installed (the game scene is not part of this build yet).
+/// What runs when no game delegate is installed: the preview when asked for, else the game scene
+/// of the current level.
 engine::Scene* firstScene(const LaunchOptions& options) {
-    int level = options.previewLevel > 0 ? options.previewLevel : 1;
-    if (options.previewLevel <= 0) engine::log("ringshot: no game scene in this build; showing the preview of level %d", level);
-    return createLevelPreviewScene(level);
+    if (options.previewLevel > 0) return createLevelPreviewScene(options.previewLevel);
+    return GameScene::createScene(false);
+}
+
+/// The autoplayer taps for the player in whichever game scene is running, before each frame.
+void installAutoplayer() {
+    static Autoplayer player;
+    engine::App::getInstance().addFrameHook([] {
+        GameScene* game = GameScene::getRunning();
+        if (game && game->getState() == GameScene::PLAYING)
+            player.tapIfSafe(game->getAutoplayView(), game->getPositionForBullet(0));
+    });
 }
 
 }  // namespace
@@ -115,13 +128,18 @@ int runLauncher(const LaunchOptions& options, std::string& error) {
     display.setDesignResolutionSize(kDesignWidth, kDesignHeight, engine::ResolutionPolicy::FixedWidth);
     applyResolutionFolders(display.getFrameSize().width);
 
+    GameScene::setShowsPhysics(options.physicsDebug);
+    if (options.level > 0) GameManager::getInstance()->setCurrentLevel(options.level);
     if (options.previewLevel > 0 || !app.getDelegate()) {
         app.runWithScene(firstScene(options));
     } else if (!app.launch()) {
         error = "the game did not launch";
         display.close();
         return 1;
+    } else if (options.level > 0) {
+        app.replaceScene(GameScene::createScene(false));  // straight into the level, past the menu
     }
+    if (options.autoplay) installAutoplayer();
 
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();

@@ -1,0 +1,155 @@
+// The autoplayer against the real scene and physics: its forecast of a shot is what the game
+// then does, and it wins real levels.
+#include "Autoplayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "GameManager.h"
+#include "GameScene.h"
+#include "TestSupport.h"
+#include "engine/core/App.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/UserDefaults.h"
+
+using engine::Node;
+using engine::RefPtr;
+
+namespace {
+
+constexpr float DT = 1.0f / 60;
+
+class AutoplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("RINGSHOT_API_BASE", "http://127.0.0.1:9", 1);
+        engine::App::getInstance().reset();
+        engine::Files::getInstance()->setWritablePath(data.path());
+        engine::UserDefaults::getInstance()->reload();
+        engine::App::getInstance().setWinSize(engine::Size(320, 480));
+        engine::App::getInstance().setAnimationInterval(DT);
+        GameScene::setLevelEndedHandler([this](GameScene*, GameScene::Outcome) { ++endings; });
+    }
+    void TearDown() override {
+        GameScene::setLevelEndedHandler({});
+        engine::App::getInstance().reset();
+    }
+    GameScene* open(int level) {
+        GameManager::getInstance()->setCurrentLevel(level);
+        engine::Scene* scene = GameScene::createScene(false);
+        engine::App::getInstance().runWithScene(scene);
+        return dynamic_cast<GameScene*>(scene->getChildren().front());
+    }
+    testing_support::ScratchDir data{"gameplay-autoplay"};
+    int endings = 0;
+};
+
+/// What the first shot of a level really did when fired at a frame.
+struct Shot {
+    Autoplayer::Outcome outcome = Autoplayer::Outcome::NoContact;
+    Node* segment = nullptr;
+};
+
+TEST_F(AutoplayTest, TheForecastOfAShotIsWhatTheGameDoes) {
+    // Level 6: two orbits turning opposite ways; shots at many moments hit the outer ring, the
+    // inner ring through the gap, a wrong colour or the centre.
+    int agreed = 0, hits = 0, losses = 0;
+    for (int tapFrame = 35; tapFrame < 35 + 8 * 40; tapFrame += 8) {
+        SCOPED_TRACE(tapFrame);
+        GameScene* game = open(6);
+        RefPtr<GameScene> keep(game);
+        for (int f = 0; f < tapFrame; ++f) engine::App::getInstance().stepFrame(DT);
+        Autoplayer player;
+        Autoplayer::View view = game->getAutoplayView();
+        ASSERT_TRUE(player.isReady(view));
+        Autoplayer::Forecast forecast = player.forecast(view);
+
+        std::vector<std::pair<Node*, bool>> before;
+        for (const OrbitNodeHelper& orbit : game->getOrbits())
+            for (const auto& node : orbit.getNodes()) before.emplace_back(node.get(), node->getUserData() != nullptr);
+        testing_support::LogCapture log;
+        game->sendBullet();
+        Shot shot;
+        for (int f = 0; f < 120 && shot.outcome == Autoplayer::Outcome::NoContact; ++f) {
+            engine::App::getInstance().stepFrame(DT);
+            if (game->getState() == GameScene::ENDED) {
+                shot.outcome = log.contains("lost on the centre") ? Autoplayer::Outcome::Centre
+                                                                    : Autoplayer::Outcome::WrongSegment;
+                break;
+            }
+            for (auto& [node, solid] : before)
+                if (solid && !node->getUserData()) {
+                    shot.outcome = Autoplayer::Outcome::Hit;
+                    shot.segment = node;
+                }
+        }
+        EXPECT_EQ(int(forecast.outcome), int(shot.outcome));
+        if (shot.outcome == Autoplayer::Outcome::Hit) {
+            EXPECT_EQ(forecast.segment, shot.segment);
+            ++hits;
+        } else {
+            ++losses;
+        }
+        agreed += forecast.outcome == shot.outcome;
+        TearDown();
+        SetUp();
+    }
+    EXPECT_EQ(agreed, 40);
+    EXPECT_GT(hits, 3);    // the sample covers both kinds of shot
+    EXPECT_GT(losses, 3);
+}
+
+TEST_F(AutoplayTest, SafeShotsAreOnlyThoseThatHitEvenWithTheOrbitsTurnedALittle) {
+    GameScene* game = open(6);
+    RefPtr<GameScene> keep(game);
+    Autoplayer player;
+    int safe = 0;
+    for (int f = 0; f < 600; ++f) {
+        engine::App::getInstance().stepFrame(DT);
+        Autoplayer::View view = game->getAutoplayView();
+        if (!player.isReady(view) || !player.isSafeShot(view)) continue;
+        ++safe;
+        EXPECT_EQ(player.forecast(view, 0).outcome, Autoplayer::Outcome::Hit);
+        EXPECT_EQ(player.forecast(view, 2).outcome, Autoplayer::Outcome::Hit);
+        EXPECT_EQ(player.forecast(view, -2).outcome, Autoplayer::Outcome::Hit);
+    }
+    EXPECT_GT(safe, 0);
+}
+
+TEST_F(AutoplayTest, TheAutoplayerWinsRealLevels) {
+    struct Case {
+        const char* name;
+        int level;
+    };
+    const Case cases[] = {{"first level", 1}, {"three orbits", 16}, {"four orbits", 34}, {"last level", 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameScene* game = open(c.level);
+        RefPtr<GameScene> keep(game);
+        Autoplayer player;
+        for (int f = 0; f < 60 * 240 && game->getState() != GameScene::ENDED; ++f) {
+            player.tapIfSafe(game->getAutoplayView(), game->getPositionForBullet(0));
+            engine::App::getInstance().stepFrame(DT);
+        }
+        EXPECT_EQ(game->getState(), GameScene::ENDED);
+        EXPECT_EQ(GameManager::getInstance()->getCompletedLevelsCount(), c.level);
+        EXPECT_EQ(player.getTapCount(), int(GameManager::getInstance()->getLevel(c.level).bullets.size()));
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(AutoplayTest, NotReadyWhileABulletFliesOrTheNextOneIsStillMoving) {
+    GameScene* game = open(16);
+    RefPtr<GameScene> keep(game);
+    Autoplayer player;
+    EXPECT_FALSE(player.isReady(game->getAutoplayView()));  // the queue is still rising
+    for (int f = 0; f < 40; ++f) engine::App::getInstance().stepFrame(DT);
+    EXPECT_TRUE(player.isReady(game->getAutoplayView()));
+    game->sendBullet();
+    EXPECT_FALSE(player.isReady(game->getAutoplayView()));
+}
+
+}  // namespace

@@ -1,0 +1,423 @@
+// The game scene without a GL context: layout binding, scale, the playfield a level becomes, the
+// bullet queue, taps, contacts and the two ends of a level. Contacts are reported to the scene the
+// way the physics world reports them; GameplayAutoplayTest covers the real physics.
+#include "GameScene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "GameManager.h"
+#include "JsonLevelParser.h"
+#include "Pseudo3DNode.h"
+#include "QueryDependedValue.h"
+#include "TestSupport.h"
+#include "engine/base/AutoreleasePool.h"
+#include "engine/core/App.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/Scene.h"
+#include "engine/layout/LayoutAnimationManager.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/UserDefaults.h"
+#include "engine/render/Label.h"
+
+using engine::Node;
+using engine::RefPtr;
+using engine::Vec2;
+
+namespace {
+
+LevelDefinition levelFrom(const std::string& json, int number = 7) {
+    LevelDefinition level = JsonLevelParser().parse(json);
+    level.number = number;
+    return level;
+}
+
+// Three orbits of widths 20 around the default disc, two colours, three bullets.
+const char* THREE_ORBITS = R"({
+    "orbits": [
+        {"speed": 0.1, "segments": [{"size": 0.3, "color": 0}]},
+        {"speed": [0.2, -0.2], "segments": [{"size": 0.3, "color": 2}]},
+        {"speed": -0.1, "rotation": 0.5, "segments": [{"size": 0.2, "color": 0}, {"size": 0.2, "color": 2}]}
+    ],
+    "bullets": [0, 2, 0, 2]
+})";
+
+class GameSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("RINGSHOT_API_BASE", "http://127.0.0.1:9", 1);  // settings refreshes fail at once
+        engine::App::getInstance().reset();
+        engine::Files::getInstance()->setWritablePath(data.path());
+        engine::UserDefaults::getInstance()->reload();
+        engine::App::getInstance().setWinSize(engine::Size(320, 480));
+        engine::App::getInstance().setAnimationInterval(1.0 / 60);
+        GameScene::setLevelEndedHandler([this](GameScene*, GameScene::Outcome outcome) { endings.push_back(outcome); });
+    }
+    void TearDown() override {
+        GameScene::setLevelEndedHandler({});
+        game = nullptr;
+        engine::App::getInstance().reset();
+    }
+
+    /// A scene on stage for a window of the given height.
+    GameScene* makeScene(float height = 480) {
+        engine::App::getInstance().setWinSize(engine::Size(320, height));
+        game = GameScene::loadFromLayout();
+        EXPECT_NE(game, nullptr);
+        engine::Scene* scene = engine::Scene::create();
+        scene->addChild(game.get());
+        engine::App::getInstance().runWithScene(scene);
+        return game.get();
+    }
+    void frames(int count, float dt = 1.0f / 60) {
+        for (int i = 0; i < count; ++i) engine::App::getInstance().stepFrame(dt);
+    }
+    std::string runningTimeline() const {
+        auto* animations = engine::LayoutAnimationManager::fromNode(game.get());
+        return animations ? animations->getRunningTimelineName() : std::string();
+    }
+    /// The segment nodes still on stage, orbit by orbit.
+    std::vector<Node*> standingSegments() const {
+        std::vector<Node*> nodes;
+        for (const OrbitNodeHelper& orbit : game->getOrbits())
+            for (const auto& node : orbit.getNodes())
+                if (node->getParent()) nodes.push_back(node.get());
+        return nodes;
+    }
+    static double outerReach(Node* segment) {
+        double reach = 0;
+        cpBodyEachShape(GamePhysicsHelper::bodyOf(segment), [](cpBody*, cpShape* shape, void* data) {
+            for (int i = 0; i < cpPolyShapeGetCount(shape); ++i)
+                *static_cast<double*>(data) = std::max(*static_cast<double*>(data), cpvlength(cpPolyShapeGetVert(shape, i)));
+        }, &reach);
+        return reach;
+    }
+    static double innerCorner(Node* segment) {
+        double corner = 0;
+        cpBodyEachShape(GamePhysicsHelper::bodyOf(segment), [](cpBody*, cpShape* shape, void* data) {
+            *static_cast<double*>(data) = cpvlength(cpPolyShapeGetVert(shape, cpPolyShapeGetCount(shape) - 1));
+        }, &corner);
+        return corner;
+    }
+
+    testing_support::ScratchDir data{"gameplay-scene"};
+    RefPtr<GameScene> game;
+    std::vector<GameScene::Outcome> endings;
+};
+
+TEST_F(GameSceneTest, LayoutBindsTheMembersAndScaleFollowsTheHeight) {
+    struct Case {
+        const char* name;
+        float height;
+        float scale;
+    };
+    const Case cases[] = {
+        {"short screen", 400, 400.0f / 520}, {"just short", 449, 449.0f / 520}, {"design height", 480, 0.96f},
+        {"tall boundary", 500, 1.0f},        {"tall", 600, 1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameScene* scene = makeScene(c.height);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_FLOAT_EQ(scene->getScale(), c.scale);
+        EXPECT_NE(scene->getGameplayNode(), nullptr);
+        EXPECT_NE(scene->getCentreMarker(), nullptr);
+        EXPECT_NE(scene->getNumberLabel(), nullptr);
+        EXPECT_EQ(scene->getState(), GameScene::NOT_PLAYING);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(GameSceneTest, PrepareLevelBuildsDiscRingsAndQueue) {
+    GameScene* scene = makeScene(500);  // scale 1
+    scene->getCentreMarker()->setPosition(Vec2(160, 300));
+    scene->prepareLevel(levelFrom(THREE_ORBITS, 7));
+
+    EXPECT_EQ(scene->getState(), GameScene::PLAYING);
+    EXPECT_EQ(scene->getNumberLabel()->getString(), "7");
+    ASSERT_NE(scene->getPhysics(), nullptr);
+    ASSERT_EQ(scene->getOrbits().size(), 3u);
+    // Radius 80: the disc is floor(79.99) = 79; rings start at 82, 107 and 132.
+    Node* disc = scene->getCentralNode();
+    EXPECT_FLOAT_EQ(disc->getScale() * disc->getContentSize().width, 2 * 79);
+    EXPECT_EQ(disc->getPosition(), Vec2(160, 299));
+    EXPECT_EQ(disc->getLocalZOrder(), 101);
+    const double starts[] = {82, 107, 132};
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        Node* segment = scene->getOrbits()[k].getNodes().front();
+        EXPECT_NEAR(innerCorner(segment), starts[k], 1e-3);
+        EXPECT_NEAR(outerReach(segment), starts[k] + 20, 1e-3);
+        EXPECT_EQ(segment->getPosition(), Vec2(160, 300));
+        auto* shaded = dynamic_cast<Pseudo3DNode*>(segment);
+        ASSERT_NE(shaded, nullptr);
+        EXPECT_TRUE(shaded->isExtracted());
+        EXPECT_EQ(segment->getLocalZOrder(), 10);
+        EXPECT_EQ(shaded->getShadow()->getLocalZOrder(), 9);
+    }
+    // The outer orbit's second segment starts where the first ends (0.5 + 0.2 turn = 252 degrees)
+    // and spans 72 degrees: its upward-centred arc is turned 90 - 252 - 36 degrees clockwise.
+    EXPECT_NEAR(scene->getOrbits()[2].getNodes()[1]->getRotation(), 90 - 252 - 36, 1e-3);
+    // Colours come from the palette.
+    const auto& palette = GameManager::getInstance()->getColorScheme();
+    EXPECT_EQ(scene->getOrbits()[1].getNodes()[0]->getColor(), palette[2].rgb());
+    // The queue: the level's first bullet fires first, so it is last.
+    ASSERT_EQ(scene->getBullets().size(), 4u);
+    EXPECT_EQ(scene->getBullets().back()->getColor(), palette[0].rgb());
+    EXPECT_EQ(scene->getBullets().front()->getColor(), palette[2].rgb());
+}
+
+TEST_F(GameSceneTest, BulletsRiseIntoTheirSlots) {
+    struct Case {
+        const char* name;
+        float markerY;
+        float height;
+        std::vector<float> slots;
+    };
+    const Case cases[] = {
+        {"marker at 400, scale 1", 400, 500, {130, 90, 50}},
+        {"marker at 300, scale 1", 300, 500, {100, 60, 20}},
+        {"marker at 400, scale 0.96", 400, 480, {130, 91.6f, 53.2f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameScene* scene = makeScene(c.height);
+        scene->getCentreMarker()->setPosition(Vec2(160, c.markerY));
+        for (size_t i = 0; i < c.slots.size(); ++i) {
+            EXPECT_FLOAT_EQ(scene->getPositionForBullet(int(i)).y, c.slots[i]);
+            EXPECT_FLOAT_EQ(scene->getPositionForBullet(int(i)).x, 160);
+        }
+        scene->prepareLevel(levelFrom(R"({"orbits": [{"speed": 0.1, "segments": [{"size": 0.5, "color": 1}]}],
+                                          "bullets": [1, 1, 1]})"));
+        const auto& queue = scene->getBullets();
+        EXPECT_FLOAT_EQ(queue.back()->getPositionY(), -20);  // below the screen until they rise
+        frames(40);                                           // 0.5 s of rising, eased
+        for (size_t i = 0; i < queue.size(); ++i) {
+            size_t slot = queue.size() - 1 - i;
+            EXPECT_NEAR(queue[i]->getPositionY(), c.slots[slot], 1e-3);
+            EXPECT_NEAR(queue[i]->getScale(), slot == 0 ? scene->getScale() : scene->getScale() * 0.65f, 1e-5);
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(GameSceneTest, ATapFiresTheNextBulletAndMovesTapSpeedsOn) {
+    GameScene* scene = makeScene();
+    scene->prepareLevel(levelFrom(THREE_ORBITS));
+    frames(40);
+    auto speed = std::dynamic_pointer_cast<QueryDependedValue>(scene->getOrbits()[1].getSpeed());
+    ASSERT_NE(speed, nullptr);
+    Node* next = scene->getBullets().back();
+    engine::App::getInstance().getEventDispatcher().handleTouch(engine::EventTouch::Phase::Began, 1, Vec2(10, 10));
+    engine::App::getInstance().getEventDispatcher().handleTouch(engine::EventTouch::Phase::Ended, 1, Vec2(10, 10));
+    EXPECT_EQ(speed->getIndex(), 1u);
+    EXPECT_EQ(scene->getBullets().size(), 3u);
+    EXPECT_EQ(scene->getPhysics()->getBulletsInFlight(), 1);
+    EXPECT_EQ(cpBodyGetType(GamePhysicsHelper::bodyOf(next)), CP_BODY_TYPE_DYNAMIC);
+    frames(13);  // 0.2 s: the next bullet has moved up into slot 0
+    EXPECT_NEAR(scene->getBullets().back()->getPositionY(), scene->getPositionForBullet(0).y, 1e-3);
+}
+
+TEST_F(GameSceneTest, TappingAnEmptyQueueStillTouchesEverySpeed) {
+    GameScene* scene = makeScene();
+    scene->prepareLevel(levelFrom(R"({"orbits": [{"speed": [0.1, 0.2, 0.3], "segments": [{"size": 0.5, "color": 1}]}]})"));
+    auto speed = std::dynamic_pointer_cast<QueryDependedValue>(scene->getOrbits()[0].getSpeed());
+    ASSERT_TRUE(scene->getBullets().empty());
+    scene->sendBullet();
+    scene->sendBullet();
+    EXPECT_EQ(speed->getIndex(), 2u);
+    EXPECT_EQ(scene->getPhysics()->getBulletsInFlight(), 0);
+    EXPECT_EQ(scene->getState(), GameScene::PLAYING);
+}
+
+TEST_F(GameSceneTest, AMatchingHitDestroysTheSegment) {
+    GameScene* scene = makeScene();
+    scene->prepareLevel(levelFrom(THREE_ORBITS));
+    scene->sendBullet();
+    Node* segment = scene->getOrbits()[0].getNodes()[0];  // colour 0, like the first bullet
+    RefPtr<Node> keep = segment;
+    Node* bullet = nullptr;
+    for (Node* child : scene->getGameplayNode()->getChildren())
+        if (GamePhysicsHelper::bodyOf(child) && cpBodyGetType(GamePhysicsHelper::bodyOf(child)) == CP_BODY_TYPE_DYNAMIC)
+            bullet = child;
+    ASSERT_NE(bullet, nullptr);
+    scene->onBulletCollideWithSegment(bullet, segment);
+    EXPECT_EQ(segment->getUserData(), nullptr);  // its body is gone at once (outside a step)
+    EXPECT_EQ(segment->getParent(), scene->getGameplayNode());
+    frames(6);  // 0.07 s fade, then it removes itself
+    EXPECT_EQ(segment->getParent(), nullptr);
+    EXPECT_EQ(scene->getState(), GameScene::PLAYING);  // bullets are left
+}
+
+TEST_F(GameSceneTest, GameOverFadesTheBoardOnAScheduleThenRunsTheTimeline) {
+    // Three other segments standing, two bullets waiting after the shot.
+    GameScene* scene = makeScene();
+    scene->prepareLevel(levelFrom(R"({
+        "orbits": [
+            {"speed": 0.1, "segments": [{"size": 0.2, "color": 0}, {"size": 0.2, "color": 2}]},
+            {"speed": -0.1, "segments": [{"size": 0.2, "color": 0}, {"size": 0.2, "color": 2}]}
+        ],
+        "bullets": [2, 0, 2, 0]})"));
+    frames(40);
+    scene->sendBullet();  // colour 2
+    scene->sendBullet();  // colour 0; two left
+    Node* culprit = scene->getOrbits()[0].getNodes()[0];  // colour 0, wrong for a colour-2 bullet
+    Node* bullet = nullptr;
+    for (Node* child : scene->getGameplayNode()->getChildren())
+        if (auto* body = GamePhysicsHelper::bodyOf(child); body && cpBodyGetType(body) == CP_BODY_TYPE_DYNAMIC &&
+                                                            child->getColor() == scene->getBullets().back()->getColor())
+            bullet = child;
+    ASSERT_NE(bullet, nullptr);
+    // Outermost orbit's last segment first.
+    std::vector<Node*> expectedOrder = {scene->getOrbits()[1].getNodes()[1], scene->getOrbits()[1].getNodes()[0],
+                                        scene->getOrbits()[0].getNodes()[1]};
+    std::vector<Node*> waiting = {scene->getBullets().back(), scene->getBullets().front()};
+    std::vector<RefPtr<Node>> keep(expectedOrder.begin(), expectedOrder.end());
+
+    testing_support::LogCapture log;
+    scene->onBulletCollideWithSegment(bullet, culprit);
+    EXPECT_TRUE(log.contains("GameScene: level 7 lost on a segment"));
+    EXPECT_EQ(scene->getState(), GameScene::ENDED);
+    EXPECT_TRUE(scene->getPhysics()->isStopped());
+
+    const float dt = 0.01f;
+    std::vector<float> segmentStarts(3, -1), bulletStarts(2, -1);
+    float timelineStart = -1;
+    for (int frame = 1; frame <= 120; ++frame) {
+        frames(1, dt);
+        float now = frame * dt;
+        for (size_t i = 0; i < 3; ++i)
+            if (segmentStarts[i] < 0 && expectedOrder[i]->getOpacity() < 255) segmentStarts[i] = now;
+        for (size_t i = 0; i < 2; ++i)
+            if (bulletStarts[i] < 0 && waiting[i]->getOpacity() < 255) bulletStarts[i] = now;
+        if (timelineStart < 0 && runningTimeline() == "GameOver") timelineStart = now;
+    }
+    // Each fade shows on the first frame after it starts.
+    const float segmentExpected[] = {0.1f, 0.22f, 0.34f};
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(segmentStarts[i], segmentExpected[i] + dt / 2, dt) << "segment " << i;
+    EXPECT_NEAR(bulletStarts[0], dt, dt / 2);
+    EXPECT_NEAR(bulletStarts[1], 0.1f + dt / 2, dt);
+    EXPECT_NEAR(timelineStart, 0.79f + dt / 2, dt);
+    // The culprit stays; faded segments are gone; the bullets stay faded out.
+    EXPECT_EQ(culprit->getParent(), scene->getGameplayNode());
+    for (Node* node : expectedOrder) EXPECT_EQ(node->getParent(), nullptr);
+    EXPECT_EQ(waiting[0]->getOpacity(), 0);
+    EXPECT_EQ(GameManager::getInstance()->getCompletedLevelsCount(), 0);
+    frames(60, dt);  // the 0.8 s timeline completes
+    ASSERT_EQ(endings.size(), 1u);
+    EXPECT_EQ(endings[0], GameScene::Outcome::GameOver);
+}
+
+TEST_F(GameSceneTest, VictoryWithAnEarlierBulletInTheAirAndTheLevelEndsOnce) {
+    GameManager::getInstance()->setCurrentLevel(7);
+    GameScene* scene = makeScene();
+    scene->prepareLevel(levelFrom(R"({
+        "orbits": [{"speed": 0.1, "segments": [{"size": 0.2, "color": 3}, {"size": 0.2, "color": 3},
+                                               {"size": 0.2, "color": 1}]}],
+        "bullets": [3, 3]})"));
+    frames(40);
+    scene->sendBullet();
+    scene->sendBullet();
+    ASSERT_TRUE(scene->getBullets().empty());
+    std::vector<Node*> flying;
+    for (Node* child : scene->getGameplayNode()->getChildren())
+        if (auto* body = GamePhysicsHelper::bodyOf(child); body && cpBodyGetType(body) == CP_BODY_TYPE_DYNAMIC)
+            flying.push_back(child);
+    ASSERT_EQ(flying.size(), 2u);
+    Node* first = scene->getOrbits()[0].getNodes()[0];
+    Node* second = scene->getOrbits()[0].getNodes()[1];
+    Node* wrong = scene->getOrbits()[0].getNodes()[2];
+
+    testing_support::LogCapture log;
+    scene->onBulletCollideWithSegment(flying[1], first);  // the last bullet fired hits first
+    EXPECT_TRUE(log.contains("GameScene: level 7 won"));
+    EXPECT_EQ(scene->getState(), GameScene::ENDED);
+    EXPECT_FALSE(scene->getPhysics()->isStopped());  // the earlier bullet keeps flying
+    EXPECT_EQ(runningTimeline(), "Victory");
+    EXPECT_EQ(GameManager::getInstance()->getCompletedLevelsCount(), 7);
+    EXPECT_EQ(GameManager::getInstance()->getCurrentLevelNumber(), 8);
+
+    // Late contacts, matching or not, change neither progress nor the scene.
+    struct Late {
+        const char* name;
+        Node* segment;
+        bool centre;
+    };
+    const Late late[] = {{"matching segment", second, false}, {"wrong segment", wrong, false}, {"the centre", nullptr, true}};
+    for (const auto& c : late) {
+        SCOPED_TRACE(c.name);
+        if (c.centre) {
+            scene->onBulletCollideWithCentre(flying[0], scene->getCentralNode());
+        } else {
+            scene->onBulletCollideWithSegment(flying[0], c.segment);
+        }
+        EXPECT_EQ(GameManager::getInstance()->getCompletedLevelsCount(), 7);
+        EXPECT_EQ(GameManager::getInstance()->getCurrentLevelNumber(), 8);
+        EXPECT_EQ(runningTimeline(), "Victory");
+        EXPECT_FALSE(scene->getPhysics()->isStopped());
+        if (c.segment) {
+            EXPECT_NE(c.segment->getUserData(), nullptr);  // still solid
+        }
+    }
+    EXPECT_EQ(log.count("GameScene: level"), 1u);
+    frames(70);  // the 1 s timeline completes once
+    ASSERT_EQ(endings.size(), 1u);
+    EXPECT_EQ(endings[0], GameScene::Outcome::Victory);
+    // Progress is on disk.
+    engine::UserDefaults::getInstance()->reload();
+    EXPECT_EQ(engine::UserDefaults::getInstance()->getIntegerForKey("HuricainPsi", 0), 7);
+    EXPECT_EQ(engine::UserDefaults::getInstance()->getIntegerForKey("PramataYou", 0), 8);
+}
+
+TEST_F(GameSceneTest, TouchesAreIgnoredOnceTheLevelHasEnded) {
+    GameScene* scene = makeScene();
+    scene->prepareLevel(levelFrom(THREE_ORBITS));
+    frames(40);
+    scene->onBulletCollideWithCentre(scene->getBullets().back(), scene->getCentralNode());
+    EXPECT_EQ(scene->getState(), GameScene::ENDED);
+    engine::App::getInstance().getEventDispatcher().handleTouch(engine::EventTouch::Phase::Began, 1, Vec2(10, 10));
+    engine::App::getInstance().getEventDispatcher().handleTouch(engine::EventTouch::Phase::Ended, 1, Vec2(10, 10));
+    EXPECT_EQ(scene->getBullets().size(), 4u);
+    // The orbits stand still after the end.
+    float rotation = scene->getOrbits()[0].getNodes()[0]->getRotation();
+    frames(5);
+    EXPECT_EQ(scene->getOrbits()[0].getNodes()[0]->getRotation(), rotation);
+}
+
+TEST_F(GameSceneTest, ScreenshotModeLaysTheLevelOutWithoutPlaying) {
+    GameScene* scene = makeScene(500);
+    scene->setForScreenshot(true);
+    const int played = GameScene::getPlayedCount();
+    scene->prepareLevel(levelFrom(THREE_ORBITS));
+    EXPECT_EQ(GameScene::getPlayedCount(), played);
+    EXPECT_EQ(scene->getState(), GameScene::NOT_PLAYING);
+    EXPECT_EQ(scene->getPhysics(), nullptr);
+    const auto& queue = scene->getBullets();
+    ASSERT_EQ(queue.size(), 4u);
+    for (size_t i = 0; i < queue.size(); ++i) {
+        size_t slot = queue.size() - 1 - i;
+        EXPECT_EQ(queue[i]->getPosition(), scene->getPositionForBullet(int(slot)));
+        EXPECT_FLOAT_EQ(queue[i]->getScale(), slot == 0 ? 1.0f : 0.65f);
+    }
+    scene->sendBullet();
+    EXPECT_EQ(queue.size(), 4u);
+}
+
+TEST_F(GameSceneTest, CreateSceneOpensTheCurrentLevel) {
+    GameManager::getInstance()->setCurrentLevel(12);
+    const int played = GameScene::getPlayedCount();
+    engine::Scene* scene = GameScene::createScene(false);
+    ASSERT_EQ(scene->getChildrenCount(), 1u);
+    auto* opened = dynamic_cast<GameScene*>(scene->getChildren().front());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->getLevelNumber(), 12);
+    EXPECT_EQ(opened->getNumberLabel()->getString(), "12");
+    EXPECT_EQ(opened->getState(), GameScene::PLAYING);
+    EXPECT_EQ(GameScene::getPlayedCount(), played + 1);
+}
+
+}  // namespace
