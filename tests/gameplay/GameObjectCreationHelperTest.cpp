@@ -1,6 +1,7 @@
 // The object factory: bodies, shapes, filters and the nodes they are linked to.
 #include "GameObjectCreationHelper.h"
 
+#include <chipmunk/chipmunk_structs.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,7 +30,7 @@ ShapeFacts factsOf(Node* node) {
         f->filter = cpShapeGetFilter(shape);
         f->type = cpShapeGetCollisionType(shape);
         f->elasticity = cpShapeGetElasticity(shape);
-        f->radius = cpPolyShapeGetCount(shape) > 0 ? cpPolyShapeGetRadius(shape) : cpCircleShapeGetRadius(shape);
+        f->radius = shape->klass->type == CP_POLY_SHAPE ? cpPolyShapeGetRadius(shape) : cpCircleShapeGetRadius(shape);
     }, &facts);
     return facts;
 }
