@@ -134,6 +134,9 @@ bool ProgressHUD::init(ContentNode* content) {
     backdrop_ = ColorLayer::create(Color4B(0, 0, 0, 1), window.width, window.height);
     backdrop_->setPosition(Vec2::ZERO);
     backdrop_->setAnchorPoint(Vec2::ZERO);
+    // The backdrop's black and its alpha (1, or 100 with blackout) must not tint or fade the box.
+    backdrop_->setCascadeOpacityEnabled(false);
+    backdrop_->setCascadeColorEnabled(false);
     setContentSize(window);
     addChild(backdrop_.get());
 
