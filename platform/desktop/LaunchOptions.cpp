@@ -82,6 +82,8 @@ const std::vector<LaunchFlag>& launchFlags() {
          [](Options& o, const std::string&, Error&) { return o.physicsDebug = true; }},
         {"--stats", "", "show draw calls and frame rate in the corner",
          [](Options& o, const std::string&, Error&) { return o.stats = true; }},
+        {"--layout-demo", "", "open the UI kit demo (layout buttons, progress HUD, 100-cell grid)",
+         [](Options& o, const std::string&, Error&) { return o.layoutDemo = true; }},
         {"--help", "", "this text", [](Options& o, const std::string&, Error&) { return o.help = true; }},
     };
     return flags;

@@ -23,6 +23,8 @@ struct LaunchOptions {
     int previewLevel = 0;
     std::string touches;
     bool stats = false;
+    /// Open the UI kit's demo screen instead of the game.
+    bool layoutDemo = false;
     bool help = false;
 
     // Filled by flags that belong to the game scene (their rows arrive with it).

@@ -9,6 +9,7 @@
 #include "Autoplayer.h"
 #include "GameManager.h"
 #include "GameScene.h"
+#include "LayoutDemoScene.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
@@ -130,7 +131,9 @@ int runLauncher(const LaunchOptions& options, std::string& error) {
 
     GameScene::setShowsPhysics(options.physicsDebug);
     if (options.level > 0) GameManager::getInstance()->setCurrentLevel(options.level);
-    if (options.previewLevel > 0 || !app.getDelegate()) {
+    if (options.layoutDemo) {
+        app.runWithScene(LayoutDemoScene::createScene());
+    } else if (options.previewLevel > 0 || !app.getDelegate()) {
         app.runWithScene(firstScene(options));
     } else if (!app.launch()) {
         error = "the game did not launch";
