@@ -21,6 +21,7 @@ public:
 protected:
     friend class CircleMaker;
     CircleNode() = default;
+    using ColorLayer::init;
     /// A (2·outer + 4)-point square with the ring program and the position-carrying corners.
     bool init(float inner, float outer);
 };

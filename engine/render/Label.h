@@ -57,6 +57,7 @@ public:
 
 protected:
     Label() = default;
+    using Node::init;
     bool init(const std::string& text, const std::string& fontFile, float fontSize, float maxLineWidth,
               TextHAlignment alignment);
 

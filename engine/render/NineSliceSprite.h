@@ -37,6 +37,7 @@ public:
 
 protected:
     NineSliceSprite() = default;
+    using Node::init;
     bool init(const std::string& imageName, const Rect& capInsets);
     bool init(Texture2D* texture, const Rect& capInsets);
 

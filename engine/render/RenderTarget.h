@@ -65,6 +65,7 @@ public:
 
 protected:
     RenderTarget() = default;
+    using Node::init;
     bool init(int width, int height, PixelFormat format, Storage storage);
 
 private:

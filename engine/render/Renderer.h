@@ -131,7 +131,6 @@ private:
     RefPtr<Label> statsLabel_;
     std::chrono::steady_clock::time_point lastStatsTime_{};
     double framesPerSecond_ = 0;
-    uint32_t vertexBuffer_ = 0, indexBuffer_ = 0;
     bool glReady_ = false, contextAvailable_ = false;
     int maxTextureSize_ = 2048;
     float projection_[16] = {};
