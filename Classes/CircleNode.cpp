@@ -26,7 +26,8 @@ const char* kRingFragmentShader =
     "precision highp float;\n"
     "#endif\n"
     "varying vec4 v_fragmentColor; varying vec2 v_position; uniform float u_outerRadius; uniform float "
-    "u_innerRadius; uniform float u_blur; void main() { float dist = distance(v_position, vec2(0.5, 0.5)); float "
+    "u_innerRadius; uniform float u_blur; void main() { float dist = distance(v_position, vec2(0.5, 0.5)); "
+    "float "
     "alpha = 1.0 - smoothstep(u_innerRadius - u_blur, u_innerRadius, dist) + smoothstep(u_outerRadius, "
     "u_outerRadius + u_blur, dist); gl_FragColor = mix(vec4(1.0, 1.0, 1.0, 1.0), vec4(1.0, 1.0, 1.0, 0.0), "
     "alpha); }";
@@ -35,8 +36,12 @@ const char* kRingFragmentShader =
 
 CircleNode::~CircleNode() = default;
 
-const char* CircleNode::getVertexShaderSource() { return kRingVertexShader; }
-const char* CircleNode::getFragmentShaderSource() { return kRingFragmentShader; }
+const char* CircleNode::getVertexShaderSource() {
+    return kRingVertexShader;
+}
+const char* CircleNode::getFragmentShaderSource() {
+    return kRingFragmentShader;
+}
 
 GLProgram* CircleNode::getCircleShader(float inner, float outer, float side) {
     GLProgram* program = GLProgram::createWithSources(kRingVertexShader, kRingFragmentShader);

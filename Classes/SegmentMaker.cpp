@@ -23,8 +23,8 @@ using engine::Vertex;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kEpsilon = 1.1920928955078125e-7;  // 2^-23
-constexpr double kDrawPiece = 0.6283185307179586;   // π/5: 36-degree drawing pieces
+constexpr double kEpsilon = 1.1920928955078125e-7;    // 2^-23
+constexpr double kDrawPiece = 0.6283185307179586;     // π/5: 36-degree drawing pieces
 constexpr double kPhysicsPiece = 0.3490658503988659;  // π/9: 20-degree physics pieces
 
 // [SECTION] Ring cache
@@ -43,9 +43,13 @@ size_t ringRenders = 0;
 
 }  // namespace
 
-size_t SegmentMaker::getRingRenderCount() { return ringRenders; }
+size_t SegmentMaker::getRingRenderCount() {
+    return ringRenders;
+}
 
-void SegmentMaker::clearRingCache() { ringCache.clear(); }
+void SegmentMaker::clearRingCache() {
+    ringCache.clear();
+}
 
 void SegmentMaker::setRadius(double inner, double outer) {
     if (std::fabs(inner - innerRadius) > kEpsilon || std::fabs(outer - outerRadius) > kEpsilon) {
@@ -55,7 +59,9 @@ void SegmentMaker::setRadius(double inner, double outer) {
     }
 }
 
-double SegmentMaker::getRingTextureSide() const { return double(float((outerRadius + 25) + (outerRadius + 25))); }
+double SegmentMaker::getRingTextureSide() const {
+    return double(float((outerRadius + 25) + (outerRadius + 25)));
+}
 
 void SegmentMaker::prepareSprite() {
     const float side = float((outerRadius + 25) + (outerRadius + 25));
@@ -76,8 +82,8 @@ void SegmentMaker::prepareSprite() {
                                       RenderTarget::Storage::SharedAtlas);
     if (!target) {
         // No GL: an empty sprite of the right size keeps the geometry and the layout meaningful.
-        engine::log("WARNING: SegmentMaker: the ring %gx%g cannot be rendered; arcs are drawn empty", innerRadius,
-                    outerRadius);
+        engine::log("WARNING: SegmentMaker: the ring %gx%g cannot be rendered; arcs are drawn empty",
+                    innerRadius, outerRadius);
         Sprite* empty = Sprite::create();
         empty->setContentSize(engine::Size(float(int(side)), float(int(side))));
         ringSprite = empty;
@@ -102,8 +108,9 @@ Sprite* SegmentMaker::makeSprite() {
     if (!ringSprite) prepareSprite();
     Sprite* result = nullptr;
     if (angle >= 2 * kPi - kEpsilon) {
-        result = ringSprite->getTexture() ? Sprite::createWithTexture(ringSprite->getTexture(), ringSprite->getTextureRect())
-                                          : Sprite::create();
+        result = ringSprite->getTexture()
+                     ? Sprite::createWithTexture(ringSprite->getTexture(), ringSprite->getTextureRect())
+                     : Sprite::create();
         result->setContentSize(ringSprite->getContentSize());
     } else {
         result = makeSpriteAsCircle();
@@ -144,7 +151,8 @@ PolygonGeometry SegmentMaker::makeArcGeometry(double a) const {
         const float ox = std::clamp(float(h + R * std::cos(theta)), 0.0f, side);
         const float oy = std::clamp(float(h + R * std::sin(theta)), 0.0f, side);
         vertex(ox, oy);
-        vertex(float(h + (innerRadius - 2) * std::cos(theta)), float(h + (innerRadius - 2) * std::sin(theta)));
+        vertex(float(h + (innerRadius - 2) * std::cos(theta)),
+               float(h + (innerRadius - 2) * std::sin(theta)));
     }
     const size_t triangles = polygon.vertices.size() - 2;
     polygon.indices.reserve(triangles * 3);
@@ -180,7 +188,8 @@ Sprite* SegmentMaker::makeSpriteAsCircle() {
 
 std::vector<SegmentMaker::Polygon> SegmentMaker::makePhysicsPolygons() const {
     if (angle < kPi) return {makePhysicsPolygon(kPi / 2 - angle / 2, kPi / 2 + angle / 2)};
-    return {makePhysicsPolygon(kPi / 2 - angle / 2, kPi / 2), makePhysicsPolygon(kPi / 2, kPi / 2 + angle / 2)};
+    return {makePhysicsPolygon(kPi / 2 - angle / 2, kPi / 2),
+            makePhysicsPolygon(kPi / 2, kPi / 2 + angle / 2)};
 }
 
 SegmentMaker::Polygon SegmentMaker::makePhysicsPolygon(double from, double to) const {

@@ -121,8 +121,8 @@ void BM_RingTextureAndTwelveArcs(benchmark::State& state) {
         engine::App::getInstance().stepFrame(0);  // frees the autoreleased arcs
         state.ResumeTiming();
     }
-    state.counters["ring_renders"] =
-        benchmark::Counter(double(SegmentMaker::getRingRenderCount() - before), benchmark::Counter::kAvgIterations);
+    state.counters["ring_renders"] = benchmark::Counter(double(SegmentMaker::getRingRenderCount() - before),
+                                                        benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RingTextureAndTwelveArcs)->Unit(benchmark::kMicrosecond);
 

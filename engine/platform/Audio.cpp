@@ -16,13 +16,16 @@ namespace {
 
 constexpr int kChannels = 16;
 
-int mixVolume(float fraction) { return int(std::lround(std::clamp(fraction, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+int mixVolume(float fraction) {
+    return int(std::lround(std::clamp(fraction, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
 
 /// The chunk resampled so it plays `pitch` times faster (and higher); null when it cannot be.
 Mix_Chunk* resampled(const Mix_Chunk* source, float pitch) {
     int frequency = 0, channels = 0;
     Uint16 format = 0;
-    if (!Mix_QuerySpec(&frequency, &format, &channels) || format != AUDIO_S16SYS || channels <= 0) return nullptr;
+    if (!Mix_QuerySpec(&frequency, &format, &channels) || format != AUDIO_S16SYS || channels <= 0)
+        return nullptr;
     const size_t frameBytes = sizeof(int16_t) * size_t(channels);
     const size_t frames = source->alen / frameBytes;
     const size_t outFrames = size_t(double(frames) / pitch);
@@ -120,7 +123,8 @@ void Audio::playBackgroundMusic(const std::string& file, bool loop) {
         music_ = Mix_LoadMUS(path.c_str());
         musicFile_ = music_ ? file : std::string();
         if (!music_) {
-            if (warned_.insert(file).second) log("Warning: sound %s cannot be decoded: %s", file.c_str(), Mix_GetError());
+            if (warned_.insert(file).second)
+                log("Warning: sound %s cannot be decoded: %s", file.c_str(), Mix_GetError());
             return;
         }
     }
@@ -140,7 +144,9 @@ void Audio::resumeBackgroundMusic() {
     if (open_) Mix_ResumeMusic();
 }
 
-bool Audio::isBackgroundMusicPlaying() const { return open_ && Mix_PlayingMusic() && !Mix_PausedMusic(); }
+bool Audio::isBackgroundMusicPlaying() const {
+    return open_ && Mix_PlayingMusic() && !Mix_PausedMusic();
+}
 
 void Audio::setBackgroundMusicVolume(float volume) {
     musicVolume_ = std::clamp(volume, 0.0f, 1.0f);
@@ -171,7 +177,8 @@ void* Audio::loadChunk(const std::string& file, float pitch) {
     if (!open_) return nullptr;
     Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
     if (!chunk) {
-        if (warned_.insert(file).second) log("Warning: sound %s cannot be decoded: %s", file.c_str(), Mix_GetError());
+        if (warned_.insert(file).second)
+            log("Warning: sound %s cannot be decoded: %s", file.c_str(), Mix_GetError());
         return nullptr;
     }
     chunks_[key] = chunk;
@@ -235,7 +242,9 @@ void Audio::setEffectsVolume(float volume) {
     for (auto& [channel, gain] : channelGain_) Mix_Volume(channel, mixVolume(gain * effectsVolume_));
 }
 
-void Audio::preloadEffect(const std::string& file) { loadChunk(file, 1.0f); }
+void Audio::preloadEffect(const std::string& file) {
+    loadChunk(file, 1.0f);
+}
 
 void Audio::unloadEffect(const std::string& file) {
     for (auto it = chunks_.begin(); it != chunks_.end();) {

@@ -67,7 +67,7 @@ private:
     float musicVolume_ = 1.0f, effectsVolume_ = 1.0f;
     void* music_ = nullptr;  // Mix_Music
     std::string musicFile_;
-    std::map<std::string, void*> chunks_;  // key: file, or file + "@" + pitch
+    std::map<std::string, void*> chunks_;    // key: file, or file + "@" + pitch
     std::map<int, unsigned> channelEffect_;  // channel → effect id now playing there
     std::map<int, float> channelGain_;
     std::set<std::string> warned_;

@@ -68,7 +68,8 @@ bool Display::open(const DisplayConfig& config, std::string& error) {
             return false;
         }
         offscreen_ = std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0;
-        Uint32 flags = SDL_WINDOW_OPENGL | (offscreen_ ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+        Uint32 flags = SDL_WINDOW_OPENGL |
+                       (offscreen_ ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
         SDL_Window* window = nullptr;
         SDL_GLContext context = nullptr;
         for (bool depthStencil : {true, false}) {
@@ -122,7 +123,8 @@ bool Display::open(const DisplayConfig& config, std::string& error) {
 void Display::close() {
     if (!isOpen()) return;
     Renderer::getInstance().contextWillBeDestroyed();
-    if (App::getInstance().getFrameRenderer() == &Renderer::getInstance()) App::getInstance().setFrameRenderer(nullptr);
+    if (App::getInstance().getFrameRenderer() == &Renderer::getInstance())
+        App::getInstance().setFrameRenderer(nullptr);
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
     context_ = window_ = nullptr;

@@ -3,7 +3,8 @@
 // EGL/GLES context when there is no display (or --headless).
 //
 //     std::string error;
-//     if (!engine::Display::getInstance().open({.mode = DisplayMode::Auto, .width = 640, .height = 960}, error))
+//     if (!engine::Display::getInstance().open({.mode = DisplayMode::Auto, .width = 640, .height = 960},
+//     error))
 //         return fail(error);
 //     display.setDesignResolutionSize(320, 480, ResolutionPolicy::FixedWidth);  // win size 320 × 480
 //     while (display.pollEvents()) { app.stepFrame(dt); display.present(); }

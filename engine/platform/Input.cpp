@@ -43,10 +43,12 @@ void TouchInput::finger(EventTouch::Phase phase, int64_t fingerId, float normali
     } else {
         if (found == fingerIds_.end()) return;
         id = found->second;
-        if (phase == EventTouch::Phase::Ended || phase == EventTouch::Phase::Cancelled) fingerIds_.erase(found);
+        if (phase == EventTouch::Phase::Ended || phase == EventTouch::Phase::Cancelled)
+            fingerIds_.erase(found);
     }
     const Size frame = Display::getInstance().getFrameSize();
-    touch(phase, id, Display::getInstance().convertPixelToDesign(normalizedX * frame.width, normalizedY * frame.height));
+    touch(phase, id,
+          Display::getInstance().convertPixelToDesign(normalizedX * frame.width, normalizedY * frame.height));
 }
 
 void TouchInput::reset() {
@@ -90,7 +92,8 @@ bool TouchReplay::loadString(const std::string& text, std::string& error, const 
         };
         double time = 0, x = 0, y = 0;
         if (!number3(timeText, time) || time < 0) return fail("bad time \"" + timeText + "\"");
-        if (!number3(xText, x) || !number3(yText, y)) return fail("bad point \"" + xText + " " + yText + "\"");
+        if (!number3(xText, x) || !number3(yText, y))
+            return fail("bad point \"" + xText + " " + yText + "\"");
         if (time < lastTime) return fail("times must not go backwards");
         EventTouch::Phase phase;
         if (phaseText == "began")

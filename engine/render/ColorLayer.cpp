@@ -16,7 +16,9 @@ ColorLayer* ColorLayer::create(const Color4B& color, float width, float height) 
     return createAndInit<ColorLayer>(color, width, height);
 }
 
-bool ColorLayer::init() { return init(Color4B::TRANSPARENT, 0, 0); }
+bool ColorLayer::init() {
+    return init(Color4B::TRANSPARENT, 0, 0);
+}
 
 bool ColorLayer::init(const Color4B& color, float width, float height) {
     for (auto& corner : corners_) corner = color;
@@ -40,9 +42,13 @@ void ColorLayer::setOpacity(uint8_t opacity) {
     for (auto& corner : corners_) corner.a = opacity;
 }
 
-void ColorLayer::setCornerColor(Corner corner, const Color4B& color) { corners_[static_cast<int>(corner)] = color; }
+void ColorLayer::setCornerColor(Corner corner, const Color4B& color) {
+    corners_[static_cast<int>(corner)] = color;
+}
 
-void ColorLayer::setProgram(GLProgram* program) { program_ = program; }
+void ColorLayer::setProgram(GLProgram* program) {
+    program_ = program;
+}
 
 void ColorLayer::draw(Renderer& renderer, const AffineTransform& transform) {
     const Size size = getContentSize();
@@ -61,9 +67,12 @@ void ColorLayer::draw(Renderer& renderer, const AffineTransform& transform) {
     for (int i = 0; i < 4; ++i) {
         Color4B c = corners_[i];
         if (!custom) {  // a custom program reads the corners as data: hand them over unchanged
-            auto scale = [](uint8_t value, float factor) { return uint8_t(std::min(255.0f, value * factor + 0.5f)); };
+            auto scale = [](uint8_t value, float factor) {
+                return uint8_t(std::min(255.0f, value * factor + 0.5f));
+            };
             c = {scale(c.r, rFactor), scale(c.g, gFactor), scale(c.b, bFactor), scale(c.a, opacityFactor)};
-            if (premultiply) c = {uint8_t(c.r * c.a / 255), uint8_t(c.g * c.a / 255), uint8_t(c.b * c.a / 255), c.a};
+            if (premultiply)
+                c = {uint8_t(c.r * c.a / 255), uint8_t(c.g * c.a / 255), uint8_t(c.b * c.a / 255), c.a};
         }
         quad[i].x = xs[i];
         quad[i].y = ys[i];

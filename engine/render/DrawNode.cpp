@@ -18,7 +18,9 @@ Color4B premultiplied(const Color4F& color) {
 
 }  // namespace
 
-DrawNode* DrawNode::create() { return createAndInit<DrawNode>(); }
+DrawNode* DrawNode::create() {
+    return createAndInit<DrawNode>();
+}
 
 void DrawNode::addTriangleFan(const Vec2& centre, const Vec2* rim, size_t count, Color4B color) {
     if (count < 2 || vertices_.size() + count + 1 > 65535) return;
@@ -58,7 +60,8 @@ void DrawNode::drawSegment(const Vec2& from, const Vec2& to, float radius, const
     for (int end = 0; end < 2; ++end) {
         const Vec2 centre = end == 0 ? from : to;
         const float start = end == 0 ? angle : angle + kPi;
-        for (int i = 0; i <= half; ++i) rim[i] = centre + Vec2::forAngle(start + kPi * float(i) / half) * radius;
+        for (int i = 0; i <= half; ++i)
+            rim[i] = centre + Vec2::forAngle(start + kPi * float(i) / half) * radius;
         addTriangleFan(centre, rim, half + 1, c);
     }
 }
@@ -69,7 +72,8 @@ void DrawNode::drawPolygon(const Vec2* points, size_t count, const Color4F& fill
     const Color4B fillColor = premultiplied(fill);
     if (fillColor.a > 0 && vertices_.size() + count <= 65535) {
         const auto base = uint16_t(vertices_.size());
-        for (size_t i = 0; i < count; ++i) vertices_.push_back({points[i].x, points[i].y, 0, fillColor, 0.5f, 0.5f});
+        for (size_t i = 0; i < count; ++i)
+            vertices_.push_back({points[i].x, points[i].y, 0, fillColor, 0.5f, 0.5f});
         for (size_t i = 1; i + 1 < count; ++i) {
             indices_.push_back(base);
             indices_.push_back(uint16_t(base + i));

@@ -68,7 +68,8 @@ bool Image::initWithPngData(const std::vector<uint8_t>& data, std::string& error
     height = png_get_image_height(png, info);
     int colorType = png_get_color_type(png, info);
     int bitDepth = png_get_bit_depth(png, info);
-    if (width == 0 || height == 0 || width > 16384 || height > 16384) png_error(png, "unsupported image size");
+    if (width == 0 || height == 0 || width > 16384 || height > 16384)
+        png_error(png, "unsupported image size");
     if (bitDepth == 16) png_set_strip_16(png);
     if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);

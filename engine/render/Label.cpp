@@ -26,8 +26,8 @@ constexpr int kAtlasSize = 1024;
 
 struct Glyph {
     int x = 0, y = 0, width = 0, height = 0;  // in the atlas, pixels from the top-left
-    int bearingX = 0, bearingY = 0;            // pixels
-    float advance = 0;                         // pixels
+    int bearingX = 0, bearingY = 0;           // pixels
+    float advance = 0;                        // pixels
 };
 
 struct FontAtlas {
@@ -112,9 +112,11 @@ FontAtlas* fontAtlas(const std::string& fontFile, int pixelSize) {
     auto atlas = std::make_unique<FontAtlas>();
     if (!path.empty()) atlas->fileData = Files::getInstance()->getDataFromFile(path);
     if (atlas->fileData.empty() ||
-        FT_New_Memory_Face(freeType(), atlas->fileData.data(), FT_Long(atlas->fileData.size()), 0, &atlas->face) != 0) {
+        FT_New_Memory_Face(freeType(), atlas->fileData.data(), FT_Long(atlas->fileData.size()), 0,
+                           &atlas->face) != 0) {
         missing.insert(fontFile);
-        log(path.empty() ? "Warning: font not found: %s" : "Warning: font %s cannot be read", fontFile.c_str());
+        log(path.empty() ? "Warning: font not found: %s" : "Warning: font %s cannot be read",
+            fontFile.c_str());
         return nullptr;
     }
     FT_Select_Charmap(atlas->face, FT_ENCODING_UNICODE);
@@ -336,7 +338,8 @@ void Label::layout() {
         const float textHeight = lineHeight * float(lines.size());
         const float boxHeight = boxHeight_ > 0 ? boxHeight_ * scale : textHeight;
         float top = boxHeight;
-        if (boxHeight_ > 0 && vAlignment_ == TextVAlignment::Center) top = boxHeight - (boxHeight - textHeight) / 2;
+        if (boxHeight_ > 0 && vAlignment_ == TextVAlignment::Center)
+            top = boxHeight - (boxHeight - textHeight) / 2;
         if (boxHeight_ > 0 && vAlignment_ == TextVAlignment::Bottom) top = textHeight;
 
         const float atlasSize = float(kAtlasSize);
@@ -354,8 +357,10 @@ void Label::layout() {
                     const float y1 = (baseline + float(glyph->bearingY)) / scale;
                     const float x1 = x0 + float(glyph->width) / scale;
                     const float y0 = y1 - float(glyph->height) / scale;
-                    const float u0 = float(glyph->x) / atlasSize, u1 = float(glyph->x + glyph->width) / atlasSize;
-                    const float v0 = float(glyph->y + glyph->height) / atlasSize, v1 = float(glyph->y) / atlasSize;
+                    const float u0 = float(glyph->x) / atlasSize,
+                                u1 = float(glyph->x + glyph->width) / atlasSize;
+                    const float v0 = float(glyph->y + glyph->height) / atlasSize,
+                                v1 = float(glyph->y) / atlasSize;
                     const auto base = uint16_t(vertices_.size());
                     vertices_.push_back({x0, y0, 0, Color4B::WHITE, u0, v0});
                     vertices_.push_back({x1, y0, 0, Color4B::WHITE, u1, v0});
@@ -394,8 +399,8 @@ void Label::draw(Renderer& renderer, const AffineTransform& transform) {
     const Color3B color = getDisplayedColor();
     const Color4B tint(uint8_t(unsigned(color.r) * opacity / 255), uint8_t(unsigned(color.g) * opacity / 255),
                        uint8_t(unsigned(color.b) * opacity / 255), opacity);
-    renderer.drawTriangles({atlas_.get(), nullptr, blend_}, vertices_.data(), vertices_.size(), indices_.data(),
-                           indices_.size(), transform, tint);
+    renderer.drawTriangles({atlas_.get(), nullptr, blend_}, vertices_.data(), vertices_.size(),
+                           indices_.data(), indices_.size(), transform, tint);
 }
 
 }  // namespace engine

@@ -25,8 +25,9 @@ public:
     static constexpr const char* DEFAULT_FONT = "Fonts/DejaVuSans.ttf";
 
     /// `fontSize` in points; `maxLineWidth` in points, 0 for no wrapping.
-    static Label* create(const std::string& text, const std::string& fontFile = DEFAULT_FONT, float fontSize = 16,
-                         float maxLineWidth = 0, TextHAlignment alignment = TextHAlignment::Left);
+    static Label* create(const std::string& text, const std::string& fontFile = DEFAULT_FONT,
+                         float fontSize = 16, float maxLineWidth = 0,
+                         TextHAlignment alignment = TextHAlignment::Left);
 
     void setString(const std::string& text);
     const std::string& getString() const { return text_; }

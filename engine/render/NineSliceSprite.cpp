@@ -26,9 +26,13 @@ bool NineSliceSprite::init(Texture2D* texture, const Rect& capInsets) {
     return true;
 }
 
-Size NineSliceSprite::getOriginalSize() const { return texture_ ? texture_->getContentSize() : Size::ZERO; }
+Size NineSliceSprite::getOriginalSize() const {
+    return texture_ ? texture_->getContentSize() : Size::ZERO;
+}
 
-void NineSliceSprite::setPreferredSize(const Size& size) { setContentSize(size); }
+void NineSliceSprite::setPreferredSize(const Size& size) {
+    setContentSize(size);
+}
 
 void NineSliceSprite::setContentSize(const Size& size) {
     Node::setContentSize(size);
@@ -86,8 +90,8 @@ void NineSliceSprite::rebuild() {
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column) {
             const auto bl = uint16_t(row * 4 + column);
-            const uint16_t quad[6] = {bl, uint16_t(bl + 1), uint16_t(bl + 4), uint16_t(bl + 5), uint16_t(bl + 4),
-                                      uint16_t(bl + 1)};
+            const uint16_t quad[6] = {
+                bl, uint16_t(bl + 1), uint16_t(bl + 4), uint16_t(bl + 5), uint16_t(bl + 4), uint16_t(bl + 1)};
             for (uint16_t index : quad) indices_[k++] = index;
         }
 }

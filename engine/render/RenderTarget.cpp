@@ -33,7 +33,7 @@ struct RenderTarget::Page {
 
     /// A free spot for a w × h pixel region, or false.
     bool place(int w, int h, int& x, int& y) {
-        constexpr int kGap = 2;  // keeps linear filtering from sampling a neighbour
+        constexpr int kGap = 2;    // keeps linear filtering from sampling a neighbour
         if (cursorX + w > size) {  // next shelf
             shelfY += shelfHeight + kGap;
             shelfHeight = 0;
@@ -79,7 +79,8 @@ std::vector<std::weak_ptr<RenderTarget::Page>>& livePages() {
 
 size_t RenderTarget::getAtlasPageCount() {
     auto& pages = livePages();
-    pages.erase(std::remove_if(pages.begin(), pages.end(), [](auto& page) { return page.expired(); }), pages.end());
+    pages.erase(std::remove_if(pages.begin(), pages.end(), [](auto& page) { return page.expired(); }),
+                pages.end());
     return pages.size();
 }
 
@@ -146,8 +147,8 @@ bool RenderTarget::init(int width, int height, PixelFormat, Storage storage) {
     }
     // The sprite's rectangle is in image points from the top row; GL rows count from the bottom.
     const float pageHigh = float(texture_->getPixelsHigh());
-    Rect rect(pixelRect_.origin.x / scale, (pageHigh - pixelRect_.getMaxY()) / scale, pixelRect_.size.width / scale,
-              pixelRect_.size.height / scale);
+    Rect rect(pixelRect_.origin.x / scale, (pageHigh - pixelRect_.getMaxY()) / scale,
+              pixelRect_.size.width / scale, pixelRect_.size.height / scale);
     sprite_ = Sprite::createWithTexture(texture_.get(), rect);
     sprite_->setAnchorPoint(Vec2::ZERO);
     sprite_->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
@@ -163,7 +164,9 @@ RenderTarget::~RenderTarget() {
     }
 }
 
-Texture2D* RenderTarget::getTexture() const { return texture_.get(); }
+Texture2D* RenderTarget::getTexture() const {
+    return texture_.get();
+}
 
 // [SECTION] Drawing
 
@@ -220,8 +223,8 @@ Image RenderTarget::readPixels(bool unpremultiply) const {
     Image image(width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(GLint(pixelRect_.origin.x), GLint(pixelRect_.origin.y), width, height, GL_RGBA, GL_UNSIGNED_BYTE,
-                 image.getPixels().data());
+    glReadPixels(GLint(pixelRect_.origin.x), GLint(pixelRect_.origin.y), width, height, GL_RGBA,
+                 GL_UNSIGNED_BYTE, image.getPixels().data());
     glBindFramebuffer(GL_FRAMEBUFFER, renderer.getCurrentFramebuffer());
     image.flipVertically();
     if (unpremultiply) {
@@ -229,7 +232,8 @@ Image RenderTarget::readPixels(bool unpremultiply) const {
         for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
             const unsigned a = pixels[i + 3];
             if (a == 0 || a == 255) continue;
-            for (int c = 0; c < 3; ++c) pixels[i + c] = uint8_t(std::min(255u, (pixels[i + c] * 255u + a / 2) / a));
+            for (int c = 0; c < 3; ++c)
+                pixels[i + c] = uint8_t(std::min(255u, (pixels[i + c] * 255u + a / 2) / a));
         }
     }
     return image;
@@ -238,7 +242,8 @@ Image RenderTarget::readPixels(bool unpremultiply) const {
 bool RenderTarget::saveToFile(const std::string& name, SaveCallback callback) {
     const bool unsafe = name.empty() || name.front() == '/' || name.find("..") != std::string::npos;
     if (unsafe) {
-        log("WARNING: RenderTarget: refusing to save to \"%s\" (a file name inside the writable folder is needed)",
+        log("WARNING: RenderTarget: refusing to save to \"%s\" (a file name inside the writable folder is "
+            "needed)",
             name.c_str());
         return false;
     }

@@ -11,8 +11,8 @@
 #include "engine/core/Scene.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/Label.h"
-#include "engine/render/TextureCache.h"
 #include "engine/render/Texture2D.h"
+#include "engine/render/TextureCache.h"
 
 namespace engine {
 
@@ -31,7 +31,9 @@ void orthographic(float width, float height, float out[16]) {
     out[15] = 1.0f;
 }
 
-inline uint8_t multiply(uint8_t a, uint8_t b) { return uint8_t((unsigned(a) * b + 127) / 255); }
+inline uint8_t multiply(uint8_t a, uint8_t b) {
+    return uint8_t((unsigned(a) * b + 127) / 255);
+}
 
 }  // namespace
 
@@ -151,11 +153,12 @@ void Renderer::drawStats() {
     const auto now = std::chrono::steady_clock::now();
     if (lastStatsTime_.time_since_epoch().count() != 0) {
         const double seconds = std::chrono::duration<double>(now - lastStatsTime_).count();
-        if (seconds > 0) framesPerSecond_ = framesPerSecond_ <= 0 ? 1 / seconds : framesPerSecond_ * 0.95 + 0.05 / seconds;
+        if (seconds > 0)
+            framesPerSecond_ = framesPerSecond_ <= 0 ? 1 / seconds : framesPerSecond_ * 0.95 + 0.05 / seconds;
     }
     lastStatsTime_ = now;
-    std::snprintf(text, sizeof text, "draws %u  verts %u  %.1f fps", calls, counters_.vertices - frameStart_.vertices,
-                  framesPerSecond_);
+    std::snprintf(text, sizeof text, "draws %u  verts %u  %.1f fps", calls,
+                  counters_.vertices - frameStart_.vertices, framesPerSecond_);
     if (!statsLabel_) {
         statsLabel_ = Label::create(text, Label::DEFAULT_FONT, 10);
         statsLabel_->setAnchorPoint(Vec2(0, 0));
@@ -190,7 +193,8 @@ void Renderer::drawTriangles(const DrawState& state, const Vertex* vertices, siz
                              Color4B tint) {
     if (vertexCount == 0 || indexCount == 0) return;
     if (vertexCount > kMaxBatchVertices) {
-        log("WARNING: Renderer: %zu vertices in one draw; at most %zu are drawn", vertexCount, kMaxBatchVertices);
+        log("WARNING: Renderer: %zu vertices in one draw; at most %zu are drawn", vertexCount,
+            kMaxBatchVertices);
         return;
     }
     beginBatch(state);
@@ -216,7 +220,8 @@ void Renderer::drawTriangles(const DrawState& state, const Vertex* vertices, siz
 
 void Renderer::drawSolidRect(const Rect& worldRect, Color4B color) {
     Vertex quad[4];
-    const float x0 = worldRect.getMinX(), x1 = worldRect.getMaxX(), y0 = worldRect.getMinY(), y1 = worldRect.getMaxY();
+    const float x0 = worldRect.getMinX(), x1 = worldRect.getMaxX(), y0 = worldRect.getMinY(),
+                y1 = worldRect.getMaxY();
     const Vec2 corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
     for (int i = 0; i < 4; ++i) {
         quad[i].x = corners[i].x;
@@ -248,8 +253,9 @@ void Renderer::flush() {
         indices_.clear();
         return;
     }
-    GLProgram* program = batchState_.program ? batchState_.program
-                                             : GLProgram::getStandard(GLProgram::Standard::PositionTextureColor);
+    GLProgram* program = batchState_.program
+                             ? batchState_.program
+                             : GLProgram::getStandard(GLProgram::Standard::PositionTextureColor);
     if (!program || !program->isValid()) {  // a failed shader draws nothing
         vertices_.clear();
         indices_.clear();
@@ -269,7 +275,8 @@ void Renderer::flush() {
         if (blend.src == GL_SRC_ALPHA)
             // Keeps the destination alpha premultiplied ("over"), so render targets hold
             // premultiplied pixels whatever blend drew into them.
-            glBlendFuncSeparate(blend.src, blend.dst, GL_ONE, blend.dst == GL_ONE ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+            glBlendFuncSeparate(blend.src, blend.dst, GL_ONE,
+                                blend.dst == GL_ONE ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
         else
             glBlendFunc(blend.src, blend.dst);
     }

@@ -9,7 +9,9 @@ namespace engine {
 
 // [SECTION] Creation
 
-Sprite* Sprite::create() { return createAndInit<Sprite>(); }
+Sprite* Sprite::create() {
+    return createAndInit<Sprite>();
+}
 
 Sprite* Sprite::create(const std::string& imageName) {
     Sprite* sprite = createAndInit<Sprite>();
@@ -143,7 +145,9 @@ Vec2 Sprite::getTextureCoordinateForPoint(Vec2 contentPoint) const {
     return Vec2(u, texture_->getOrigin() == Texture2D::Origin::TopLeft ? v : 1.0f - v);
 }
 
-void Sprite::setPolygon(std::shared_ptr<const PolygonGeometry> polygon) { polygon_ = std::move(polygon); }
+void Sprite::setPolygon(std::shared_ptr<const PolygonGeometry> polygon) {
+    polygon_ = std::move(polygon);
+}
 
 void Sprite::setFlippedX(bool flipped) {
     flippedX_ = flipped;
@@ -155,7 +159,9 @@ void Sprite::setFlippedY(bool flipped) {
     updateQuad();
 }
 
-void Sprite::setProgram(GLProgram* program) { program_ = program; }
+void Sprite::setProgram(GLProgram* program) {
+    program_ = program;
+}
 
 void Sprite::updateQuad() {
     const float w = rect_.size.width, h = rect_.size.height;
@@ -192,8 +198,8 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& transform) {
     }
     DrawState state{texture_.get(), program_.get(), blend_};
     if (polygon_) {
-        renderer.drawTriangles(state, polygon_->vertices.data(), polygon_->vertices.size(), polygon_->indices.data(),
-                               polygon_->indices.size(), transform, tint);
+        renderer.drawTriangles(state, polygon_->vertices.data(), polygon_->vertices.size(),
+                               polygon_->indices.data(), polygon_->indices.size(), transform, tint);
         return;
     }
     static const uint16_t kQuadIndices[6] = {0, 1, 2, 3, 2, 1};

@@ -131,6 +131,8 @@ void Texture2D::updatePixels(int x, int y, int width, int height, const uint8_t*
     }
 }
 
-void Texture2D::dropGLObjects() { name_ = 0; }
+void Texture2D::dropGLObjects() {
+    name_ = 0;
+}
 
 }  // namespace engine

@@ -58,8 +58,8 @@ private:
     float contentScale_ = 1;
     Origin origin_ = Origin::TopLeft;
     bool linear_ = true, filterDirty_ = false;
-    Image pending_;            // pixels not yet uploaded (kept for updatable textures)
-    bool keepPixels_ = false;  // glyph atlases keep theirs for incremental updates
+    Image pending_;                       // pixels not yet uploaded (kept for updatable textures)
+    bool keepPixels_ = false;             // glyph atlases keep theirs for incremental updates
     int dirtyTop_ = 0, dirtyBottom_ = 0;  // rows of an updatable texture changed since upload
 };
 

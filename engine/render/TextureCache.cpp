@@ -27,7 +27,8 @@ Texture2D* TextureCache::addImage(const std::string& name) {
         log("Warning: image %s cannot be decoded: %s", name.c_str(), error.c_str());
         return nullptr;
     }
-    Texture2D* texture = Texture2D::createWithImage(std::move(image), App::getInstance().getContentScaleFactor());
+    Texture2D* texture =
+        Texture2D::createWithImage(std::move(image), App::getInstance().getContentScaleFactor());
     textures_[name] = texture;
     return texture;
 }

@@ -2,7 +2,8 @@
 // The launcher's command line. Each flag is one row of the table in LaunchOptions.cpp (name,
 // value name, help, parser), so a new flag is one new row:
 //     {"--level", "N", "make level N current and open the game scene",
-//      [](LaunchOptions& o, const std::string& v, std::string& e) { return parseInt(v, 1, 100, o.level, e); }},
+//      [](LaunchOptions& o, const std::string& v, std::string& e) { return parseInt(v, 1, 100, o.level, e);
+//      }},
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,7 +46,8 @@ struct LaunchFlag {
 const std::vector<LaunchFlag>& launchFlags();
 
 /// Parses argv (without argv[0]); false with a one-line error naming the flag.
-bool parseLaunchOptions(const std::vector<std::string>& arguments, LaunchOptions& options, std::string& error);
+bool parseLaunchOptions(const std::vector<std::string>& arguments, LaunchOptions& options,
+                        std::string& error);
 std::string launchUsage();
 
 // Value parsers for the table's rows; each writes a one-line reason on failure.

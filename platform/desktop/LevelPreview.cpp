@@ -31,8 +31,8 @@ float screenScale(float height) {
 
 /// One arc the way the game builds a segment: the arc sprite at depth 10 over its grey shadow,
 /// which lies beside it in the parent at depth 9, 2 points lower on screen.
-void addSegment(engine::Node* parent, SegmentMaker& maker, float startAngle, float size, engine::Color3B color,
-                engine::Vec2 centre) {
+void addSegment(engine::Node* parent, SegmentMaker& maker, float startAngle, float size,
+                engine::Color3B color, engine::Vec2 centre) {
     const float a = float(size * 2 * kPi);
     maker.angle = a;
     const float turn = float((kPi / 2 - startAngle) - a / 2);
@@ -84,7 +84,8 @@ engine::Scene* createLevelPreviewScene(int number, const LevelPreviewLayout& lay
         maker.setRadius(ringStart, ringStart + width);
         float start = float(double(orbit.rotation) * 2 * kPi);
         for (const SegmentDefinition& segment : orbit.segments) {
-            if (segment.size > 0) addSegment(playfield, maker, start, segment.size, colorAt(segment.color), centre);
+            if (segment.size > 0)
+                addSegment(playfield, maker, start, segment.size, colorAt(segment.color), centre);
             start += float(segment.size * 2 * kPi);
         }
         ringStart += width + 5;

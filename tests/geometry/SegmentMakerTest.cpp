@@ -222,14 +222,18 @@ TEST(CircleNodeShader, SourcesAreTheRingShader) {
     const std::string fragment = CircleNode::getFragmentShaderSource();
     const std::string body =
         "varying vec4 v_fragmentColor; varying vec2 v_position; uniform float u_outerRadius; uniform float "
-        "u_innerRadius; uniform float u_blur; void main() { float dist = distance(v_position, vec2(0.5, 0.5)); "
-        "float alpha = 1.0 - smoothstep(u_innerRadius - u_blur, u_innerRadius, dist) + smoothstep(u_outerRadius, "
-        "u_outerRadius + u_blur, dist); gl_FragColor = mix(vec4(1.0, 1.0, 1.0, 1.0), vec4(1.0, 1.0, 1.0, 0.0), "
+        "u_innerRadius; uniform float u_blur; void main() { float dist = distance(v_position, vec2(0.5, "
+        "0.5)); "
+        "float alpha = 1.0 - smoothstep(u_innerRadius - u_blur, u_innerRadius, dist) + "
+        "smoothstep(u_outerRadius, "
+        "u_outerRadius + u_blur, dist); gl_FragColor = mix(vec4(1.0, 1.0, 1.0, 1.0), vec4(1.0, 1.0, 1.0, "
+        "0.0), "
         "alpha); }";
     EXPECT_EQ(fragment, "#ifdef GL_ES\nprecision highp float;\n#endif\n" + body);
     const std::string vertex = CircleNode::getVertexShaderSource();
-    for (const char* part : {"attribute vec4 a_position;", "attribute vec4 a_color;", "varying mediump vec2 v_position;",
-                             "gl_Position = u_projection * a_position;", "v_position = a_color.xy;"})
+    for (const char* part :
+         {"attribute vec4 a_position;", "attribute vec4 a_color;", "varying mediump vec2 v_position;",
+          "gl_Position = u_projection * a_position;", "v_position = a_color.xy;"})
         EXPECT_NE(vertex.find(part), std::string::npos) << part;
 }
 

@@ -52,7 +52,9 @@ TEST_F(LabelGLTest, TextStaysWithinItsLineWidth) {
         EXPECT_GE(label->getLineCount(), c.minLines) << c.name;
         EXPECT_FLOAT_EQ(label->getContentSize().width, 120) << c.name;
         EXPECT_LE(label->getTextWidth(), 120) << c.name;
-        EXPECT_NEAR(label->getContentSize().height, label->getLineHeight() * float(label->getLineCount()), 0.01) << c.name;
+        EXPECT_NEAR(label->getContentSize().height, label->getLineHeight() * float(label->getLineCount()),
+                    0.01)
+            << c.name;
         engine::Image image = render(label, 200, int(label->getContentSize().height) + 4);
         render_test::keepForInspection(image, std::string("label-") + c.name + ".png");
         Ink ink = inkOf(image);

@@ -23,7 +23,8 @@ struct ProgramRun {
 /// Runs build/ringshot with the environment prefix and arguments; stdout and stderr together.
 ProgramRun runRingshot(const std::string& environment, const std::string& arguments) {
     const char* build = std::getenv("RINGSHOT_BUILD_DIR");
-    std::string command = environment + " " + std::string(build ? build : "build") + "/ringshot " + arguments + " 2>&1";
+    std::string command =
+        environment + " " + std::string(build ? build : "build") + "/ringshot " + arguments + " 2>&1";
     ProgramRun run{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -43,8 +44,11 @@ TEST(LaunchOptionsTest, ParsesTheTable) {
     };
     const Case cases[] = {
         {"nothing", {}, true, ""},
-        {"all preview flags", {"--headless", "--window", "480x800", "--frames", "3", "--fixed-dt", "0.02",
-                               "--preview-level", "7", "--screenshot", "a.png", "--data-dir", "d"}, true, ""},
+        {"all preview flags",
+         {"--headless", "--window", "480x800", "--frames", "3", "--fixed-dt", "0.02", "--preview-level", "7",
+          "--screenshot", "a.png", "--data-dir", "d"},
+         true,
+         ""},
         {"inline value", {"--window=320x480"}, true, ""},
         {"unknown flag", {"--fly"}, false, "unknown flag \"--fly\""},
         {"missing value", {"--frames"}, false, "--frames needs a value"},
@@ -62,8 +66,8 @@ TEST(LaunchOptionsTest, ParsesTheTable) {
     }
     ringshot::LaunchOptions options;
     std::string error;
-    ASSERT_TRUE(ringshot::parseLaunchOptions({"--window", "480x800", "--fixed-dt", "0.02", "--preview-level", "7"},
-                                             options, error));
+    ASSERT_TRUE(ringshot::parseLaunchOptions(
+        {"--window", "480x800", "--fixed-dt", "0.02", "--preview-level", "7"}, options, error));
     EXPECT_EQ(options.windowWidth, 480);
     EXPECT_EQ(options.windowHeight, 800);
     EXPECT_DOUBLE_EQ(options.fixedDt, 0.02);
@@ -80,11 +84,17 @@ TEST(LauncherTest, ResolutionFoldersFollowTheFrameWidth) {
     const Case cases[] = {
         {"480 pixels (ratio 1.5)", 480, 1, {"resources-iphone"}},
         {"ratio just under 1.7", 543, 1, {"resources-iphone"}},
-        {"544 pixels: 1.7 in single precision lies above 1.7 in double", 544, 2, {"resources-iphonehd", "resources-iphone"}},
+        {"544 pixels: 1.7 in single precision lies above 1.7 in double",
+         544,
+         2,
+         {"resources-iphonehd", "resources-iphone"}},
         {"640 pixels", 640, 2, {"resources-iphonehd", "resources-iphone"}},
         {"720 pixels", 720, 2, {"resources-iphonehd", "resources-iphone"}},
         {"1080 pixels (ratio 3.375)", 1080, 3, {"resources-ipad", "resources-iphonehd", "resources-iphone"}},
-        {"1440 pixels", 1440, 4, {"resources-ipadhd", "resources-ipad", "resources-iphonehd", "resources-iphone"}},
+        {"1440 pixels",
+         1440,
+         4,
+         {"resources-ipadhd", "resources-ipad", "resources-iphonehd", "resources-iphone"}},
     };
     for (const Case& c : cases) {
         ringshot::applyResolutionFolders(c.frameWidth);
@@ -103,8 +113,10 @@ TEST(LauncherTest, BadFlagsAndMissingResourcesExitWithOneLine) {
     };
     const Case cases[] = {
         {"unknown flag", "--fly", "ringshot: unknown flag \"--fly\""},
-        {"missing resources", "--headless --resources /nonexistent/place --frames 1", "ringshot: missing resources"},
-        {"bad touch script", "--headless --frames 1 --touches /nonexistent/touches.txt", "cannot read the touch script"},
+        {"missing resources", "--headless --resources /nonexistent/place --frames 1",
+         "ringshot: missing resources"},
+        {"bad touch script", "--headless --frames 1 --touches /nonexistent/touches.txt",
+         "cannot read the touch script"},
     };
     for (const Case& c : cases) {
         ProgramRun run = runRingshot("", c.arguments);
@@ -116,10 +128,11 @@ TEST(LauncherTest, BadFlagsAndMissingResourcesExitWithOneLine) {
 TEST(LauncherTest, WithoutADisplayFallsBackToTheOffscreenSurfaceAndSavesTheFrame) {
     testing_support::ScratchDir scratch;
     ProgramRun run = runRingshot("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
-                          "--preview-level 1 --frames 2 --fixed-dt 0.02 --window 320x480 --data-dir " + scratch.path() +
-                              " --screenshot " + scratch.file("shot.png"));
+                                 "--preview-level 1 --frames 2 --fixed-dt 0.02 --window 320x480 --data-dir " +
+                                     scratch.path() + " --screenshot " + scratch.file("shot.png"));
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("no display found; drawing to the offscreen surface"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("no display found; drawing to the offscreen surface"), std::string::npos)
+        << run.output;
     engine::Image shot;
     std::string error;
     ASSERT_TRUE(shot.initWithPngFile(scratch.file("shot.png"), error)) << error;

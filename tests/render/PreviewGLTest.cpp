@@ -23,8 +23,12 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -69,10 +73,12 @@ TEST_F(PreviewGLTest, DiscAndArcsLandWhereTheLevelPutsThem) {
     ASSERT_GE(scheme.size(), 3u);
     // The window is 320 × 480 pixels for 320 × 480 points; the centre sits at (160, 278).
     const float cx = 160, cy = std::round(480 * 0.58f);
-    const float ringMiddle = 79 + 3 + 10;  // disc radius floor(80 × 0.96 − 0.01), 3 points of air, half a ring
+    const float ringMiddle =
+        79 + 3 + 10;  // disc radius floor(80 × 0.96 − 0.01), 3 points of air, half a ring
     auto pixelAtPolar = [&](double degrees) {
         const double t = degrees * 3.14159265358979 / 180;
-        return render_test::pixelAt(frame, int(cx + ringMiddle * std::cos(t)), int(cy + ringMiddle * std::sin(t)));
+        return render_test::pixelAt(frame, int(cx + ringMiddle * std::cos(t)),
+                                    int(cy + ringMiddle * std::sin(t)));
     };
     struct Case {
         const char* name;
@@ -95,7 +101,9 @@ TEST_F(PreviewGLTest, DiscAndArcsLandWhereTheLevelPutsThem) {
     const engine::Color4B background = render_test::pixelAt(frame, 5, 5);
     for (float dx : {-60.0f, 0.0f, 60.0f}) {
         engine::Color4B disc = render_test::pixelAt(frame, int(cx + dx), int(cy));
-        EXPECT_GT(std::abs(disc.r - background.r) + std::abs(disc.g - background.g) + std::abs(disc.b - background.b), 24)
+        EXPECT_GT(std::abs(disc.r - background.r) + std::abs(disc.g - background.g) +
+                      std::abs(disc.b - background.b),
+                  24)
             << "disc at " << dx;
     }
 }

@@ -34,9 +34,8 @@ TEST_F(RenderTargetGLTest, SavedPngReadsBackWithTheSamePixels) {
     ASSERT_NE(target, nullptr);
 
     std::string savedPath = "not called";
-    ASSERT_TRUE(target->saveToFile("shots/pattern.png", [&](engine::RenderTarget*, const std::string& path) {
-        savedPath = path;
-    }));
+    ASSERT_TRUE(target->saveToFile(
+        "shots/pattern.png", [&](engine::RenderTarget*, const std::string& path) { savedPath = path; }));
     EXPECT_EQ(savedPath, "not called") << "the save completes after the frame";
     engine::App::getInstance().runWithScene(engine::Scene::create());
     engine::App::getInstance().stepFrame(1.0f / 60);
@@ -68,9 +67,8 @@ TEST_F(RenderTargetGLTest, SaveInsideAFrameCompletesAfterItsDrawing) {
     target->retain();
     engine::App::getInstance().runWithScene(engine::Scene::create());
     engine::App::getInstance().post([&] {
-        target->saveToFile("in-frame.png", [&](engine::RenderTarget*, const std::string& path) {
-            done = !path.empty();
-        });
+        target->saveToFile("in-frame.png",
+                           [&](engine::RenderTarget*, const std::string& path) { done = !path.empty(); });
         EXPECT_FALSE(done);
     });
     engine::App::getInstance().stepFrame(1.0f / 60);
@@ -84,7 +82,8 @@ TEST_F(RenderTargetGLTest, SaveWithoutADrawnFrameStillCompletes) {
     engine::Files::getInstance()->setWritablePath(scratch.path());
     engine::RenderTarget* target = drawPattern();
     bool done = false;
-    target->saveToFile("no-scene.png", [&](engine::RenderTarget*, const std::string& path) { done = !path.empty(); });
+    target->saveToFile("no-scene.png",
+                       [&](engine::RenderTarget*, const std::string& path) { done = !path.empty(); });
     for (int frame = 0; frame < 3 && !done; ++frame) engine::App::getInstance().stepFrame(1.0f / 60);
     EXPECT_TRUE(done);
 }

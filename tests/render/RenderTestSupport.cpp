@@ -20,13 +20,16 @@ void GLTest::SetUp() {
     engine::Display& display = engine::Display::getInstance();
     if (!display.isOpen()) {
         std::string error;
-        ASSERT_TRUE(display.open({.mode = engine::DisplayMode::Offscreen, .width = 320, .height = 480}, error))
+        ASSERT_TRUE(
+            display.open({.mode = engine::DisplayMode::Offscreen, .width = 320, .height = 480}, error))
             << error;
     }
     display.setDesignResolutionSize(320, 480, engine::ResolutionPolicy::FixedWidth);
 }
 
-void GLTest::TearDown() { engine::App::getInstance().reset(); }
+void GLTest::TearDown() {
+    engine::App::getInstance().reset();
+}
 
 engine::Image renderToImage(engine::Node* root, int width, int height) {
     engine::RenderTarget* target = engine::RenderTarget::create(width, height);

@@ -19,7 +19,9 @@ class RingGLTest : public render_test::GLTest {};
 /// Alpha of the pixel at polar (radius, degrees counter-clockwise from right) around `centre`.
 int alphaAtPolar(const engine::Image& image, double centre, double radius, double degrees) {
     const double t = degrees * kPi / 180;
-    return pixelAt(image, int(std::floor(centre + radius * std::cos(t))), int(std::floor(centre + radius * std::sin(t)))).a;
+    return pixelAt(image, int(std::floor(centre + radius * std::cos(t))),
+                   int(std::floor(centre + radius * std::sin(t))))
+        .a;
 }
 
 TEST_F(RingGLTest, RingTextureIsOpaqueBetweenTheRadiiAndFadesOverOnePoint) {
@@ -45,14 +47,10 @@ TEST_F(RingGLTest, RingTextureIsOpaqueBetweenTheRadiiAndFadesOverOnePoint) {
         int minAlpha, maxAlpha;
     };
     const Case cases[] = {
-        {"well inside the hole", 60, 0, 0},
-        {"one point inside the fade", 79, 0, 0},
-        {"in the inner fade", 81, 40, 215},
-        {"just inside the inner radius", 82, 250, 255},
-        {"middle of the ring", 92, 255, 255},
-        {"just inside the outer radius", 101, 250, 255},
-        {"in the outer fade", 102, 40, 215},
-        {"one point outside the fade", 104, 0, 0},
+        {"well inside the hole", 60, 0, 0},   {"one point inside the fade", 79, 0, 0},
+        {"in the inner fade", 81, 40, 215},   {"just inside the inner radius", 82, 250, 255},
+        {"middle of the ring", 92, 255, 255}, {"just inside the outer radius", 101, 250, 255},
+        {"in the outer fade", 102, 40, 215},  {"one point outside the fade", 104, 0, 0},
         {"in the margin", 120, 0, 0},
     };
     for (const Case& c : cases) {

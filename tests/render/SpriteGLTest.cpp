@@ -31,16 +31,16 @@ Image solidImage(int width, int height, Color4B color) {
 }
 
 bool near(Color4B a, Color4B b, int tolerance = 2) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance &&
-           std::abs(a.a - b.a) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
 }
 
 ::testing::AssertionResult isColor(Color4B actual, Color4B expected) {
     if (near(actual, expected)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << int(actual.r) << ", " << int(actual.g) << ", "
-                                         << int(actual.b) << ", " << int(actual.a) << "), expected (" << int(expected.r)
-                                         << ", " << int(expected.g) << ", " << int(expected.b) << ", "
-                                         << int(expected.a) << ")";
+    return ::testing::AssertionFailure()
+           << "pixel (" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b) << ", "
+           << int(actual.a) << "), expected (" << int(expected.r) << ", " << int(expected.g) << ", "
+           << int(expected.b) << ", " << int(expected.a) << ")";
 }
 
 TEST_F(SpriteGLTest, TintedSpriteShowsTheTint) {
@@ -101,7 +101,8 @@ TEST_F(SpriteGLTest, ColorLayerInterpolatesItsFourCorners) {
     };
     for (const Case& c : cases) {
         Color4B p = pixelAt(image, c.x, c.y);
-        EXPECT_TRUE(near(p, c.expected, 8)) << c.name << ": (" << int(p.r) << ", " << int(p.g) << ", " << int(p.b) << ")";
+        EXPECT_TRUE(near(p, c.expected, 8))
+            << c.name << ": (" << int(p.r) << ", " << int(p.g) << ", " << int(p.b) << ")";
     }
 }
 
@@ -175,7 +176,8 @@ TEST_F(SpriteGLTest, MissingImageLogsOnceAndTheFrameGoesOn) {
 TEST_F(SpriteGLTest, ShaderThatFailsToCompileLogsItsInfoLogAndDrawsNothing) {
     testing_support::LogCapture log;
     engine::GLProgram* broken = engine::GLProgram::createWithSources(
-        "attribute vec4 a_position; uniform mat4 u_projection; void main() { gl_Position = u_projection * a_position; }",
+        "attribute vec4 a_position; uniform mat4 u_projection; void main() { gl_Position = u_projection * "
+        "a_position; }",
         "precision mediump float; void main() { gl_FragColor = vec4(1.0) + undefinedThing; }");
     EXPECT_FALSE(broken->link());
     EXPECT_FALSE(broken->isValid());
