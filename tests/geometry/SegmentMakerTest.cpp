@@ -164,6 +164,7 @@ TEST_F(SegmentMakerGeometry, QuarterTurnOutlineFollowsTheArc) {
 }
 
 TEST_F(SegmentMakerGeometry, WholeTurnPolygonsAreHalfDiscs) {
+    testing_support::LogCapture quiet;  // "Big angle" and the points
     SegmentMaker maker = makerFor(2 * kPi);
     auto polygons = maker.makePhysicsPolygons();
     ASSERT_EQ(polygons.size(), 2u);
