@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -53,7 +54,7 @@ struct LayoutError {
     std::string message;
 };
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 
 const char* kindName(const Json& value) {
     switch (value.GetType()) {
@@ -245,9 +246,9 @@ void LayoutFileParser::warn(const std::string& path, const std::string& what) co
 }
 
 std::string LayoutFileParser::describeFile() const {
-    std::string text = quoted(fileName_);
+    std::string text = inQuotes(fileName_);
     for (const LayoutFileParser* outer = this; outer->parent_; outer = outer->parent_)
-        text += " (embedded in " + quoted(outer->parent_->fileName_) + " at " + outer->placeInParent_ + ")";
+        text += " (embedded in " + inQuotes(outer->parent_->fileName_) + " at " + outer->placeInParent_ + ")";
     return text;
 }
 
@@ -410,7 +411,7 @@ void LayoutFileParser::checkKeys(const Json& json, Node* node, bool embedded, co
     const auto& allowed = keysFor(node);
     for (auto it = json.MemberBegin(); it != json.MemberEnd(); ++it) {
         std::string key(it->name.GetString(), it->name.GetStringLength());
-        if (!allowed.count(key)) fail(path, "unknown property " + quoted(key) + " for this kind of node");
+        if (!allowed.count(key)) fail(path, "unknown property " + inQuotes(key) + " for this kind of node");
         if (embedded && key == "class") fail(path, "a node with \"file\" takes its class from that file");
     }
 }
@@ -421,7 +422,7 @@ Node* LayoutFileParser::createNode(const Json& json, const std::string& classNam
     if (!loader) loader = NodeLoaderLibrary::getShared().getNodeLoader(className);
     if (loader) {
         Node* node = loader->createNode(parent, reader_);
-        if (!node) fail(path, "the loader of class " + quoted(className) + " made no node");
+        if (!node) fail(path, "the loader of class " + inQuotes(className) + " made no node");
         return node;
     }
     if (className == "Node") return Node::create();
@@ -441,18 +442,23 @@ Node* LayoutFileParser::createNode(const Json& json, const std::string& classNam
         }
         return NineSliceSprite::create(readString(*image, path + ".image"), insets);
     }
-    fail(path, "unknown class " + quoted(className) + " (no loader is registered under that name)");
+    fail(path, "unknown class " + inQuotes(className) + " (no loader is registered under that name)");
 }
 
 Node* LayoutFileParser::readEmbedded(const Json& json, const Size& parentBox, const std::string& path) {
     std::string file = readString(*member(json, "file"), path + ".file");
     for (const LayoutFileParser* outer = this; outer; outer = outer->parent_)
-        if (outer->fileName_ == file) fail(path, "embedded file " + quoted(file) + " embeds itself");
+        if (outer->fileName_ == file) fail(path, "embedded file " + inQuotes(file) + " embeds itself");
     int fileDepth = 1;
     for (const LayoutFileParser* outer = this; outer->parent_; outer = outer->parent_) ++fileDepth;
     if (fileDepth >= LayoutReader::MAX_FILE_DEPTH) fail(path, "embedded files nest too deeply");
-    std::string text = Files::getInstance()->getStringFromFile(file);
-    if (text.empty()) fail(path, "embedded file " + quoted(file) + " not found");
+    // Only regular files: a device or a folder named by mistake must not be read.
+    std::string fullPath = Files::getInstance()->fullPathForFilename(file);
+    std::error_code ignored;
+    if (fullPath.empty() || !std::filesystem::is_regular_file(fullPath, ignored))
+        fail(path, "embedded file " + inQuotes(file) + " not found");
+    std::string text = Files::getInstance()->getStringFromFile(fullPath);
+    if (text.empty()) fail(path, "embedded file " + inQuotes(file) + " is empty");
     // The instance's size is the box the embedded file is laid out for.
     Size box = parentBox;
     const Json* size = member(json, "size");
@@ -686,14 +692,14 @@ void LayoutFileParser::readTimelines(const Json& document, LayoutAnimationManage
             for (auto it = json.MemberBegin(); it != json.MemberEnd(); ++it) {
                 std::string key(it->name.GetString(), it->name.GetStringLength());
                 if (key != "name" && key != "length" && key != "tracks" && key != "loop" && key != "next")
-                    fail(path, "unknown timeline property " + quoted(key));
+                    fail(path, "unknown timeline property " + inQuotes(key));
             }
             LayoutTimelineData timeline;
             const Json* name = member(json, "name");
             if (!name) fail(path, "a timeline needs a \"name\"");
             timeline.name = readString(*name, path + ".name");
             if (timeline.name.empty()) fail(path + ".name", "a timeline name must not be empty");
-            if (!names.insert(timeline.name).second) fail(path + ".name", "two timelines are named " + quoted(timeline.name));
+            if (!names.insert(timeline.name).second) fail(path + ".name", "two timelines are named " + inQuotes(timeline.name));
             const Json* length = member(json, "length");
             if (!length) fail(path, "a timeline needs a \"length\" in seconds");
             timeline.length = readNumber(*length, path + ".length");
@@ -716,7 +722,7 @@ void LayoutFileParser::readTimelines(const Json& document, LayoutAnimationManage
                 for (auto it = trackJson.MemberBegin(); it != trackJson.MemberEnd(); ++it) {
                     std::string key(it->name.GetString(), it->name.GetStringLength());
                     if (key != "node" && key != "property" && key != "keyframes")
-                        fail(trackPath, "unknown track property " + quoted(key));
+                        fail(trackPath, "unknown track property " + inQuotes(key));
                 }
                 LayoutTrack track;
                 NodePlace place{root_, Corner::BottomLeft, root_->getContentSize()};
@@ -724,10 +730,10 @@ void LayoutFileParser::readTimelines(const Json& document, LayoutAnimationManage
                     std::string text = readString(*nodeName, trackPath + ".node");
                     auto found = named_.find(text);
                     if (found == named_.end())
-                        fail(trackPath + ".node", "timeline " + quoted(timeline.name) + " names node " + quoted(text) +
+                        fail(trackPath + ".node", "timeline " + inQuotes(timeline.name) + " names node " + inQuotes(text) +
                                                       ", which the file does not have");
                     if (found->second.size() > 1)
-                        fail(trackPath + ".node", "node name " + quoted(text) + " is not unique in the file");
+                        fail(trackPath + ".node", "node name " + inQuotes(text) + " is not unique in the file");
                     place = found->second.front();
                 } else {
                     // The root's box is the one the file was laid out for.
@@ -740,7 +746,7 @@ void LayoutFileParser::readTimelines(const Json& document, LayoutAnimationManage
                 auto known = propertyNames().find(propertyName);
                 if (known == propertyNames().end())
                     fail(trackPath + ".property",
-                         "unknown animated property " + quoted(propertyName) +
+                         "unknown animated property " + inQuotes(propertyName) +
                              " (position, scale, rotation, opacity, color or visible)");
                 track.property = known->second;
                 for (const auto& other : timeline.tracks)
@@ -757,7 +763,7 @@ void LayoutFileParser::readTimelines(const Json& document, LayoutAnimationManage
                     for (auto it = frameJson.MemberBegin(); it != frameJson.MemberEnd(); ++it) {
                         std::string key(it->name.GetString(), it->name.GetStringLength());
                         if (key != "time" && key != "value" && key != "easing" && key != "rate")
-                            fail(framePath, "unknown keyframe property " + quoted(key));
+                            fail(framePath, "unknown keyframe property " + inQuotes(key));
                     }
                     LayoutKeyframe keyframe;
                     const Json* time = member(frameJson, "time");
@@ -786,10 +792,10 @@ void LayoutFileParser::readTimelines(const Json& document, LayoutAnimationManage
         }
     }
     for (const auto& [path, next] : chains)
-        if (!names.count(next)) fail(path, "next timeline " + quoted(next) + " does not exist");
+        if (!names.count(next)) fail(path, "next timeline " + inQuotes(next) + " does not exist");
     if (const Json* autoplay = member(document, "autoplay")) {
         std::string name = readString(*autoplay, "autoplay");
-        if (!names.count(name)) fail("autoplay", "autoplay timeline " + quoted(name) + " does not exist");
+        if (!names.count(name)) fail("autoplay", "autoplay timeline " + inQuotes(name) + " does not exist");
         manager->setAutoplayTimelineName(name);
     }
 }
@@ -825,7 +831,7 @@ void LayoutFileParser::runEvents() {
         switch (event.kind) {
             case Event::Kind::Custom:
                 if (!offerCustomProperty(event.node.get(), event.name, event.value))
-                    warn(event.path, "custom property " + quoted(event.name) + " was not claimed");
+                    warn(event.path, "custom property " + inQuotes(event.name) + " was not claimed");
                 break;
             case Event::Kind::Loaded:
                 if (auto* listener = dynamic_cast<LayoutNodeLoadedListener*>(event.node.get()))
@@ -848,7 +854,7 @@ Node* LayoutFileParser::read(const std::string& text, const Size& box, const Siz
     for (auto it = document.MemberBegin(); it != document.MemberEnd(); ++it) {
         std::string key(it->name.GetString(), it->name.GetStringLength());
         if (key != "format" && key != "version" && key != "root" && key != "timelines" && key != "autoplay")
-            fail("", "unknown top-level property " + quoted(key));
+            fail("", "unknown top-level property " + inQuotes(key));
     }
     const Json* format = member(document, "format");
     if (!format || !format->IsString() || std::string(format->GetString()) != "ringshot-layout")
