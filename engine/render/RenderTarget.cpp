@@ -179,12 +179,22 @@ void RenderTarget::begin() {
 
 void RenderTarget::beginWithClear(float r, float g, float b, float a) {
     begin();
+    clearRegion(r, g, b, a);
+}
+
+void RenderTarget::clearRegion(float r, float g, float b, float a) {
+    // Only this target's rectangle (it may share its page); whatever clip was on comes back.
+    Renderer::getInstance().flush();
+    const GLboolean scissorWasOn = glIsEnabled(GL_SCISSOR_TEST);
+    GLint previous[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, previous);
     glEnable(GL_SCISSOR_TEST);
     glScissor(GLint(pixelRect_.origin.x), GLint(pixelRect_.origin.y), GLsizei(pixelRect_.size.width),
               GLsizei(pixelRect_.size.height));
     glClearColor(r, g, b, a);
     glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
+    glScissor(previous[0], previous[1], previous[2], previous[3]);
+    if (!scissorWasOn) glDisable(GL_SCISSOR_TEST);
 }
 
 void RenderTarget::end() {
@@ -196,13 +206,7 @@ void RenderTarget::end() {
 
 void RenderTarget::clear(float r, float g, float b, float a) {
     if (begun_) {
-        Renderer::getInstance().flush();
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(GLint(pixelRect_.origin.x), GLint(pixelRect_.origin.y), GLsizei(pixelRect_.size.width),
-                  GLsizei(pixelRect_.size.height));
-        glClearColor(r, g, b, a);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
+        clearRegion(r, g, b, a);
         return;
     }
     beginWithClear(r, g, b, a);

@@ -69,6 +69,8 @@ protected:
     bool init(int width, int height, PixelFormat format, Storage storage);
 
 private:
+    void clearRegion(float r, float g, float b, float a);
+
     std::shared_ptr<Page> page_;
     uint32_t framebuffer_ = 0;
     RefPtr<Texture2D> texture_;

@@ -2,7 +2,9 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -318,6 +320,51 @@ void Renderer::pushTarget(uint32_t framebuffer, const Rect& pixelRect, Size poin
                GLsizei(pixelRect.size.height));
     orthographic(pointSize.width, pointSize.height, projection_);
     ++projectionGeneration_;
+}
+
+void Renderer::pushScissor(const Rect& worldRect) {
+    flush();
+    // Points to pixels of the current target (or the screen).
+    Rect pixels(0, 0, screenPixels_.width, screenPixels_.height);
+    Size points = screenPoints_;
+    if (!targets_.empty()) {
+        pixels = targets_.back().pixelRect;
+        points = targets_.back().pointSize;
+    }
+    const float sx = points.width > 0 ? pixels.size.width / points.width : 1;
+    const float sy = points.height > 0 ? pixels.size.height / points.height : 1;
+    int x0 = int(std::floor(pixels.origin.x + worldRect.getMinX() * sx));
+    int y0 = int(std::floor(pixels.origin.y + worldRect.getMinY() * sy));
+    int x1 = int(std::ceil(pixels.origin.x + worldRect.getMaxX() * sx));
+    int y1 = int(std::ceil(pixels.origin.y + worldRect.getMaxY() * sy));
+    if (!scissors_.empty()) {
+        const Scissor& outer = scissors_.back();
+        x0 = std::max(x0, outer.x);
+        y0 = std::max(y0, outer.y);
+        x1 = std::min(x1, outer.x + outer.width);
+        y1 = std::min(y1, outer.y + outer.height);
+    }
+    scissors_.push_back({x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)});
+    applyScissor();
+}
+
+void Renderer::popScissor() {
+    flush();
+    ENGINE_ASSERT(!scissors_.empty(), "popScissor without a matching pushScissor");
+    if (scissors_.empty()) return;
+    scissors_.pop_back();
+    applyScissor();
+}
+
+void Renderer::applyScissor() {
+    if (!contextAvailable_) return;
+    if (scissors_.empty()) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    const Scissor& s = scissors_.back();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(s.x, s.y, s.width, s.height);
 }
 
 void Renderer::popTarget() {

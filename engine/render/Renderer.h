@@ -75,6 +75,10 @@ public:
     /// the framebuffer's pixels (origin bottom-left), `pointSize` the projection's extent in points.
     void pushTarget(uint32_t framebuffer, const Rect& pixelRect, Size pointSize);
     void popTarget();
+    /// Clips drawing to a rectangle in world points of the current target (nested clips
+    /// intersect) until the matching popScissor. Works inside render targets too.
+    void pushScissor(const Rect& worldRect);
+    void popScissor();
     /// The framebuffer drawing goes to now (0 is the screen).
     uint32_t getCurrentFramebuffer() const { return targets_.empty() ? 0 : targets_.back().framebuffer; }
     /// The default framebuffer's viewport in pixels and the design size it shows.
@@ -114,6 +118,11 @@ private:
     DrawState batchState_;
     bool batchOpen_ = false;
     std::vector<Target> targets_;
+    struct Scissor {
+        int x, y, width, height;
+    };
+    std::vector<Scissor> scissors_;
+    void applyScissor();
     struct AfterFrame {
         unsigned frame;  // App frame count when queued
         std::function<void()> work;

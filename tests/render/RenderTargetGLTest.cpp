@@ -88,6 +88,26 @@ TEST_F(RenderTargetGLTest, SaveWithoutADrawnFrameStillCompletes) {
     EXPECT_TRUE(done);
 }
 
+TEST_F(RenderTargetGLTest, ScissorClipsInsideATarget) {
+    engine::RenderTarget* target = engine::RenderTarget::create(
+        40, 40, engine::RenderTarget::PixelFormat::RGBA8888, engine::RenderTarget::Storage::SharedAtlas);
+    engine::ColorLayer* layer = engine::ColorLayer::create({255, 255, 255, 255}, 40, 40);
+    engine::Renderer& renderer = engine::Renderer::getInstance();
+    target->beginWithClear(0, 0, 0, 0);
+    renderer.pushScissor(engine::Rect(10, 10, 20, 20));
+    renderer.pushScissor(engine::Rect(0, 0, 20, 40));  // nested: the intersection, 10..20 × 10..30
+    renderer.visitTree(layer);
+    renderer.popScissor();
+    renderer.popScissor();
+    target->end();
+    engine::Image image = target->readPixels();
+    auto alphaAt = [&](int x, int y) { return render_test::pixelAt(image, x, y).a; };
+    EXPECT_EQ(alphaAt(15, 15), 255) << "inside both";
+    EXPECT_EQ(alphaAt(25, 15), 0) << "inside the outer clip only";
+    EXPECT_EQ(alphaAt(5, 5), 0) << "outside both";
+    EXPECT_EQ(alphaAt(15, 35), 0) << "above the outer clip";
+}
+
 TEST_F(RenderTargetGLTest, RefusesNamesOutsideTheWritableFolder) {
     testing_support::LogCapture log;
     engine::RenderTarget* target = engine::RenderTarget::create(8, 8);
