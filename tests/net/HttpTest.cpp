@@ -2,12 +2,15 @@
 // on the main thread.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <thread>
 
 #include "FaultServer.h"
 #include "NetTestSupport.h"
 #include "engine/platform/Http.h"
+
+#include <httplib.h>
 
 using testing_support::FaultAnswer;
 using testing_support::FaultServer;
@@ -116,6 +119,38 @@ TEST(Http, CallbacksRunOnTheMainThreadInALaterFrame) {
 TEST(Http, DefaultTimeoutsAreTenAndThirtySeconds) {
     EXPECT_EQ(engine::Http::getInstance().getConnectTimeout(), std::chrono::milliseconds(10'000));
     EXPECT_EQ(engine::Http::getInstance().getTotalTimeout(), std::chrono::milliseconds(30'000));
+}
+
+}  // namespace
+
+namespace {
+
+// HTTPS to a loopback server whose certificate nobody signed: the client refuses the peer.
+TEST(Http, HttpsRefusesAnUntrustedCertificate) {
+    testing_support::ScratchDir keys("ringshot-tls");
+    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " +
+                                keys.file("key.pem") + " -out " + keys.file("cert.pem") + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "openssl is needed to make a test certificate";
+    httplib::SSLServer server(keys.file("cert.pem").c_str(), keys.file("key.pem").c_str());
+    ASSERT_TRUE(server.is_valid());
+    int served = 0;
+    server.Get("/x", [&](const httplib::Request&, httplib::Response& response) {
+        ++served;
+        response.set_content("secret", "text/plain");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    const auto response = fetch("https://127.0.0.1:" + std::to_string(port) + "/x");
+    server.stop();
+    thread.join();
+    ASSERT_TRUE(response);
+    EXPECT_FALSE(response->succeeded);
+    EXPECT_EQ(response->responseCode, 0);
+    EXPECT_TRUE(response->body.empty());
+    EXPECT_NE(response->errorText.find("certificate"), std::string::npos) << response->errorText;
+    EXPECT_EQ(served, 0);
 }
 
 }  // namespace
