@@ -135,6 +135,10 @@ TEST_F(AutoplayTest, TheAutoplayerWinsRealLevels) {
         }
         EXPECT_EQ(game->getState(), GameScene::ENDED);
         EXPECT_EQ(GameManager::getInstance()->getCompletedLevelsCount(), c.level);
+        // The "Victory" timeline runs to its end and hands over once.
+        for (int f = 0; f < 90 && endings == 0; ++f) engine::App::getInstance().stepFrame(DT);
+        EXPECT_EQ(endings, 1);
+        endings = 0;
         EXPECT_EQ(player.getTapCount(), int(GameManager::getInstance()->getLevel(c.level).bullets.size()));
         TearDown();
         SetUp();
