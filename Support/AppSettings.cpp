@@ -10,13 +10,15 @@
 std::shared_ptr<AppSettings> AppSettings::getInstance() {
     static std::once_flag once;
     static std::shared_ptr<AppSettings> instance;
-    std::call_once(once, [] { instance = std::make_shared<AppSettings>(getRemoteSettingsUrl(), R::APP_SETTINGS_ANDROID); });
+    std::call_once(once, [] {
+        instance = std::make_shared<AppSettings>(getRemoteSettingsUrl(), R::APP_SETTINGS_ANDROID);
+    });
     return instance;
 }
 
 std::string AppSettings::getRemoteSettingsUrl() {
-    return FileUrlCache::getInstance()->getApiBaseUrl() + "/apps/" + AppUtils::getBundleIdentifier() + "." + "android" +
-           ".json";
+    return FileUrlCache::getInstance()->getApiBaseUrl() + "/apps/" + AppUtils::getBundleIdentifier() + "." +
+           "android" + ".json";
 }
 
 AppSettings::AppSettings(const std::string& remoteUrl, const std::string& localFile)
@@ -38,6 +40,10 @@ bool AppSettings::isAlreadyRated() const {
     return engine::UserDefaults::getInstance()->getBoolForKey(ALREADY_RATED_KEY, false);
 }
 
-void AppSettings::setGameRated() { engine::UserDefaults::getInstance()->setBoolForKey(ALREADY_RATED_KEY, true); }
+void AppSettings::setGameRated() {
+    engine::UserDefaults::getInstance()->setBoolForKey(ALREADY_RATED_KEY, true);
+}
 
-std::string AppSettings::getLeaderboardName() const { return getStringValueForKeyPath({"game_center", "main_leaderboard"}); }
+std::string AppSettings::getLeaderboardName() const {
+    return getStringValueForKeyPath({"game_center", "main_leaderboard"});
+}

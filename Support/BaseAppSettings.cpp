@@ -47,10 +47,13 @@ void BaseAppSettings::loadFromFile(const std::string& path, bool trusted) {
 
 void BaseAppSettings::refreshSettingsFromUrl(const std::string& url) {
     std::weak_ptr<bool> alive = alive_;
-    FileUrlCache::getInstance()->cacheDataAtUrl(url, [this, alive](bool success, const std::string& path) {
-        if (!alive.lock() || !success || path.empty()) return;
-        loadFromFile(path, false);
-    }, 0);
+    FileUrlCache::getInstance()->cacheDataAtUrl(
+        url,
+        [this, alive](bool success, const std::string& path) {
+            if (!alive.lock() || !success || path.empty()) return;
+            loadFromFile(path, false);
+        },
+        0);
 }
 
 engine::Variant BaseAppSettings::getValueForKeyPath(const std::vector<std::string>& keys) const {
@@ -65,16 +68,22 @@ std::string BaseAppSettings::getStringValueForKeyPath(const std::vector<std::str
     return Collections::getValueForKeyPath(settings, keys).asString();
 }
 
-std::string BaseAppSettings::getRateUrl() const { return getStringValueForKeyPath({"rate_url"}); }
+std::string BaseAppSettings::getRateUrl() const {
+    return getStringValueForKeyPath({"rate_url"});
+}
 
-std::string BaseAppSettings::getShareUrl() const { return getStringValueForKeyPath({"share_url"}); }
+std::string BaseAppSettings::getShareUrl() const {
+    return getStringValueForKeyPath({"share_url"});
+}
 
 float BaseAppSettings::getAppodealVideoChance() const {
-    const engine::Variant& value = Collections::getValueForKeyPath(settings, std::vector<std::string>{"appodeal", "video_chance"});
+    const engine::Variant& value =
+        Collections::getValueForKeyPath(settings, std::vector<std::string>{"appodeal", "video_chance"});
     return value.isNull() ? -1.0f : value.asFloat();
 }
 
 int BaseAppSettings::getInterstitialMinEventsCount() const {
-    const engine::Variant& value = Collections::getValueForKeyPath(settings, std::vector<std::string>{"ads_settings", "interstitial_min_events_count"});
+    const engine::Variant& value = Collections::getValueForKeyPath(
+        settings, std::vector<std::string>{"ads_settings", "interstitial_min_events_count"});
     return value.isNull() ? 5 : value.asInt();
 }

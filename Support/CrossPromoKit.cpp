@@ -22,19 +22,26 @@ std::string CrossPromoKit::AppInfo::getEntryIdentifier() const {
     return Collections::valueMapGetString(fields, KEY_ENTRY_ID);
 }
 
-std::string CrossPromoKit::AppInfo::getName() const { return getLocalizedValue(KEY_NAME, "Noname"); }
+std::string CrossPromoKit::AppInfo::getName() const {
+    return getLocalizedValue(KEY_NAME, "Noname");
+}
 
-std::string CrossPromoKit::AppInfo::getDesciption() const { return getLocalizedValue(KEY_DESCRIPTION, "No description"); }
+std::string CrossPromoKit::AppInfo::getDesciption() const {
+    return getLocalizedValue(KEY_DESCRIPTION, "No description");
+}
 
-std::string CrossPromoKit::AppInfo::getLocalizedValue(const std::string& key, const std::string& defaultValue) const {
+std::string CrossPromoKit::AppInfo::getLocalizedValue(const std::string& key,
+                                                      const std::string& defaultValue) const {
     const std::string& language = Localization::getInstance()->getLanguage();
-    if (auto localized = fields.find(key + "_" + language); localized != fields.end()) return localized->second.asString();
+    if (auto localized = fields.find(key + "_" + language); localized != fields.end())
+        return localized->second.asString();
     if (auto plain = fields.find(key); plain != fields.end()) return plain->second.asString();
     return defaultValue;
 }
 
 bool CrossPromoKit::AppInfo::isValid() const {
-    for (const char* key : {KEY_ENTRY_ID, KEY_NAME, KEY_DESCRIPTION, KEY_PACKAGE_NAME, KEY_ANDROID_STORE_URL}) {
+    for (const char* key :
+         {KEY_ENTRY_ID, KEY_NAME, KEY_DESCRIPTION, KEY_PACKAGE_NAME, KEY_ANDROID_STORE_URL}) {
         if (!fields.contains(key)) {
             engine::log("Warning: find incorrect definition for app in CrossPromoKit");
             return false;
@@ -46,7 +53,8 @@ bool CrossPromoKit::AppInfo::isValid() const {
 bool CrossPromoKit::AppInfo::isInstalled() const {
     auto package = fields.find(KEY_PACKAGE_NAME);
     if (package == fields.end()) {
-        engine::log("CrossPromoKit: %s not provided for app %s", KEY_PACKAGE_NAME, getEntryIdentifier().c_str());
+        engine::log("CrossPromoKit: %s not provided for app %s", KEY_PACKAGE_NAME,
+                    getEntryIdentifier().c_str());
         return false;
     }
     return CrossPromoKit::getInstance()->isInstalledPackage(package->second.asString());
@@ -76,7 +84,9 @@ std::string CrossPromoKit::AppInfo::getResourceLocalPath(const std::string& name
     return FileUrlCache::getInstance()->getFileCacheForUrl(getUrlForResource(name));
 }
 
-void CrossPromoKit::AppInfo::showInAppStore() { CrossPromoKit::getInstance()->showInAppStore(*this); }
+void CrossPromoKit::AppInfo::showInAppStore() {
+    CrossPromoKit::getInstance()->showInAppStore(*this);
+}
 
 // [SECTION] the kit
 
@@ -94,12 +104,17 @@ void CrossPromoKit::startWithBaseUrl(const std::string& url, std::shared_ptr<Rew
     downloadAppInfos();
 }
 
-std::string CrossPromoKit::getInfoUrl() const { return FilePath::appendPathComponent(baseUrl, "info.json"); }
+std::string CrossPromoKit::getInfoUrl() const {
+    return FilePath::appendPathComponent(baseUrl, "info.json");
+}
 
 void CrossPromoKit::downloadAppInfos() {
-    FileUrlCache::getInstance()->cacheDataAtUrl(getInfoUrl(), [this](bool success, const std::string&) {
-        if (success) loadCachedAppInfos();
-    }, 0);
+    FileUrlCache::getInstance()->cacheDataAtUrl(
+        getInfoUrl(),
+        [this](bool success, const std::string&) {
+            if (success) loadCachedAppInfos();
+        },
+        0);
 }
 
 std::string CrossPromoKit::getFullPathForCacheFile() const {
@@ -182,6 +197,10 @@ bool CrossPromoKit::isInstalledPackage(const std::string& packageName) const {
     return installedCheck_ ? installedCheck_(packageName) : AppUtils::isInstalledAppWithScheme(packageName);
 }
 
-void CrossPromoKit::setInstalledCheck(InstalledCheck check) { installedCheck_ = std::move(check); }
+void CrossPromoKit::setInstalledCheck(InstalledCheck check) {
+    installedCheck_ = std::move(check);
+}
 
-void CrossPromoKit::setUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
+void CrossPromoKit::setUrlOpener(UrlOpener opener) {
+    urlOpener_ = std::move(opener);
+}

@@ -3,5 +3,6 @@
 #include "Analytics.h"
 
 void CrossPromoRewarder::makeRewardsForInstallingCrossPromoApps(const CrossPromoKit::AppList& apps) {
-    for (const auto& app : apps) Analytics::getInstance()->sendEvent("Cross Promo", "Installed", app->getEntryIdentifier());
+    for (const auto& app : apps)
+        Analytics::getInstance()->sendEvent("Cross Promo", "Installed", app->getEntryIdentifier());
 }

@@ -90,7 +90,9 @@ void FileUrlCache::setApiBaseUrl(const std::string& baseUrl) {
     apiHost_ = authorityOf(apiBaseUrl_);
 }
 
-void FileUrlCache::setClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
+void FileUrlCache::setClock(std::function<int64_t()> clock) {
+    clock_ = std::move(clock);
+}
 
 std::string FileUrlCache::getRequestUrl(const std::string& url) const {
     const std::string buildBase = trimTrailingSlashes(RINGSHOT_API_BASE_DEFAULT);
@@ -142,7 +144,8 @@ void FileUrlCache::cacheDataAtUrl(const std::string& url, Callback callback, lon
     });
 }
 
-void FileUrlCache::shouldDownloadResourceWithUrl(const std::string& url, long maxAge, DecisionCallback callback) {
+void FileUrlCache::shouldDownloadResourceWithUrl(const std::string& url, long maxAge,
+                                                 DecisionCallback callback) {
     if (!isApiUrl(url)) {
         callback(false, 0);
         return;
@@ -184,7 +187,8 @@ void FileUrlCache::shouldDownloadResourceWithUrl(const std::string& url, long ma
                 callback(false, storedDate);
                 return;
             }
-            if (serverDate == 0 && hasCachedDataForUrl(url)) engine::Files::getInstance()->removeFile(getFileCacheForUrl(url));
+            if (serverDate == 0 && hasCachedDataForUrl(url))
+                engine::Files::getInstance()->removeFile(getFileCacheForUrl(url));
             callback(storedDate < serverDate, serverDate);
         },
         {}, {"Content-Type: application/x-www-form-urlencoded"});
@@ -197,19 +201,20 @@ void FileUrlCache::performCacheDataAtUrl(const std::string& url, uint64_t date, 
         return;
     }
     waitingCallbacks[url].push_back(std::move(callback));
-    engine::Http::getInstance().get(getRequestUrl(url), [this, url, date](const engine::HttpResponse& response) {
-        if (response.succeeded) {
-            performCache(response.body.data(), response.body.size(), url, date);
-            return;
-        }
-        if (!response.errorText.empty())
-            engine::log("Warning: Failed to cache file at url: %s with code %ld and error: %s", url.c_str(),
-                        response.responseCode, response.errorText.c_str());
-        else
-            engine::log("Warning: Failed to cache file at url: %s with response code %ld", url.c_str(),
-                        response.responseCode);
-        didFailCacheForUrl(url);
-    });
+    engine::Http::getInstance().get(
+        getRequestUrl(url), [this, url, date](const engine::HttpResponse& response) {
+            if (response.succeeded) {
+                performCache(response.body.data(), response.body.size(), url, date);
+                return;
+            }
+            if (!response.errorText.empty())
+                engine::log("Warning: Failed to cache file at url: %s with code %ld and error: %s",
+                            url.c_str(), response.responseCode, response.errorText.c_str());
+            else
+                engine::log("Warning: Failed to cache file at url: %s with response code %ld", url.c_str(),
+                            response.responseCode);
+            didFailCacheForUrl(url);
+        });
 }
 
 void FileUrlCache::performCache(const char* bytes, size_t length, const std::string& url, uint64_t date) {
@@ -220,7 +225,8 @@ void FileUrlCache::performCache(const char* bytes, size_t length, const std::str
         didFailCacheForUrl(url);
         return;
     }
-    if (date != 0) engine::UserDefaults::getInstance()->setStringForKey(getFileNameForUrl(url), std::to_string(date));
+    if (date != 0)
+        engine::UserDefaults::getInstance()->setStringForKey(getFileNameForUrl(url), std::to_string(date));
     auto waiting = waitingCallbacks.find(url);
     if (waiting == waitingCallbacks.end()) return;
     std::vector<Callback> callbacks = std::move(waiting->second);

@@ -18,9 +18,13 @@ std::shared_ptr<Localization> Localization::getInstance() {
     return instance;
 }
 
-Localization::Localization() { setLanguage(AppUtils::getPreferredLanguage()); }
+Localization::Localization() {
+    setLanguage(AppUtils::getPreferredLanguage());
+}
 
-Localization::Localization(const std::string& code) { setLanguage(code); }
+Localization::Localization(const std::string& code) {
+    setLanguage(code);
+}
 
 void Localization::setLanguage(const std::string& code) {
     const auto& available = sAvailableLanguages;
@@ -46,8 +50,9 @@ std::string Localization::getString(const std::string& keyPath, const std::strin
         case engine::Variant::Type::Vector:
         case engine::Variant::Type::Map:
         case engine::Variant::Type::IntKeyMap:
-            engine::log("WARNING: Localization %s - value for keyPath %s not convertible to string or doesn't exist",
-                        language.c_str(), keyPath.c_str());
+            engine::log(
+                "WARNING: Localization %s - value for keyPath %s not convertible to string or doesn't exist",
+                language.c_str(), keyPath.c_str());
             return defaultValue;
         default:
             return value.asString();

@@ -15,7 +15,9 @@ namespace {
 constexpr long IMAGE_MAX_AGE = 86400;  // seconds: ask the server about a picture once a day
 }
 
-WebSprite* WebSprite::create() { return createAndInit<WebSprite>(); }
+WebSprite* WebSprite::create() {
+    return createAndInit<WebSprite>();
+}
 
 WebSprite* WebSprite::create(const std::string& url, const engine::Size& size) {
     WebSprite* sprite = create();
@@ -23,7 +25,9 @@ WebSprite* WebSprite::create(const std::string& url, const engine::Size& size) {
     return sprite;
 }
 
-WebSprite::~WebSprite() { *alive = false; }
+WebSprite::~WebSprite() {
+    *alive = false;
+}
 
 bool WebSprite::initWithImageUrl(const std::string& url, const engine::Size& size) {
     setImageUrl(url, size);
@@ -36,10 +40,13 @@ void WebSprite::setImageUrl(const std::string& url, const engine::Size& size) {
     // Not retained: the shared flag tells a late completion that the sprite is gone.
     std::shared_ptr<bool> token = alive;
     WebSprite* sprite = this;
-    FileUrlCache::getInstance()->cacheDataAtUrl(url, [sprite, url, token](bool success, const std::string& path) {
-        if (!*token || !success || sprite->imageUrl != url) return;
-        if (sprite->showFile(path)) sprite->updateSize();
-    }, IMAGE_MAX_AGE);
+    FileUrlCache::getInstance()->cacheDataAtUrl(
+        url,
+        [sprite, url, token](bool success, const std::string& path) {
+            if (!*token || !success || sprite->imageUrl != url) return;
+            if (sprite->showFile(path)) sprite->updateSize();
+        },
+        IMAGE_MAX_AGE);
 }
 
 bool WebSprite::showFile(const std::string& path) {
@@ -49,8 +56,8 @@ bool WebSprite::showFile(const std::string& path) {
         engine::log("Warning: WebSprite cannot show %s: %s", imageUrl.c_str(), error.c_str());
         return false;
     }
-    engine::Texture2D* texture =
-        engine::Texture2D::createWithImage(std::move(image), engine::App::getInstance().getContentScaleFactor());
+    engine::Texture2D* texture = engine::Texture2D::createWithImage(
+        std::move(image), engine::App::getInstance().getContentScaleFactor());
     setTexture(texture);
     // The whole new picture, not the rectangle of the layout's placeholder image.
     const engine::Size size = texture->getContentSize();
@@ -61,7 +68,9 @@ bool WebSprite::showFile(const std::string& path) {
 void WebSprite::updateSize() {
     const engine::Size content = getContentSize();
     // A side without a picture yet (0) would divide by zero; it stays unconstrained.
-    const float sx = targetSize.width > FLT_EPSILON && content.width > 0 ? targetSize.width / content.width : 1.0f;
-    const float sy = targetSize.height > FLT_EPSILON && content.height > 0 ? targetSize.height / content.height : 1.0f;
+    const float sx =
+        targetSize.width > FLT_EPSILON && content.width > 0 ? targetSize.width / content.width : 1.0f;
+    const float sy =
+        targetSize.height > FLT_EPSILON && content.height > 0 ? targetSize.height / content.height : 1.0f;
     setScale(std::min(sx, sy));
 }

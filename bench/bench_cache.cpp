@@ -24,7 +24,8 @@
 namespace {
 
 constexpr uint64_t OLD_DATE = 1500000000, NEW_DATE = 1600000000;
-const char* const PATHS[] = {"/apps/com.veltrix.ringshot.android.json", "/promo/info.json", "/promo/glyphdrop/banner.png"};
+const char* const PATHS[] = {"/apps/com.veltrix.ringshot.android.json", "/promo/info.json",
+                             "/promo/glyphdrop/banner.png"};
 const long MAX_AGES[] = {0, 0, 86400};
 
 struct Fixture {
@@ -34,7 +35,8 @@ struct Fixture {
     Fixture() {
         char pattern[] = "/tmp/ringshot-bench-cache-XXXXXX";
         root = mkdtemp(pattern);
-        std::filesystem::copy(RINGSHOT_SOURCE_DIR "/server/data", root / "data", std::filesystem::copy_options::recursive);
+        std::filesystem::copy(RINGSHOT_SOURCE_DIR "/server/data", root / "data",
+                              std::filesystem::copy_options::recursive);
         ringshot_server::ServerOptions options;
         options.dataDir = (root / "data").string();
         server = std::make_unique<ringshot_server::ApiServer>(options);
@@ -57,12 +59,15 @@ struct Fixture {
         const int64_t now = static_cast<int64_t>(std::time(nullptr));
         for (const char* path : PATHS) {
             const std::string file = (root / "data").string() + path;
-            const timeval times[2] = {{static_cast<time_t>(serverDate), 0}, {static_cast<time_t>(serverDate), 0}};
+            const timeval times[2] = {{static_cast<time_t>(serverDate), 0},
+                                      {static_cast<time_t>(serverDate), 0}};
             utimes(file.c_str(), times);
             const std::string url = server->getBaseUrl() + path;
-            std::filesystem::copy_file(file, cache->getFileCacheForUrl(url), std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(file, cache->getFileCacheForUrl(url),
+                                       std::filesystem::copy_options::overwrite_existing);
             defaults->setStringForKey(cache->getFileNameForUrl(url), std::to_string(OLD_DATE));
-            defaults->setStringForKey(FileUrlCache::getCheckTimeKey(cache->getFileNameForUrl(url)), std::to_string(now - checkedAgo));
+            defaults->setStringForKey(FileUrlCache::getCheckTimeKey(cache->getFileNameForUrl(url)),
+                                      std::to_string(now - checkedAgo));
         }
         server->clearRequests();
     }
@@ -70,8 +75,8 @@ struct Fixture {
     void startUp() {
         int done = 0;
         for (size_t i = 0; i < 3; ++i)
-            FileUrlCache::getInstance()->cacheDataAtUrl(server->getBaseUrl() + PATHS[i], [&](bool, const std::string&) { ++done; },
-                                                        MAX_AGES[i]);
+            FileUrlCache::getInstance()->cacheDataAtUrl(
+                server->getBaseUrl() + PATHS[i], [&](bool, const std::string&) { ++done; }, MAX_AGES[i]);
         while (done < 3) {
             engine::App::getInstance().stepFrame(1.0f / 60.0f);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -97,8 +102,12 @@ void runStartUp(benchmark::State& state, uint64_t serverDate, int64_t checkedAgo
     state.counters["downloads"] = static_cast<double>(downloads) / static_cast<double>(runs);
 }
 
-void BM_StartUpFreshCopies(benchmark::State& state) { runStartUp(state, OLD_DATE, 3600); }
-void BM_StartUpStaleCopies(benchmark::State& state) { runStartUp(state, NEW_DATE, 2 * 86400); }
+void BM_StartUpFreshCopies(benchmark::State& state) {
+    runStartUp(state, OLD_DATE, 3600);
+}
+void BM_StartUpStaleCopies(benchmark::State& state) {
+    runStartUp(state, NEW_DATE, 2 * 86400);
+}
 
 BENCHMARK(BM_StartUpFreshCopies)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StartUpStaleCopies)->Unit(benchmark::kMillisecond)->UseRealTime();

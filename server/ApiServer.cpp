@@ -72,7 +72,8 @@ std::optional<std::string> formValue(std::string_view body, std::string_view nam
         const size_t equals = pair.find('=');
         const std::string key = percentDecode(pair.substr(0, equals), true);
         if (key == name)
-            return equals == std::string_view::npos ? std::string() : percentDecode(pair.substr(equals + 1), true);
+            return equals == std::string_view::npos ? std::string()
+                                                    : percentDecode(pair.substr(equals + 1), true);
         start = end + 1;
     }
     return std::nullopt;
@@ -142,7 +143,8 @@ struct ApiServer::Implementation {
     /// Called by the handlers (the body has been read by then), before they answer.
     void record(const httplib::Request& request) {
         std::lock_guard<std::mutex> lock(requestsMutex);
-        requests.push_back({request.method, request.path, request.body, request.get_header_value("Content-Type")});
+        requests.push_back(
+            {request.method, request.path, request.body, request.get_header_value("Content-Type")});
     }
     bool bind();
 };
@@ -153,31 +155,33 @@ void ApiServer::Implementation::installHandlers() {
     server.set_tcp_nodelay(true);
     if (options.logRequests) {
         server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
-            std::fprintf(stderr, "ringshot-server: %s %s -> %d\n", request.method.c_str(), request.path.c_str(),
-                         response.status);
+            std::fprintf(stderr, "ringshot-server: %s %s -> %d\n", request.method.c_str(),
+                         request.path.c_str(), response.status);
         });
     }
 
-    server.Post("/common/file_modification_date.php", [this](const httplib::Request& request,
-                                                             httplib::Response& response) {
-        record(request);
-        const std::optional<std::string> fileUrl = formValue(request.body, "file_url");
-        if (!fileUrl) {
-            response.status = 400;
-            response.set_content("missing file_url\n", "text/plain");
-            return;
-        }
-        const uint64_t date = modificationDateForUrl(options.dataDir, *fileUrl);
-        response.set_content(std::to_string(date), "text/plain");
-    });
+    server.Post("/common/file_modification_date.php",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                    record(request);
+                    const std::optional<std::string> fileUrl = formValue(request.body, "file_url");
+                    if (!fileUrl) {
+                        response.status = 400;
+                        response.set_content("missing file_url\n", "text/plain");
+                        return;
+                    }
+                    const uint64_t date = modificationDateForUrl(options.dataDir, *fileUrl);
+                    response.set_content(std::to_string(date), "text/plain");
+                });
 
     server.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
         record(request);
         int status = 0, delay = 0;
         {
             std::lock_guard<std::mutex> lock(requestsMutex);
-            if (auto found = injectedStatus.find(request.path); found != injectedStatus.end()) status = found->second;
-            if (auto found = injectedDelay.find(request.path); found != injectedDelay.end()) delay = found->second;
+            if (auto found = injectedStatus.find(request.path); found != injectedStatus.end())
+                status = found->second;
+            if (auto found = injectedDelay.find(request.path); found != injectedDelay.end())
+                delay = found->second;
         }
         if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         if (status != 0) {
@@ -219,7 +223,9 @@ ApiServer::ApiServer(ServerOptions options) : implementation_(std::make_unique<I
     implementation_->installHandlers();
 }
 
-ApiServer::~ApiServer() { stop(); }
+ApiServer::~ApiServer() {
+    stop();
+}
 
 bool ApiServer::start() {
     if (!implementation_->bind()) return false;
@@ -241,24 +247,32 @@ void ApiServer::stop() {
     if (implementation_->thread.joinable()) implementation_->thread.join();
 }
 
-int ApiServer::getPort() const { return implementation_->port; }
+int ApiServer::getPort() const {
+    return implementation_->port;
+}
 
 std::string ApiServer::getBaseUrl() const {
     return "http://" + implementation_->options.bindAddress + ":" + std::to_string(implementation_->port);
 }
 
-const std::string& ApiServer::getError() const { return implementation_->error; }
+const std::string& ApiServer::getError() const {
+    return implementation_->error;
+}
 
 void ApiServer::injectStatus(const std::string& path, int status) {
     std::lock_guard<std::mutex> lock(implementation_->requestsMutex);
-    if (status == 0) implementation_->injectedStatus.erase(path);
-    else implementation_->injectedStatus[path] = status;
+    if (status == 0)
+        implementation_->injectedStatus.erase(path);
+    else
+        implementation_->injectedStatus[path] = status;
 }
 
 void ApiServer::injectDelay(const std::string& path, int milliseconds) {
     std::lock_guard<std::mutex> lock(implementation_->requestsMutex);
-    if (milliseconds == 0) implementation_->injectedDelay.erase(path);
-    else implementation_->injectedDelay[path] = milliseconds;
+    if (milliseconds == 0)
+        implementation_->injectedDelay.erase(path);
+    else
+        implementation_->injectedDelay[path] = milliseconds;
 }
 
 std::vector<RequestRecord> ApiServer::getRequests() const {

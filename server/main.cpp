@@ -21,13 +21,14 @@
 namespace {
 
 void usage(FILE* to) {
-    std::fprintf(to,
-                 "usage: ringshot-server [--port N] [--data-dir DIR] [--bind ADDRESS] [--watch-pid PID] [--quiet]\n"
-                 "  --port N        TCP port, 0 (default) picks a free one\n"
-                 "  --data-dir DIR  folder served (default: the source tree's server/data)\n"
-                 "  --bind ADDRESS  address to listen on (default 127.0.0.1)\n"
-                 "  --watch-pid PID exit when that process has ended\n"
-                 "  --quiet         no line per request\n");
+    std::fprintf(
+        to,
+        "usage: ringshot-server [--port N] [--data-dir DIR] [--bind ADDRESS] [--watch-pid PID] [--quiet]\n"
+        "  --port N        TCP port, 0 (default) picks a free one\n"
+        "  --data-dir DIR  folder served (default: the source tree's server/data)\n"
+        "  --bind ADDRESS  address to listen on (default 127.0.0.1)\n"
+        "  --watch-pid PID exit when that process has ended\n"
+        "  --quiet         no line per request\n");
 }
 
 bool parseInt(std::string_view text, long& value) {
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (flag == "--quiet") {
             options.logRequests = false;
-        } else if (flag == "--port" && hasValue && parseInt(argv[i + 1], number) && number >= 0 && number <= 65535) {
+        } else if (flag == "--port" && hasValue && parseInt(argv[i + 1], number) && number >= 0 &&
+                   number <= 65535) {
             options.port = static_cast<int>(number);
             ++i;
         } else if (flag == "--data-dir" && hasValue) {
@@ -81,9 +83,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ringshot-server: %s\n", server.getError().c_str());
         return 1;
     }
-    if (options.bindAddress != "127.0.0.1" && options.bindAddress != "localhost" && options.bindAddress != "::1")
-        std::fprintf(stderr, "ringshot-server: note: listening beyond loopback on %s\n", options.bindAddress.c_str());
-    std::printf("ringshot-server: listening on %s (data %s)\n", server.getBaseUrl().c_str(), options.dataDir.c_str());
+    if (options.bindAddress != "127.0.0.1" && options.bindAddress != "localhost" &&
+        options.bindAddress != "::1")
+        std::fprintf(stderr, "ringshot-server: note: listening beyond loopback on %s\n",
+                     options.bindAddress.c_str());
+    std::printf("ringshot-server: listening on %s (data %s)\n", server.getBaseUrl().c_str(),
+                options.dataDir.c_str());
     std::fflush(stdout);
 
     const timespec second{1, 0};

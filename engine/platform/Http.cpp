@@ -120,7 +120,8 @@ void Http::run() {
         response.tag = transfer->request.tag;
         if (transfer->easy) curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &response.responseCode);
         if (result != CURLE_OK) {
-            response.errorText = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(result);
+            response.errorText =
+                transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(result);
         } else {
             response.succeeded = response.responseCode >= 200 && response.responseCode <= 299;
             response.body = std::move(transfer->body);
@@ -128,9 +129,8 @@ void Http::run() {
         Callback callback = std::move(transfer->callback);
         transfer.reset();
         if (callback) {
-            App::getInstance().post([callback = std::move(callback), response = std::move(response)] {
-                callback(response);
-            });
+            App::getInstance().post(
+                [callback = std::move(callback), response = std::move(response)] { callback(response); });
         }
         std::lock_guard lock(mutex_);
         --pending_;
@@ -153,7 +153,8 @@ void Http::run() {
             curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(transfer->connectTimeout.count()));
+            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                             static_cast<long>(transfer->connectTimeout.count()));
             curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(transfer->totalTimeout.count()));
             curl_easy_setopt(easy, CURLOPT_USERAGENT, "ringshot/1.0");
             curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
@@ -162,7 +163,8 @@ void Http::run() {
             curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
             if (request.method == HttpMethod::Post) {
                 curl_easy_setopt(easy, CURLOPT_POST, 1L);
-                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                                 static_cast<curl_off_t>(request.body.size()));
                 curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
             }
             for (const std::string& header : request.headers)
@@ -171,7 +173,8 @@ void Http::run() {
 
             const CURLMcode added = curl_multi_add_handle(multi, easy);
             if (added != CURLM_OK) {
-                std::snprintf(transfer->errorBuffer, sizeof transfer->errorBuffer, "%s", curl_multi_strerror(added));
+                std::snprintf(transfer->errorBuffer, sizeof transfer->errorBuffer, "%s",
+                              curl_multi_strerror(added));
                 finish(std::move(transfer), CURLE_FAILED_INIT);
                 continue;
             }
@@ -186,7 +189,8 @@ void Http::run() {
             CURL* easy = message->easy_handle;
             const CURLcode result = message->data.result;
             curl_multi_remove_handle(multi, easy);
-            auto found = std::find_if(running.begin(), running.end(), [easy](const auto& t) { return t->easy == easy; });
+            auto found = std::find_if(running.begin(), running.end(),
+                                      [easy](const auto& t) { return t->easy == easy; });
             if (found == running.end()) continue;
             std::unique_ptr<Transfer> transfer = std::move(*found);
             running.erase(found);

@@ -42,7 +42,8 @@ TEST_P(CacheUrlSafety, FileStaysInsideAppCache) {
     const std::string name = cache->getFileNameForUrl(c.url);
     const std::string path = cache->getFileCacheForUrl(c.url);
     const std::filesystem::path folder = std::filesystem::path(scratch.path()) / "AppCache";
-    EXPECT_EQ(std::filesystem::path(path).lexically_normal().parent_path(), folder.lexically_normal()) << path;
+    EXPECT_EQ(std::filesystem::path(path).lexically_normal().parent_path(), folder.lexically_normal())
+        << path;
     EXPECT_EQ(name.find_first_of("/\\"), std::string::npos);
     EXPECT_NE(name, ".");
     EXPECT_NE(name, "..");
@@ -96,16 +97,21 @@ const std::string BUILD_BASE = RINGSHOT_API_BASE_DEFAULT;
 INSTANTIATE_TEST_SUITE_P(
     Table, ApiHost,
     ::testing::Values(
-        HostCase{"same_host_and_port", "http://127.0.0.1:8080", "http://127.0.0.1:8080/promo/info.json", true, ""},
+        HostCase{"same_host_and_port", "http://127.0.0.1:8080", "http://127.0.0.1:8080/promo/info.json", true,
+                 ""},
         HostCase{"base_with_trailing_slash", "http://127.0.0.1:8080/", "http://127.0.0.1:8080/x", true, ""},
         HostCase{"other_port", "http://127.0.0.1:8080", "http://127.0.0.1:9090/promo/info.json", false, ""},
-        HostCase{"host_only_in_the_path", "http://127.0.0.1:8080", "http://evil.test/127.0.0.1:8080/x", false, ""},
-        HostCase{"host_only_in_the_query", "http://127.0.0.1:8080", "http://evil.test/?h=127.0.0.1:8080", false, ""},
-        HostCase{"credentials_before_the_host", "http://127.0.0.1:8080", "http://127.0.0.1:8080@evil.test/x", false, ""},
-        HostCase{"host_case_does_not_matter", "https://api.example.test", "https://API.Example.test/x", true, ""},
+        HostCase{"host_only_in_the_path", "http://127.0.0.1:8080", "http://evil.test/127.0.0.1:8080/x", false,
+                 ""},
+        HostCase{"host_only_in_the_query", "http://127.0.0.1:8080", "http://evil.test/?h=127.0.0.1:8080",
+                 false, ""},
+        HostCase{"credentials_before_the_host", "http://127.0.0.1:8080", "http://127.0.0.1:8080@evil.test/x",
+                 false, ""},
+        HostCase{"host_case_does_not_matter", "https://api.example.test", "https://API.Example.test/x", true,
+                 ""},
         HostCase{"no_scheme", "https://api.example.test", "api.example.test/x", false, ""},
-        HostCase{"build_address_goes_to_the_override", "http://127.0.0.1:8080", BUILD_BASE + "/promo/info.json", true,
-                 "http://127.0.0.1:8080/promo/info.json"},
+        HostCase{"build_address_goes_to_the_override", "http://127.0.0.1:8080",
+                 BUILD_BASE + "/promo/info.json", true, "http://127.0.0.1:8080/promo/info.json"},
         HostCase{"build_address_itself", BUILD_BASE, BUILD_BASE + "/apps/x.json", true, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

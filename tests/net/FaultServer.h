@@ -129,9 +129,11 @@ private:
             close(client);
             return;
         }
-        const size_t length = answer.kind == FaultAnswer::Kind::Respond ? answer.body.size() : answer.declaredLength;
-        const std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " Scripted\r\nContent-Length: " +
-                                 std::to_string(length) + "\r\nConnection: close\r\n\r\n";
+        const size_t length =
+            answer.kind == FaultAnswer::Kind::Respond ? answer.body.size() : answer.declaredLength;
+        const std::string head = "HTTP/1.1 " + std::to_string(answer.status) +
+                                 " Scripted\r\nContent-Length: " + std::to_string(length) +
+                                 "\r\nConnection: close\r\n\r\n";
         sendAll(client, head + answer.body);
         if (answer.kind == FaultAnswer::Kind::ResetMidBody) {
             // A zero linger time turns close() into a reset.

@@ -57,10 +57,13 @@ TEST_P(CacheFaults, OneCallbackAndTheOldCopyStaysWhole) {
     int calls = 0;
     bool success = false;
     bool everPartial = false;
-    cache->cacheDataAtUrl(url, [&](bool ok, const std::string&) {
-        ++calls;
-        success = ok;
-    }, 0);
+    cache->cacheDataAtUrl(
+        url,
+        [&](bool ok, const std::string&) {
+            ++calls;
+            success = ok;
+        },
+        0);
     ASSERT_TRUE(pumpFrames([&] {
         everPartial |= readFile(path) != OLD_COPY;
         return calls > 0;
@@ -73,30 +76,54 @@ TEST_P(CacheFaults, OneCallbackAndTheOldCopyStaysWhole) {
     EXPECT_EQ(readFile(path), OLD_COPY);
     EXPECT_EQ(server.count("POST"), 1u);
     EXPECT_EQ(server.count("GET"), c.gets);
-    EXPECT_EQ(engine::UserDefaults::getInstance()->getStringForKey(cache->getFileNameForUrl(url)), "1500000000");
+    EXPECT_EQ(engine::UserDefaults::getInstance()->getStringForKey(cache->getFileNameForUrl(url)),
+              "1500000000");
     EXPECT_TRUE(log.contains(c.logged)) << c.logged;
     // Nothing else was left in the cache folder (no temporary file from a broken transfer).
     size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
         ++entries;
     EXPECT_EQ(entries, 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CacheFaults,
-    ::testing::Values(
-        FaultCase{"not_found", NEWER_DATE, {FaultAnswer::Kind::Respond, 404, "gone", 0}, 1, false,
-                  "with response code 404"},
-        FaultCase{"server_error", NEWER_DATE, {FaultAnswer::Kind::Respond, 500, "oops", 0}, 1, false,
-                  "with response code 500"},
-        FaultCase{"body_shorter_than_content_length", NEWER_DATE, {FaultAnswer::Kind::ShortBody, 200, "new co", 4096}, 1,
-                  false, "with code 200 and error: "},
-        FaultCase{"reset_mid_body", NEWER_DATE, {FaultAnswer::Kind::ResetMidBody, 200, "new co", 4096}, 1, false,
-                  "and error: "},
-        FaultCase{"stall_past_the_timeout", NEWER_DATE, {FaultAnswer::Kind::Stall, 0, "", 0}, 1, false,
-                  "with code 0 and error: "},
-        FaultCase{"date_not_a_number", {FaultAnswer::Kind::Respond, 200, "soon", 0}, {FaultAnswer::Kind::Respond, 200, "new", 0},
-                  0, true, "Warning: Modification date for url: "}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CacheFaults,
+                         ::testing::Values(FaultCase{"not_found",
+                                                     NEWER_DATE,
+                                                     {FaultAnswer::Kind::Respond, 404, "gone", 0},
+                                                     1,
+                                                     false,
+                                                     "with response code 404"},
+                                           FaultCase{"server_error",
+                                                     NEWER_DATE,
+                                                     {FaultAnswer::Kind::Respond, 500, "oops", 0},
+                                                     1,
+                                                     false,
+                                                     "with response code 500"},
+                                           FaultCase{"body_shorter_than_content_length",
+                                                     NEWER_DATE,
+                                                     {FaultAnswer::Kind::ShortBody, 200, "new co", 4096},
+                                                     1,
+                                                     false,
+                                                     "with code 200 and error: "},
+                                           FaultCase{"reset_mid_body",
+                                                     NEWER_DATE,
+                                                     {FaultAnswer::Kind::ResetMidBody, 200, "new co", 4096},
+                                                     1,
+                                                     false,
+                                                     "and error: "},
+                                           FaultCase{"stall_past_the_timeout",
+                                                     NEWER_DATE,
+                                                     {FaultAnswer::Kind::Stall, 0, "", 0},
+                                                     1,
+                                                     false,
+                                                     "with code 0 and error: "},
+                                           FaultCase{"date_not_a_number",
+                                                     {FaultAnswer::Kind::Respond, 200, "soon", 0},
+                                                     {FaultAnswer::Kind::Respond, 200, "new", 0},
+                                                     0,
+                                                     true,
+                                                     "Warning: Modification date for url: "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -46,10 +46,13 @@ struct Outcome {
 std::optional<Outcome> cache(const std::string& url, long maxAge) {
     int calls = 0;
     Outcome outcome;
-    FileUrlCache::getInstance()->cacheDataAtUrl(url, [&](bool success, const std::string& path) {
-        ++calls;
-        outcome = {success, path};
-    }, maxAge);
+    FileUrlCache::getInstance()->cacheDataAtUrl(
+        url,
+        [&](bool success, const std::string& path) {
+            ++calls;
+            outcome = {success, path};
+        },
+        maxAge);
     if (!pumpFrames([&] { return calls > 0; })) return std::nullopt;
     testing_support::drainNetwork();
     EXPECT_EQ(calls, 1);
@@ -78,10 +81,13 @@ protected:
     void seedCache(const std::string& url, const std::optional<std::string>& content, uint64_t date) {
         FileUrlCache* cache = FileUrlCache::getInstance();
         if (content) writeFile(cache->getFileCacheForUrl(url), *content);
-        if (date) engine::UserDefaults::getInstance()->setStringForKey(cache->getFileNameForUrl(url), std::to_string(date));
+        if (date)
+            engine::UserDefaults::getInstance()->setStringForKey(cache->getFileNameForUrl(url),
+                                                                 std::to_string(date));
     }
     std::string storedDate(const std::string& url) {
-        return engine::UserDefaults::getInstance()->getStringForKey(FileUrlCache::getInstance()->getFileNameForUrl(url), "0");
+        return engine::UserDefaults::getInstance()->getStringForKey(
+            FileUrlCache::getInstance()->getFileNameForUrl(url), "0");
     }
     std::string url(const std::string& path) const { return server_->getBaseUrl() + path; }
 
@@ -109,7 +115,8 @@ class CacheCases : public CacheAgainstServer, public ::testing::WithParamInterfa
 
 TEST_P(CacheCases, AsksDownloadsAndCallsBackAsExpected) {
     const CacheCase& c = GetParam();
-    const std::string fileUrl = c.otherHost ? "http://other.example/files/banner.png" : url("/files/banner.png");
+    const std::string fileUrl =
+        c.otherHost ? "http://other.example/files/banner.png" : url("/files/banner.png");
     if (c.served) serve("/files/banner.png", *c.served, c.servedDate);
     seedCache(fileUrl, c.cached, c.storedDate);
     const std::string fileName = FileUrlCache::getInstance()->getFileNameForUrl(fileUrl);
@@ -131,24 +138,34 @@ TEST_P(CacheCases, AsksDownloadsAndCallsBackAsExpected) {
     }
     EXPECT_EQ(storedDate(fileUrl), std::to_string(c.dateAfter));
     if (c.posts) {
-        EXPECT_EQ(engine::UserDefaults::getInstance()->getStringForKey(FileUrlCache::getCheckTimeKey(fileName)),
-                  std::to_string(NOW));
+        EXPECT_EQ(
+            engine::UserDefaults::getInstance()->getStringForKey(FileUrlCache::getCheckTimeKey(fileName)),
+            std::to_string(NOW));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CacheCases,
-    ::testing::Values(
-        CacheCase{"first_download", false, "v1", 1500000000, std::nullopt, 0, std::nullopt, 0, 1, 1, true, "v1", 1500000000},
-        CacheCase{"unchanged_date_no_get", false, "v2", 1500000000, "v1", 1500000000, std::nullopt, 0, 1, 0, true, "v1", 1500000000},
-        CacheCase{"newer_date_downloads", false, "v2", 1600000000, "v1", 1500000000, std::nullopt, 0, 1, 1, true, "v2", 1600000000},
-        CacheCase{"within_maximum_age_no_request", false, "v2", 1600000000, "v1", 1500000000, 100, 86400, 0, 0, true, "v1", 1500000000},
-        CacheCase{"maximum_age_passed_asks_again", false, "v2", 1500000000, "v1", 1500000000, 90000, 86400, 1, 0, true, "v1", 1500000000},
-        CacheCase{"check_time_in_the_future_asks_again", false, "v2", 1500000000, "v1", 1500000000, -50, 86400, 1, 0, true, "v1", 1500000000},
-        CacheCase{"date_zero_deletes_the_copy", false, std::nullopt, 0, "v1", 1500000000, std::nullopt, 0, 1, 0, false, std::nullopt, 1500000000},
-        CacheCase{"stored_date_copy_missing_unchanged", false, "v2", 1500000000, std::nullopt, 1500000000, std::nullopt, 0, 1, 0, false, std::nullopt, 1500000000},
-        CacheCase{"other_host_no_request_no_copy", true, "v2", 1500000000, std::nullopt, 0, std::nullopt, 0, 0, 0, false, std::nullopt, 0},
-        CacheCase{"other_host_no_request_old_copy", true, "v2", 1500000000, "v1", 0, std::nullopt, 0, 0, 0, true, "v1", 0}),
+    ::testing::Values(CacheCase{"first_download", false, "v1", 1500000000, std::nullopt, 0, std::nullopt, 0,
+                                1, 1, true, "v1", 1500000000},
+                      CacheCase{"unchanged_date_no_get", false, "v2", 1500000000, "v1", 1500000000,
+                                std::nullopt, 0, 1, 0, true, "v1", 1500000000},
+                      CacheCase{"newer_date_downloads", false, "v2", 1600000000, "v1", 1500000000,
+                                std::nullopt, 0, 1, 1, true, "v2", 1600000000},
+                      CacheCase{"within_maximum_age_no_request", false, "v2", 1600000000, "v1", 1500000000,
+                                100, 86400, 0, 0, true, "v1", 1500000000},
+                      CacheCase{"maximum_age_passed_asks_again", false, "v2", 1500000000, "v1", 1500000000,
+                                90000, 86400, 1, 0, true, "v1", 1500000000},
+                      CacheCase{"check_time_in_the_future_asks_again", false, "v2", 1500000000, "v1",
+                                1500000000, -50, 86400, 1, 0, true, "v1", 1500000000},
+                      CacheCase{"date_zero_deletes_the_copy", false, std::nullopt, 0, "v1", 1500000000,
+                                std::nullopt, 0, 1, 0, false, std::nullopt, 1500000000},
+                      CacheCase{"stored_date_copy_missing_unchanged", false, "v2", 1500000000, std::nullopt,
+                                1500000000, std::nullopt, 0, 1, 0, false, std::nullopt, 1500000000},
+                      CacheCase{"other_host_no_request_no_copy", true, "v2", 1500000000, std::nullopt, 0,
+                                std::nullopt, 0, 0, 0, false, std::nullopt, 0},
+                      CacheCase{"other_host_no_request_old_copy", true, "v2", 1500000000, "v1", 0,
+                                std::nullopt, 0, 0, 0, true, "v1", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CacheAgainstServer, QuestionCarriesTheUrlFormEncoded) {
@@ -172,13 +189,19 @@ TEST_F(CacheAgainstServer, TwoRequestsInFlightShareOneDownload) {
     std::vector<std::string> order;
     FileUrlCache* cache = FileUrlCache::getInstance();
     const std::string fileUrl = url("/files/big.png");
-    cache->cacheDataAtUrl(fileUrl, [&](bool success, const std::string& path) {
-        order.push_back(std::string("first ") + (success ? "ok " : "failed ") + path);
-    }, 0);
+    cache->cacheDataAtUrl(
+        fileUrl,
+        [&](bool success, const std::string& path) {
+            order.push_back(std::string("first ") + (success ? "ok " : "failed ") + path);
+        },
+        0);
     ASSERT_TRUE(pumpFrames([&] { return server_->countRequests("GET", "/files/big.png") == 1; }));
-    cache->cacheDataAtUrl(fileUrl, [&](bool success, const std::string& path) {
-        order.push_back(std::string("second ") + (success ? "ok " : "failed ") + path);
-    }, 0);
+    cache->cacheDataAtUrl(
+        fileUrl,
+        [&](bool success, const std::string& path) {
+            order.push_back(std::string("second ") + (success ? "ok " : "failed ") + path);
+        },
+        0);
     ASSERT_TRUE(pumpFrames([&] { return order.size() == 2; }));
     testing_support::drainNetwork();
     const std::string path = cache->getFileCacheForUrl(fileUrl);
@@ -217,11 +240,15 @@ TEST_F(CacheAgainstServer, UnreachableDateServiceDownloadsAnywayWithTheOldDate) 
 
     int calls = 0;
     Outcome outcome;
-    FileUrlCache::getInstance()->cacheDataAtUrl(fileUrl, [&](bool success, const std::string& path) {
-        ++calls;
-        outcome = {success, path};
-    }, 0);
-    while (engine::Http::getInstance().getPendingCount() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    FileUrlCache::getInstance()->cacheDataAtUrl(
+        fileUrl,
+        [&](bool success, const std::string& path) {
+            ++calls;
+            outcome = {success, path};
+        },
+        0);
+    while (engine::Http::getInstance().getPendingCount() != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ringshot_server::ServerOptions options;
     options.dataDir = data_.path();
     options.port = port;

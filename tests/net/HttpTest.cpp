@@ -1,6 +1,7 @@
 // The HTTP client against a scripted loopback server: answers, failures, timeouts, and delivery
 // on the main thread.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cstdlib>
 #include <optional>
@@ -10,8 +11,6 @@
 #include "NetTestSupport.h"
 #include "engine/platform/Http.h"
 
-#include <httplib.h>
-
 using testing_support::FaultAnswer;
 using testing_support::FaultServer;
 using testing_support::pumpFrames;
@@ -20,7 +19,8 @@ namespace {
 
 std::optional<engine::HttpResponse> fetch(const std::string& url) {
     std::optional<engine::HttpResponse> result;
-    engine::Http::getInstance().get(url, [&](const engine::HttpResponse& response) { result = response; }, "the-tag");
+    engine::Http::getInstance().get(
+        url, [&](const engine::HttpResponse& response) { result = response; }, "the-tag");
     EXPECT_TRUE(pumpFrames([&] { return result.has_value(); }));
     return result;
 }
@@ -43,7 +43,8 @@ TEST_P(HttpAnswers, ReportsWhatTheServerDid) {
     engine::Http::getInstance().setTimeouts(std::chrono::milliseconds(2000), std::chrono::milliseconds(1500));
 
     const auto response = fetch(server.baseUrl() + "/file");
-    engine::Http::getInstance().setTimeouts(engine::Http::DefaultConnectTimeout, engine::Http::DefaultTotalTimeout);
+    engine::Http::getInstance().setTimeouts(engine::Http::DefaultConnectTimeout,
+                                            engine::Http::DefaultTotalTimeout);
     ASSERT_TRUE(response);
     EXPECT_EQ(response->succeeded, c.succeeded);
     EXPECT_EQ(response->responseCode, c.responseCode);
@@ -57,10 +58,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AnswerCase{"ok", {FaultAnswer::Kind::Respond, 200, "hello", 0}, true, 200, "hello", false},
         AnswerCase{"no_content", {FaultAnswer::Kind::Respond, 204, "", 0}, true, 204, "", false},
-        AnswerCase{"not_found_keeps_its_body", {FaultAnswer::Kind::Respond, 404, "nope", 0}, false, 404, "nope", false},
+        AnswerCase{"not_found_keeps_its_body",
+                   {FaultAnswer::Kind::Respond, 404, "nope", 0},
+                   false,
+                   404,
+                   "nope",
+                   false},
         AnswerCase{"server_error", {FaultAnswer::Kind::Respond, 500, "", 0}, false, 500, "", false},
         AnswerCase{"short_body", {FaultAnswer::Kind::ShortBody, 200, "half", 100}, false, 200, "", true},
-        AnswerCase{"reset_mid_body", {FaultAnswer::Kind::ResetMidBody, 200, "half", 100}, false, 200, "", true},
+        AnswerCase{
+            "reset_mid_body", {FaultAnswer::Kind::ResetMidBody, 200, "half", 100}, false, 200, "", true},
         AnswerCase{"stall_past_timeout", {FaultAnswer::Kind::Stall, 0, "", 0}, false, 0, "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -82,7 +89,10 @@ TEST(Http, PostSendsBodyAndHeaders) {
 
 TEST(Http, ConnectionRefusedIsAFailureWithErrorText) {
     int port = 0;
-    { FaultServer closed; port = closed.port(); }
+    {
+        FaultServer closed;
+        port = closed.port();
+    }
     const auto response = fetch("http://127.0.0.1:" + std::to_string(port) + "/x");
     ASSERT_TRUE(response);
     EXPECT_FALSE(response->succeeded);
@@ -109,7 +119,8 @@ TEST(Http, CallbacksRunOnTheMainThreadInALaterFrame) {
         ++calls;
     });
     // Without frames nothing is delivered, however long the transfer has been done.
-    while (engine::Http::getInstance().getPendingCount() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (engine::Http::getInstance().getPendingCount() != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(calls, 0);
     ASSERT_TRUE(pumpFrames([&] { return calls > 0; }));
     EXPECT_EQ(calls, 1);
@@ -128,8 +139,9 @@ namespace {
 // HTTPS to a loopback server whose certificate nobody signed: the client refuses the peer.
 TEST(Http, HttpsRefusesAnUntrustedCertificate) {
     testing_support::ScratchDir keys("ringshot-tls");
-    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " +
-                                keys.file("key.pem") + " -out " + keys.file("cert.pem") + " >/dev/null 2>&1";
+    const std::string command =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " +
+        keys.file("key.pem") + " -out " + keys.file("cert.pem") + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << "openssl is needed to make a test certificate";
     httplib::SSLServer server(keys.file("cert.pem").c_str(), keys.file("key.pem").c_str());
     ASSERT_TRUE(server.is_valid());

@@ -17,7 +17,8 @@ namespace testing_support {
 
 /// Steps frames (1/60 s each) until `done` answers true or `limit` of wall time has passed;
 /// answers `done()`. The limit only guards against a hang, it is not a speed check.
-inline bool pumpFrames(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(40)) {
+inline bool pumpFrames(const std::function<bool()>& done,
+                       std::chrono::seconds limit = std::chrono::seconds(40)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -31,8 +32,10 @@ inline bool pumpFrames(const std::function<bool()>& done, std::chrono::seconds l
 inline void drainNetwork() {
     for (int quiet = 0; quiet < 3;) {
         engine::App::getInstance().stepFrame(1.0f / 60.0f);
-        if (engine::Http::getInstance().getPendingCount() == 0) ++quiet;
-        else quiet = 0;
+        if (engine::Http::getInstance().getPendingCount() == 0)
+            ++quiet;
+        else
+            quiet = 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -48,7 +51,8 @@ public:
     }
     ~NetworkScratch() {
         drainNetwork();
-        engine::Http::getInstance().setTimeouts(engine::Http::DefaultConnectTimeout, engine::Http::DefaultTotalTimeout);
+        engine::Http::getInstance().setTimeouts(engine::Http::DefaultConnectTimeout,
+                                                engine::Http::DefaultTotalTimeout);
     }
     const ScratchDir& dir() const { return scratch_; }
 

@@ -37,7 +37,9 @@ protected:
         network_.reset();
         server_.reset();
     }
-    std::string remoteUrl() const { return server_->getBaseUrl() + "/apps/com.veltrix.ringshot.android.json"; }
+    std::string remoteUrl() const {
+        return server_->getBaseUrl() + "/apps/com.veltrix.ringshot.android.json";
+    }
 
     std::unique_ptr<ringshot_server::ApiServer> server_;
     std::unique_ptr<NetworkScratch> network_;
@@ -54,7 +56,8 @@ TEST_F(ServicesAgainstServer, RemoteSettingsMergeDuringTheRunAndFullyAtTheNextLa
     EXPECT_EQ(firstRun.getValueForKeyPath({"skips_per_day_for_invite"}).asInt(), 3);
     EXPECT_TRUE(log.contains("  ads_settings"));
     EXPECT_TRUE(log.contains("  skips_per_day_for_invite"));
-    for (const std::string& key : BaseAppSettings::PROTECTED_REMOTE_KEYS) EXPECT_FALSE(log.contains("  " + key)) << key;
+    for (const std::string& key : BaseAppSettings::PROTECTED_REMOTE_KEYS)
+        EXPECT_FALSE(log.contains("  " + key)) << key;
     EXPECT_TRUE(FileUrlCache::getInstance()->hasCachedDataForUrl(remoteUrl()));
 
     // The next launch starts from the cached copy before the network is asked again.

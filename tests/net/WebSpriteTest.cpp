@@ -38,8 +38,8 @@ protected:
     /// A PNG of the given size on the server; answers its URL.
     std::string servePng(const std::string& name, int width, int height) {
         const std::vector<uint8_t> png = engine::Image(width, height).encodePng();
-        std::ofstream(data_.path() + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                                        static_cast<std::streamsize>(png.size()));
+        std::ofstream(data_.path() + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
         return server_->getBaseUrl() + "/" + name;
     }
     /// Runs frames until no download is in flight.
@@ -107,14 +107,16 @@ struct KeptCase {
     const char* logged;  // "" = nothing logged by the sprite
 };
 
-class WebSpriteKeepsItsPicture : public WebSpriteAgainstServer, public ::testing::WithParamInterface<KeptCase> {};
+class WebSpriteKeepsItsPicture : public WebSpriteAgainstServer,
+                                 public ::testing::WithParamInterface<KeptCase> {};
 
 TEST_P(WebSpriteKeepsItsPicture, WhenTheDownloadGivesNothingToShow) {
     const KeptCase& c = GetParam();
     std::ofstream(data_.path() + "/picture.png") << c.body;
     if (c.status) server_->injectStatus("/picture.png", c.status);
     engine::RefPtr<WebSprite> sprite = WebSprite::create();
-    engine::RefPtr<engine::Texture2D> placeholder = engine::Texture2D::createWithImage(engine::Image(30, 20), 1);
+    engine::RefPtr<engine::Texture2D> placeholder =
+        engine::Texture2D::createWithImage(engine::Image(30, 20), 1);
     sprite->setTexture(placeholder.get());
     LogCapture log;
     sprite->setImageUrl(server_->getBaseUrl() + "/picture.png", {60, 60});
@@ -130,10 +132,11 @@ TEST_P(WebSpriteKeepsItsPicture, WhenTheDownloadGivesNothingToShow) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WebSpriteKeepsItsPicture,
-                         ::testing::Values(KeptCase{"server_error", 500, "", ""}, KeptCase{"not_found", 404, "", ""},
-                                           KeptCase{"not_a_png", 0, "<html>oops</html>", "Warning: WebSprite cannot show "}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, WebSpriteKeepsItsPicture,
+    ::testing::Values(KeptCase{"server_error", 500, "", ""}, KeptCase{"not_found", 404, "", ""},
+                      KeptCase{"not_a_png", 0, "<html>oops</html>", "Warning: WebSprite cannot show "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebSpriteAgainstServer, DestroyedBeforeTheDownloadCompletes) {
     const std::string url = servePng("slow.png", 64, 64);

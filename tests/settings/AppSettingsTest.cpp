@@ -25,12 +25,16 @@ std::unique_ptr<BaseAppSettings> settingsFrom(const OfflineScratch& scratch, con
 
 TEST(BaseAppSettings, RefreshReplacesAWholeTopLevelMap) {
     OfflineScratch scratch;
-    auto settings = settingsFrom(scratch, R"({"ads_settings": {"interstitial_min_events_count": 3, "min_interval_b_interstitials": 30}})");
+    auto settings = settingsFrom(
+        scratch,
+        R"({"ads_settings": {"interstitial_min_events_count": 3, "min_interval_b_interstitials": 30}})");
     EXPECT_EQ(settings->getInterstitialMinEventsCount(), 3);
     LogCapture log;
-    settings->loadFromFile(scratch.write("remote.json", R"({"ads_settings": {"min_interval_b_interstitials": 90}})"), false);
+    settings->loadFromFile(
+        scratch.write("remote.json", R"({"ads_settings": {"min_interval_b_interstitials": 90}})"), false);
     EXPECT_EQ(settings->getInterstitialMinEventsCount(), 5);
-    EXPECT_EQ(settings->getValueForKeyPath({"ads_settings", "min_interval_b_interstitials"}).asDouble(), 90.0);
+    EXPECT_EQ(settings->getValueForKeyPath({"ads_settings", "min_interval_b_interstitials"}).asDouble(),
+              90.0);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Merge keys into settings:", "  ads_settings"}));
 }
 
@@ -40,7 +44,8 @@ TEST_P(ProtectedKeys, KeepTheirValueWhenUntrustedAndChangeWhenTrusted) {
     const std::string key = GetParam();
     OfflineScratch scratch;
     auto settings = settingsFrom(scratch, R"({")" + key + R"(": {"id": "shipped"}, "rate_url": "old"})");
-    const std::string remote = scratch.write("remote.json", R"({")" + key + R"(": {"id": "remote"}, "rate_url": "new"})");
+    const std::string remote =
+        scratch.write("remote.json", R"({")" + key + R"(": {"id": "remote"}, "rate_url": "new"})");
     LogCapture log;
     settings->loadFromFile(remote, false);
     EXPECT_EQ(settings->getStringValueForKeyPath({key, "id"}), "shipped");
@@ -51,19 +56,21 @@ TEST_P(ProtectedKeys, KeepTheirValueWhenUntrustedAndChangeWhenTrusted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProtectedKeys,
-                         ::testing::Values("admob", "chartboost", "adcolony", "unityads", "cross_promo", "analytics",
-                                           "social"));
+                         ::testing::Values("admob", "chartboost", "adcolony", "unityads", "cross_promo",
+                                           "analytics", "social"));
 
 TEST(BaseAppSettings, ProtectedKeyListIsTheSevenKeys) {
     EXPECT_EQ(BaseAppSettings::PROTECTED_REMOTE_KEYS,
-              (std::vector<std::string>{"admob", "chartboost", "adcolony", "unityads", "cross_promo", "analytics", "social"}));
+              (std::vector<std::string>{"admob", "chartboost", "adcolony", "unityads", "cross_promo",
+                                        "analytics", "social"}));
 }
 
 TEST(BaseAppSettings, CachedCopyFromAnEarlierRunWinsAtStartUp) {
     OfflineScratch scratch;
     const std::string cached = FileUrlCache::getInstance()->getFileCacheForUrl(REMOTE_URL);
     std::ofstream(cached) << R"({"analytics": {"flurry_key": "cached"}, "rate_url": "cached-rate"})";
-    auto settings = settingsFrom(scratch, R"({"analytics": {"flurry_key": "shipped"}, "share_url": "shipped-share"})");
+    auto settings =
+        settingsFrom(scratch, R"({"analytics": {"flurry_key": "shipped"}, "share_url": "shipped-share"})");
     EXPECT_EQ(settings->getStringValueForKeyPath({"analytics", "flurry_key"}), "cached");
     EXPECT_EQ(settings->getRateUrl(), "cached-rate");
     EXPECT_EQ(settings->getShareUrl(), "shipped-share");
@@ -72,7 +79,8 @@ TEST(BaseAppSettings, CachedCopyFromAnEarlierRunWinsAtStartUp) {
 TEST(BaseAppSettings, FirstLoadIsTakenWholeWithoutFilteringOrLog) {
     OfflineScratch scratch;
     LogCapture log;
-    auto settings = settingsFrom(scratch, R"({"analytics": {"flurry_key": "k"}, "social": {"vk_app_id": "1"}})");
+    auto settings =
+        settingsFrom(scratch, R"({"analytics": {"flurry_key": "k"}, "social": {"vk_app_id": "1"}})");
     EXPECT_EQ(settings->getStringValueForKeyPath({"social", "vk_app_id"}), "1");
     EXPECT_FALSE(log.contains("Merge keys"));
 }
@@ -89,26 +97,29 @@ TEST_P(BadSettingsFiles, GiveAnEmptyMapAndOnlyTheMergeLine) {
     OfflineScratch scratch;
     auto settings = settingsFrom(scratch, R"({"rate_url": "kept"})");
     LogCapture log;
-    const std::string path = std::string(GetParam().fileName).empty() ? scratch.dir().file("missing.json")
-                                                                     : scratch.write(GetParam().fileName, GetParam().content);
+    const std::string path = std::string(GetParam().fileName).empty()
+                                 ? scratch.dir().file("missing.json")
+                                 : scratch.write(GetParam().fileName, GetParam().content);
     settings->loadFromFile(path, false);
     EXPECT_EQ(settings->getRateUrl(), "kept");
     EXPECT_EQ(settings->getSettings().size(), 1u);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Merge keys into settings:"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BadSettingsFiles,
-                         ::testing::Values(BadFileCase{"missing_file", "", ""},
-                                           BadFileCase{"json_that_does_not_parse", "broken.json", "{\"rate_url\": "},
-                                           BadFileCase{"json_root_is_an_array", "array.json", "[1, 2]"},
-                                           BadFileCase{"plist_that_is_not_a_plist", "broken.plist", "not xml"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadSettingsFiles,
+    ::testing::Values(BadFileCase{"missing_file", "", ""},
+                      BadFileCase{"json_that_does_not_parse", "broken.json", "{\"rate_url\": "},
+                      BadFileCase{"json_root_is_an_array", "array.json", "[1, 2]"},
+                      BadFileCase{"plist_that_is_not_a_plist", "broken.plist", "not xml"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BaseAppSettings, NonJsonFilesAreReadAsPlistMaps) {
     OfflineScratch scratch;
     auto settings = settingsFrom(scratch, "{}");
     settings->loadFromFile(scratch.write("settings.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict><key>rate_url</key><string>from-plist</string></dict></plist>)"), true);
+<plist version="1.0"><dict><key>rate_url</key><string>from-plist</string></dict></plist>)"),
+                           true);
     EXPECT_EQ(settings->getRateUrl(), "from-plist");
 }
 
@@ -158,23 +169,34 @@ auto pathValue(std::vector<std::string> keys, std::string fallback, Convert conv
 INSTANTIATE_TEST_SUITE_P(
     Table, Readers,
     ::testing::Values(
-        ReaderCase{"video_chance", [](const BaseAppSettings& s) { return number(s.getAppodealVideoChance()); }, "-1", "0.25"},
+        ReaderCase{"video_chance",
+                   [](const BaseAppSettings& s) { return number(s.getAppodealVideoChance()); }, "-1", "0.25"},
         ReaderCase{"interstitial_min_events_count",
-                   [](const BaseAppSettings& s) { return std::to_string(s.getInterstitialMinEventsCount()); }, "5", "3"},
+                   [](const BaseAppSettings& s) { return std::to_string(s.getInterstitialMinEventsCount()); },
+                   "5", "3"},
         ReaderCase{"min_interval_b_interstitials",
-                   pathValue({"ads_settings", "min_interval_b_interstitials"}, "60", [](const engine::Variant& v) { return number(v.asDouble()); }),
+                   pathValue({"ads_settings", "min_interval_b_interstitials"}, "60",
+                             [](const engine::Variant& v) { return number(v.asDouble()); }),
                    "60", "75"},
         ReaderCase{"min_interval_from_app_launch",
-                   pathValue({"ads_settings", "min_interval_from_app_launch"}, "45", [](const engine::Variant& v) { return number(v.asDouble()); }),
+                   pathValue({"ads_settings", "min_interval_from_app_launch"}, "45",
+                             [](const engine::Variant& v) { return number(v.asDouble()); }),
                    "45", "12.5"},
-        ReaderCase{"ads_on_victory",
-                   pathValue({"ads_on_victory"}, "false", [](const engine::Variant& v) { return std::string(v.asBool() ? "true" : "false"); }),
-                   "false", "true"},
+        ReaderCase{
+            "ads_on_victory",
+            pathValue({"ads_on_victory"}, "false",
+                      [](const engine::Variant& v) { return std::string(v.asBool() ? "true" : "false"); }),
+            "false", "true"},
         ReaderCase{"skip_for_video_chance",
-                   pathValue({"skip_for_video_chance"}, "0.1", [](const engine::Variant& v) { return number(v.asFloat()); }), "0.1", "0.5"},
+                   pathValue({"skip_for_video_chance"}, "0.1",
+                             [](const engine::Variant& v) { return number(v.asFloat()); }),
+                   "0.1", "0.5"},
         ReaderCase{"skips_per_day_for_invite",
-                   pathValue({"skips_per_day_for_invite"}, "2", [](const engine::Variant& v) { return std::to_string(v.asInt()); }), "2", "7"},
-        ReaderCase{"rate_url_number_as_text", [](const BaseAppSettings& s) { return s.getRateUrl(); }, "", "12"},
+                   pathValue({"skips_per_day_for_invite"}, "2",
+                             [](const engine::Variant& v) { return std::to_string(v.asInt()); }),
+                   "2", "7"},
+        ReaderCase{"rate_url_number_as_text", [](const BaseAppSettings& s) { return s.getRateUrl(); }, "",
+                   "12"},
         ReaderCase{"share_url", [](const BaseAppSettings& s) { return s.getShareUrl(); }, "", "s"},
         ReaderCase{"source_url", pathString({"cross_promo", "source_url"}), "", "u"},
         ReaderCase{"google_analytics_id", pathString({"analytics", "google_analytics_id"}), "", "g"},
@@ -208,7 +230,8 @@ TEST(AppSettings, FirstStartIsTrueOnlyInTheFirstRun) {
 
 TEST(AppSettings, FlagsLiveInUserDefaults) {
     OfflineScratch scratch;
-    AppSettings settings(REMOTE_URL, scratch.write("shipped.json", R"({"game_center": {"main_leaderboard": "board"}})"));
+    AppSettings settings(REMOTE_URL,
+                         scratch.write("shipped.json", R"({"game_center": {"main_leaderboard": "board"}})"));
     EXPECT_TRUE(settings.isVolumeEnabled());
     EXPECT_FALSE(settings.isAlreadyRated());
     settings.seVolumeEnabled(false);
@@ -238,17 +261,26 @@ struct SchemaKey {
 
 TEST(ShippedSettings, HaveEveryKeyOfTheSchema) {
     using T = engine::Variant::Type;
-    const std::vector<SchemaKey> schema = {
-        {{"analytics", "google_analytics_id"}, T::String}, {{"analytics", "flurry_key"}, T::String},
-        {{"appodeal", "app_id"}, T::String}, {{"appodeal", "video_chance"}, T::Double},
-        {{"ads_settings", "interstitial_min_events_count"}, T::Integer},
-        {{"ads_settings", "min_interval_b_interstitials"}, T::Double},
-        {{"ads_settings", "min_interval_from_app_launch"}, T::Double}, {{"ads_on_victory"}, T::Boolean},
-        {{"cross_promo", "source_url"}, T::String}, {{"social", "vk_app_id"}, T::String},
-        {{"social", "facebook_invite_link"}, T::String}, {{"skip_for_video_chance"}, T::Double},
-        {{"skips_per_day_for_invite"}, T::Integer}, {{"rate_url"}, T::String}, {{"share_url"}, T::String},
-        {{"game_center", "main_leaderboard"}, T::String}, {{"admob"}, T::Map}, {{"chartboost"}, T::Map},
-        {{"adcolony"}, T::Map}, {{"unityads"}, T::Map}};
+    const std::vector<SchemaKey> schema = {{{"analytics", "google_analytics_id"}, T::String},
+                                           {{"analytics", "flurry_key"}, T::String},
+                                           {{"appodeal", "app_id"}, T::String},
+                                           {{"appodeal", "video_chance"}, T::Double},
+                                           {{"ads_settings", "interstitial_min_events_count"}, T::Integer},
+                                           {{"ads_settings", "min_interval_b_interstitials"}, T::Double},
+                                           {{"ads_settings", "min_interval_from_app_launch"}, T::Double},
+                                           {{"ads_on_victory"}, T::Boolean},
+                                           {{"cross_promo", "source_url"}, T::String},
+                                           {{"social", "vk_app_id"}, T::String},
+                                           {{"social", "facebook_invite_link"}, T::String},
+                                           {{"skip_for_video_chance"}, T::Double},
+                                           {{"skips_per_day_for_invite"}, T::Integer},
+                                           {{"rate_url"}, T::String},
+                                           {{"share_url"}, T::String},
+                                           {{"game_center", "main_leaderboard"}, T::String},
+                                           {{"admob"}, T::Map},
+                                           {{"chartboost"}, T::Map},
+                                           {{"adcolony"}, T::Map},
+                                           {{"unityads"}, T::Map}};
     for (const char* file : {R::APP_SETTINGS_ANDROID, R::APP_SETTINGS_IOS}) {
         std::ifstream stream(testing_support::resourcesDir() + "/" + file);
         const std::string text((std::istreambuf_iterator<char>(stream)), {});
@@ -256,10 +288,13 @@ TEST(ShippedSettings, HaveEveryKeyOfTheSchema) {
         ASSERT_TRUE(root.isMap()) << file;
         for (const SchemaKey& key : schema) {
             const engine::Variant* value = &root;
-            for (const std::string& part : key.path) value = value->isMap() ? &value->asMap().at(part) : &engine::Variant::Null;
+            for (const std::string& part : key.path)
+                value = value->isMap() ? &value->asMap().at(part) : &engine::Variant::Null;
             EXPECT_EQ(value->getType(), key.type) << file << " " << key.path.back();
         }
-        EXPECT_TRUE(root.asMap().at("cross_promo").asMap().at("source_url").asString().starts_with("https://")) << file;
+        EXPECT_TRUE(
+            root.asMap().at("cross_promo").asMap().at("source_url").asString().starts_with("https://"))
+            << file;
     }
 }
 

@@ -33,16 +33,20 @@ public:
 
 class RecordingProvider : public AnalyticsProvider {
 public:
-    void sendEvent(const std::string& c, const std::string& a, const std::string& l) override { events.push_back(c + "|" + a + "|" + l); }
-    void sendEvent(const std::string& c, const std::string& a, const std::string& l, int32_t) override { sendEvent(c, a, l); }
+    void sendEvent(const std::string& c, const std::string& a, const std::string& l) override {
+        events.push_back(c + "|" + a + "|" + l);
+    }
+    void sendEvent(const std::string& c, const std::string& a, const std::string& l, int32_t) override {
+        sendEvent(c, a, l);
+    }
     void trackScreenView(const std::string&) override {}
     std::vector<std::string> events;
 };
 
 std::string entry(const std::string& id, const std::string& extra = "") {
     return R"({"entry_id": ")" + id + R"(", "name": "Game )" + id + R"(", "about": "About )" + id +
-           R"(", "android_package_name": "com.test.)" + id + R"(", "android_store_url": "https://store.test/)" + id + "\"" +
-           extra + "}";
+           R"(", "android_package_name": "com.test.)" + id +
+           R"(", "android_store_url": "https://store.test/)" + id + "\"" + extra + "}";
 }
 
 class CrossPromo : public ::testing::Test {
@@ -57,7 +61,9 @@ protected:
     }
     static CrossPromoKit* kit() { return CrossPromoKit::getInstance(); }
     void writeCatalogue(const std::string& base, const std::string& json) {
-        std::ofstream(FileUrlCache::getInstance()->getFileCacheForUrl(FilePath::appendPathComponent(base, "info.json"))) << json;
+        std::ofstream(
+            FileUrlCache::getInstance()->getFileCacheForUrl(FilePath::appendPathComponent(base, "info.json")))
+            << json;
     }
     void start(const std::string& json, const std::string& base = BASE) {
         writeCatalogue(base, json);
@@ -77,10 +83,13 @@ protected:
 
 TEST_F(CrossPromo, KeepsValidEntriesInCatalogueOrder) {
     LogCapture log;
-    start("[" + entry("a") + R"(, 42, "text", {"entry_id": "b", "name": "B", "android_package_name": "p", "android_store_url": "u"}, )" +
-          entry("c") + "]");
+    start(
+        "[" + entry("a") +
+        R"(, 42, "text", {"entry_id": "b", "name": "B", "android_package_name": "p", "android_store_url": "u"}, )" +
+        entry("c") + "]");
     EXPECT_EQ(ids(kit()->getApps()), (std::vector<std::string>{"a", "c"}));
-    EXPECT_EQ(log.count("Warning: find incorrect definition for app in CrossPromoKit"), 2u);  // read twice: cache, then refresh
+    EXPECT_EQ(log.count("Warning: find incorrect definition for app in CrossPromoKit"),
+              2u);  // read twice: cache, then refresh
     EXPECT_EQ(kit()->getApps()[0]->getFields().at("android_store_url").asString(), "https://store.test/a");
 }
 
@@ -168,7 +177,8 @@ TEST_F(CrossPromo, RandomPickShufflesWithTheSystemGenerator) {
         // Expected: for i = 1 .. n-1 swap element i with element (r mod (i + 1)).
         srand48(seed);
         std::vector<std::string> order = {"a", "c", "d"};
-        for (size_t i = 1; i < order.size(); ++i) std::swap(order[i], order[static_cast<size_t>(lrand48()) % (i + 1)]);
+        for (size_t i = 1; i < order.size(); ++i)
+            std::swap(order[i], order[static_cast<size_t>(lrand48()) % (i + 1)]);
         srand48(seed);
         const auto picked = kit()->getRandomNotInstalledApp();
         ASSERT_NE(picked, nullptr);
@@ -205,9 +215,12 @@ TEST_P(LocalizedTexts, PreferTheLanguageSuffix) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LocalizedTexts,
     ::testing::Values(
-        LocalizedCase{"russian_suffix_wins", "ru", R"("name": "Orbit", "name_ru": "Орбита", "about": "A", "about_ru": "Б")", "Орбита", "Б"},
+        LocalizedCase{"russian_suffix_wins", "ru",
+                      R"("name": "Orbit", "name_ru": "Орбита", "about": "A", "about_ru": "Б")", "Орбита",
+                      "Б"},
         LocalizedCase{"plain_key_without_suffix", "ru", R"("name": "Orbit", "about": "A")", "Orbit", "A"},
-        LocalizedCase{"english_ignores_russian", "en", R"("name": "Orbit", "name_ru": "Орбита", "about": "A")", "Orbit", "A"},
+        LocalizedCase{"english_ignores_russian", "en",
+                      R"("name": "Orbit", "name_ru": "Орбита", "about": "A")", "Orbit", "A"},
         LocalizedCase{"neither_gives_the_default", "ru", R"("entry_id": "x")", "Noname", "No description"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -226,17 +239,19 @@ TEST_P(JoinedUrls, HaveNoDoubledSlashes) {
     ASSERT_EQ(kit()->getApps().size(), 1u);
     EXPECT_EQ(kit()->getApps()[0]->getUrlForResource("banner.png"), c.bannerUrl);
     EXPECT_EQ(kit()->getFullPathForCacheFile(), FileUrlCache::getInstance()->getFileCacheForUrl(c.infoUrl));
-    EXPECT_EQ(kit()->getApps()[0]->getResourceLocalPath("banner.png"), FileUrlCache::getInstance()->getFileCacheForUrl(c.bannerUrl));
+    EXPECT_EQ(kit()->getApps()[0]->getResourceLocalPath("banner.png"),
+              FileUrlCache::getInstance()->getFileCacheForUrl(c.bannerUrl));
     EXPECT_FALSE(kit()->getApps()[0]->isResourceDownloaded("banner.png"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, JoinedUrls,
-    ::testing::Values(UrlCase{"without_slash", "http://h.test.invalid/apps/promo", "http://h.test.invalid/apps/promo/info.json",
-                              "http://h.test.invalid/apps/promo/orbit2/banner.png"},
-                      UrlCase{"with_slash", "http://h.test.invalid/apps/promo/", "http://h.test.invalid/apps/promo/info.json",
-                              "http://h.test.invalid/apps/promo/orbit2/banner.png"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, JoinedUrls,
+                         ::testing::Values(UrlCase{"without_slash", "http://h.test.invalid/apps/promo",
+                                                   "http://h.test.invalid/apps/promo/info.json",
+                                                   "http://h.test.invalid/apps/promo/orbit2/banner.png"},
+                                           UrlCase{"with_slash", "http://h.test.invalid/apps/promo/",
+                                                   "http://h.test.invalid/apps/promo/info.json",
+                                                   "http://h.test.invalid/apps/promo/orbit2/banner.png"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CrossPromo, StorePageAndMissingFields) {
     CrossPromoKit::AppInfo full(JsonValueConverter::fromJsonString(entry("a")).asMap(), BASE);
@@ -248,8 +263,9 @@ TEST_F(CrossPromo, StorePageAndMissingFields) {
     bare.showInAppStore();
     EXPECT_FALSE(bare.isInstalled());
     EXPECT_EQ(opened.size(), 1u);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"CrossPromoKit: undefined url for play google",
-                                                   "CrossPromoKit: android_package_name not provided for app z"}));
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"CrossPromoKit: undefined url for play google",
+                                        "CrossPromoKit: android_package_name not provided for app z"}));
 }
 
 }  // namespace

@@ -44,15 +44,16 @@ TEST_P(LanguageChoice, PicksTheCodeOrFallsBack) {
     EXPECT_EQ(localization.getLanguage(), c.chosen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LanguageChoice,
-                         ::testing::Values(ChoiceCase{"russian", {"en", "ru"}, "ru", "ru"},
-                                           ChoiceCase{"english", {"en", "ru"}, "en", "en"},
-                                           ChoiceCase{"german_falls_back_to_english", {"en", "ru"}, "de", "en"},
-                                           ChoiceCase{"empty_code", {"en", "ru"}, "", "en"},
-                                           ChoiceCase{"regional_code_does_not_match", {"en", "ru"}, "ru-RU", "en"},
-                                           ChoiceCase{"case_sensitive", {"en", "ru"}, "RU", "en"},
-                                           ChoiceCase{"no_english_takes_the_first", {"ru"}, "de", "ru"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, LanguageChoice,
+    ::testing::Values(ChoiceCase{"russian", {"en", "ru"}, "ru", "ru"},
+                      ChoiceCase{"english", {"en", "ru"}, "en", "en"},
+                      ChoiceCase{"german_falls_back_to_english", {"en", "ru"}, "de", "en"},
+                      ChoiceCase{"empty_code", {"en", "ru"}, "", "en"},
+                      ChoiceCase{"regional_code_does_not_match", {"en", "ru"}, "ru-RU", "en"},
+                      ChoiceCase{"case_sensitive", {"en", "ru"}, "RU", "en"},
+                      ChoiceCase{"no_english_takes_the_first", {"ru"}, "de", "ru"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Localization, NoLanguagesWarnsAndLeavesTheTableEmpty) {
     Languages languages({});
@@ -81,8 +82,9 @@ TEST_P(MissingTexts, WarnWithLanguageAndKeyPathAndGiveTheDefault) {
     Localization localization("ru");
     LogCapture log;
     EXPECT_EQ(localization.getString(GetParam().keyPath, "default"), "default");
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"WARNING: Localization ru - value for keyPath " + GetParam().keyPath +
-                                                   " not convertible to string or doesn't exist"}));
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"WARNING: Localization ru - value for keyPath " + GetParam().keyPath +
+                                        " not convertible to string or doesn't exist"}));
     EXPECT_EQ(localization.getFormattedString(GetParam().keyPath, 3), "");
 }
 
@@ -154,23 +156,40 @@ struct TableKey {
 };
 
 TEST(StringTables, EveryKeyInBothLanguagesWithTheFieldsTheScreensFormat) {
-    const std::vector<TableKey> keys = {
-        {R::Strings::Menu::VAL, false}, {R::Strings::Menu::SKIP, false}, {R::Strings::Menu::LEVEL_NUMBER, true},
-        {R::Strings::Menu::LEVELS, false}, {R::Strings::Levels::VAL, false}, {R::Strings::Levels::TITLE, false},
-        {R::Strings::SkipLevelDialog::VAL, false}, {R::Strings::SkipLevelDialog::CANCEL, false},
-        {R::Strings::SkipLevelDialog::MESSAGE, false}, {R::Strings::SkipLevelDialog::TITLE, false},
-        {R::Strings::RateDialog::VAL, false}, {R::Strings::RateDialog::MESSAGE, false},
-        {R::Strings::RateDialog::BUTTON_TITLE, false}, {R::Strings::RateDialog::TITLE, false},
-        {R::Strings::CrossPromoDialog::VAL, false}, {R::Strings::CrossPromoDialog::BUTTON_TITLE, false},
-        {R::Strings::CrossPromoDialog::TITLE, false}, {R::Strings::Share::VAL, false},
-        {R::Strings::Share::SIMPLE_SHARE_MESSAGE, true}, {R::Strings::Share::DIRECT_TITLE, false},
-        {R::Strings::Share::DIRECT_MESSAGE, true}, {R::Strings::LocalNotification::VAL, false},
-        {R::Strings::LocalNotification::ACTION, false}, {R::Strings::LocalNotification::MESSAGE, false},
-        {R::Strings::Hints::VAL, false}, {R::Strings::Hints::MIRT, false}, {R::Strings::Hints::DOUBLE_ORBIT, false},
-        {R::Strings::Hints::RADIUS_CHANGE, false}, {R::Strings::Hints::SNIPE_THEM_OUT, false},
-        {R::Strings::Hints::SPEED_CHANGE_BY_TAP, false}, {R::Strings::Hints::TRIPLE_ORBIT, false},
-        {R::Strings::Hints::DIRECTION_CHANGE, false}, {R::Strings::Hints::FOURTH_ORBIT, false},
-        {R::Strings::Hints::SPEED_CHANGE, false}};
+    const std::vector<TableKey> keys = {{R::Strings::Menu::VAL, false},
+                                        {R::Strings::Menu::SKIP, false},
+                                        {R::Strings::Menu::LEVEL_NUMBER, true},
+                                        {R::Strings::Menu::LEVELS, false},
+                                        {R::Strings::Levels::VAL, false},
+                                        {R::Strings::Levels::TITLE, false},
+                                        {R::Strings::SkipLevelDialog::VAL, false},
+                                        {R::Strings::SkipLevelDialog::CANCEL, false},
+                                        {R::Strings::SkipLevelDialog::MESSAGE, false},
+                                        {R::Strings::SkipLevelDialog::TITLE, false},
+                                        {R::Strings::RateDialog::VAL, false},
+                                        {R::Strings::RateDialog::MESSAGE, false},
+                                        {R::Strings::RateDialog::BUTTON_TITLE, false},
+                                        {R::Strings::RateDialog::TITLE, false},
+                                        {R::Strings::CrossPromoDialog::VAL, false},
+                                        {R::Strings::CrossPromoDialog::BUTTON_TITLE, false},
+                                        {R::Strings::CrossPromoDialog::TITLE, false},
+                                        {R::Strings::Share::VAL, false},
+                                        {R::Strings::Share::SIMPLE_SHARE_MESSAGE, true},
+                                        {R::Strings::Share::DIRECT_TITLE, false},
+                                        {R::Strings::Share::DIRECT_MESSAGE, true},
+                                        {R::Strings::LocalNotification::VAL, false},
+                                        {R::Strings::LocalNotification::ACTION, false},
+                                        {R::Strings::LocalNotification::MESSAGE, false},
+                                        {R::Strings::Hints::VAL, false},
+                                        {R::Strings::Hints::MIRT, false},
+                                        {R::Strings::Hints::DOUBLE_ORBIT, false},
+                                        {R::Strings::Hints::RADIUS_CHANGE, false},
+                                        {R::Strings::Hints::SNIPE_THEM_OUT, false},
+                                        {R::Strings::Hints::SPEED_CHANGE_BY_TAP, false},
+                                        {R::Strings::Hints::TRIPLE_ORBIT, false},
+                                        {R::Strings::Hints::DIRECTION_CHANGE, false},
+                                        {R::Strings::Hints::FOURTH_ORBIT, false},
+                                        {R::Strings::Hints::SPEED_CHANGE, false}};
     Languages languages({"en", "ru"});
     for (const char* code : {"en", "ru"}) {
         Localization localization(code);
@@ -179,7 +198,9 @@ TEST(StringTables, EveryKeyInBothLanguagesWithTheFieldsTheScreensFormat) {
         for (const TableKey& key : keys) {
             const std::string text = localization.getString(key.keyPath);
             EXPECT_FALSE(text.empty()) << code << " " << key.keyPath;
-            const size_t fields = text.find("{}") == std::string::npos ? 0 : 1 + (text.find("{}", text.find("{}") + 2) != std::string::npos);
+            const size_t fields = text.find("{}") == std::string::npos
+                                      ? 0
+                                      : 1 + (text.find("{}", text.find("{}") + 2) != std::string::npos);
             EXPECT_EQ(fields, key.formatted ? 1u : 0u) << code << " " << key.keyPath << ": " << text;
             if (key.formatted) {
                 EXPECT_NE(localization.getFormattedString(key.keyPath, 57).find("57"), std::string::npos);
