@@ -851,7 +851,8 @@ Node* LayoutFileParser::read(const std::string& text, const Size& box, const Siz
         fail("", "invalid JSON at offset " + std::to_string(document.GetErrorOffset()) + ": " +
                      rapidjson::GetParseError_En(document.GetParseError()));
     if (!document.IsObject()) fail("", "the document must be an object");
-    for (auto it = document.MemberBegin(); it != document.MemberEnd(); ++it) {
+    const Json& top = document;
+    for (auto it = top.MemberBegin(); it != top.MemberEnd(); ++it) {
         std::string key(it->name.GetString(), it->name.GetStringLength());
         if (key != "format" && key != "version" && key != "root" && key != "timelines" && key != "autoplay")
             fail("", "unknown top-level property " + inQuotes(key));
