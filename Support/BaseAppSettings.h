@@ -10,15 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "AdsSettings.h"
 #include "engine/base/Variant.h"
 
-class BaseAppSettings {
+class BaseAppSettings : public Advertise::AdsSettings {
 public:
     /// Top-level keys a refresh during the run never replaces.
     static const std::vector<std::string> PROTECTED_REMOTE_KEYS;
 
     BaseAppSettings(const std::string& remoteUrl, const std::string& localFile);
-    virtual ~BaseAppSettings() = default;
+    ~BaseAppSettings() override = default;
     BaseAppSettings(const BaseAppSettings&) = delete;
     BaseAppSettings& operator=(const BaseAppSettings&) = delete;
 
@@ -29,7 +30,7 @@ public:
     void refreshSettingsFromUrl(const std::string& url);
 
     /// A copy of the value at the key path, or null.
-    engine::Variant getValueForKeyPath(const std::vector<std::string>& keys) const;
+    engine::Variant getValueForKeyPath(const std::vector<std::string>& keys) const override;
     engine::Variant getValueForKey(const std::string& key) const;
     /// The value as a string; "" for null, maps and vectors.
     std::string getStringValueForKeyPath(const std::vector<std::string>& keys) const;
@@ -39,7 +40,7 @@ public:
     /// "appodeal" / "video_chance", or -1.
     float getAppodealVideoChance() const;
     /// "ads_settings" / "interstitial_min_events_count", or 5.
-    int getInterstitialMinEventsCount() const;
+    int getInterstitialMinEventsCount() const override;
 
     const engine::VariantMap& getSettings() const { return settings; }
 

@@ -6,12 +6,16 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AdsManager.h"
 #include "Analytics.h"
 #include "AppodealAds.h"
 #include "AppodealBanner.h"
+#include "AppSettings.h"
 #include "AppodealInterstitial.h"
+#include "CrossPromoKit.h"
+#include "CrossPromoRewarder.h"
 #include "Facebook.h"
 #include "FlurryAnalytics.h"
 #include "GameCenter.h"
@@ -23,19 +27,23 @@
 
 namespace {
 
-// Service identifiers from the application settings. No settings object is attached yet, so
-// every service starts with the empty identifier, exactly as with an empty settings file.
-std::string settingString(std::initializer_list<const char*>) { return {}; }
-// "appodeal" / "video_chance" with its default: the SDK chooses the kind of interstitial.
-float appodealVideoChance() { return -1.0f; }
-
 void wireServices() {
+    // The first call builds the settings: shipped file, cached remote copy, then the refresh.
+    std::shared_ptr<AppSettings> settings = AppSettings::getInstance();
+    // Missing identifiers are passed on as empty strings.
+    auto settingString = [&](std::initializer_list<const char*> keys) {
+        return settings->getStringValueForKeyPath(std::vector<std::string>(keys.begin(), keys.end()));
+    };
+
     GoogleAnalytics::getInstance()->startWithTrackerId(settingString({"analytics", "google_analytics_id"}));
     FlurryAnalytics::getInstance()->startSession(settingString({"analytics", "flurry_key"}));
     Analytics::getInstance()->addProvider(std::make_shared<GoogleAnalytics::Provider>(GoogleAnalytics::getInstance()));
     Analytics::getInstance()->addProvider(std::make_shared<FlurryAnalytics::Provider>());
 
     GameKit::GameCenter::getInstance()->start();
+
+    CrossPromoKit::getInstance()->startWithBaseUrl(settingString({"cross_promo", "source_url"}),
+                                                   std::make_shared<CrossPromoRewarder>());
 
     NotificationsManager::instance = NotificationsManager::create(std::make_shared<NotificationHandler>(), false);
     NotificationsManager::instance->cancelLocalNotifications();  // a reminder from an earlier run
@@ -48,7 +56,8 @@ void wireServices() {
     std::shared_ptr<AdsManager> ads = AdsManager::getInstance();
     ads->setBannerProvider(std::make_shared<Advertise::AppodealBanner>());
     auto scheduler = std::make_shared<Advertise::InterstitialScheduler>();
-    scheduler->interstitial = std::make_shared<Advertise::AppodealInterstitial>(appodealVideoChance());
+    scheduler->interstitial = std::make_shared<Advertise::AppodealInterstitial>(settings->getAppodealVideoChance());
+    scheduler->settings = settings;
     ads->setInterstitialScheduler(scheduler);
 }
 

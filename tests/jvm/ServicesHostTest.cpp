@@ -14,6 +14,7 @@
 #include "AndroidAdMobBanner.h"
 #include "AndroidAdMobInterstitial.h"
 #include "AndroidNotificationsManager.h"
+#include "AppSettings.h"
 #include "AppodealInterstitial.h"
 #include "GameCenter.h"
 #include "JniSupport.h"
@@ -36,23 +37,23 @@ protected:
 TEST(Startup, TheActivityWiresEveryServiceInOrder) {
     EXPECT_EQ(jvm_test::startupEvents(), (std::vector<std::string>{
         R"({"class":"MultiplexerActivity","method":"onCreate","args":[]})",
-        R"({"class":"GoogleAnalyticsManager","method":"startWithTrackerId","args":[""]})",
-        R"({"class":"FlurryAnalytics","method":"init","args":[""]})",
+        R"({"class":"GoogleAnalyticsManager","method":"startWithTrackerId","args":["UA-58311906-4"]})",
+        R"({"class":"FlurryAnalytics","method":"init","args":["R7QK2M9XW4PZC8VNB3TD"]})",
         R"({"class":"GameCenterManager","method":"init","args":[]})",
         R"({"class":"NotificationsScheduler","method":"cancelLocalNotifications","args":[],"outcome":"0 cancelled"})",
         R"({"class":"FacebookManager","method":"init","args":[]})",
         R"({"class":"VkManager","method":"init","args":[]})",
-        R"({"class":"AppodealManager","method":"initialize","args":[""]})",
+        R"({"class":"AppodealManager","method":"initialize","args":["5f2c1a9e0d7b4c38a6e1f09b72d45c8e3a61b0d9f4e27c15"]})",
     }));
     ASSERT_EQ(Analytics::getInstance()->getProviders().size(), 2u);
     EXPECT_NE(NotificationsManager::instance, nullptr);
     ASSERT_NE(AdsManager::getInstance()->getInterstitialScheduler(), nullptr);
     EXPECT_NE(AdsManager::getInstance()->getBannerProvider(), nullptr);
     auto scheduler = AdsManager::getInstance()->getInterstitialScheduler();
-    EXPECT_EQ(scheduler->settings, nullptr) << "no settings object yet: the fallbacks apply";
+    EXPECT_EQ(scheduler->settings, AppSettings::getInstance()) << "the scheduler reads the shared settings";
     auto interstitial = std::dynamic_pointer_cast<Advertise::AppodealInterstitial>(scheduler->interstitial);
     ASSERT_NE(interstitial, nullptr);
-    EXPECT_EQ(interstitial->getVideoChance(), -1.0f);
+    EXPECT_FLOAT_EQ(interstitial->getVideoChance(), 0.3f);  // "appodeal" / "video_chance" as shipped
     EXPECT_GT(ringshot::JvmHost::getStartupMilliseconds(), 0.0);
 }
 
