@@ -9,6 +9,8 @@
 // [SECTION] Static rules
 // [SECTION] The autoplayed game
 // [SECTION] Workers and the command line
+#include <chipmunk/chipmunk.h>
+#include <fcntl.h>
 #include <rapidjson/document.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -321,6 +323,17 @@ int main(int argc, char** argv) {
     if (!verbose) engine::setLogToStderr(false);
     setenv("RINGSHOT_API_BASE", "http://127.0.0.1:9", 0);  // settings refreshes fail at once, offline
 
+    {
+        // Chipmunk announces itself on stdout with the first space; keep the report to our lines.
+        std::fflush(stdout);
+        int saved = dup(1), null = open("/dev/null", O_WRONLY);
+        if (saved >= 0 && null >= 0) dup2(null, 1);
+        cpSpaceFree(cpSpaceNew());
+        std::fflush(stdout);
+        if (saved >= 0) dup2(saved, 1);
+        if (saved >= 0) close(saved);
+        if (null >= 0) close(null);
+    }
     const auto started = std::chrono::steady_clock::now();
     jobs = std::min<int>(jobs, int(levels.size()));
     // Each worker is a process of its own (the engine is single-threaded); it takes every jobs-th
