@@ -1,0 +1,102 @@
+#include "GameApplication.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "AdsManager.h"
+#include "CrossPromoKit.h"
+#include "GameScene.h"
+#include "LayoutButton.h"
+#include "Localization.h"
+#include "NotificationsManager.h"
+#include "ProgressHUD.h"
+#include "Pseudo3DNode.h"
+#include "R.h"
+#include "WebSprite.h"
+#include "engine/base/Log.h"
+#include "engine/layout/NodeLoaderLibrary.h"
+#include "engine/platform/Audio.h"
+#include "engine/platform/Display.h"
+#include "engine/platform/Files.h"
+
+GameApplication* GameApplication::getInstance() {
+    static GameApplication* application = new GameApplication();
+    return application;
+}
+
+bool GameApplication::applicationDidFinishLaunching() {
+    Localization::sAvailableLanguages = {"en", "ru"};
+
+    engine::App& app = engine::App::getInstance();
+    app.setDisplayStats(false);
+    app.setAnimationInterval(1.0 / 60.0);
+    engine::Display& display = engine::Display::getInstance();
+    display.setDesignResolutionSize(DESIGN_WIDTH, DESIGN_HEIGHT, engine::ResolutionPolicy::FixedWidth);
+    setupScaleFactor(DESIGN_WIDTH);
+    registerCustomNodeLoaders();
+
+    // The main menu belongs to the screens, which this build does not have yet: the player goes
+    // straight to the current level.
+    app.runWithScene(GameScene::createScene(false));
+
+    AdsManager::getInstance()->presentBanner(0.5f, 0.0f, 0.0f);
+    engine::Audio::getInstance().playBackgroundMusic(R::Audio::MUSIC, true);
+    return true;
+}
+
+void GameApplication::applicationDidEnterBackground() {
+    engine::App::getInstance().stopAnimation();
+    engine::Audio::getInstance().pauseBackgroundMusic();
+    if (!NotificationsManager::instance) return;
+    auto localization = Localization::getInstance();
+    NotificationsManager::instance->scheduleLocalNotification(
+        localization->getString(R::Strings::LocalNotification::MESSAGE, ""),
+        localization->getString(R::Strings::LocalNotification::ACTION, ""), reminderDelayForDraw(lrand48()),
+        engine::VariantMap{{"Key", engine::Variant(1)}});
+}
+
+void GameApplication::applicationWillEnterForeground() {
+    engine::App::getInstance().startAnimation();
+    engine::Audio::getInstance().resumeBackgroundMusic();
+    if (NotificationsManager::instance) NotificationsManager::instance->cancelLocalNotifications();
+    CrossPromoKit::getInstance()->makeRewards();
+}
+
+int32_t GameApplication::reminderDelayForDraw(long draw) {
+    return static_cast<int32_t>((draw % 4) * 86400 + 345600);
+}
+
+std::vector<std::string> GameApplication::resolutionFoldersForFrameWidth(float frameWidthInPixels, float designWidth,
+                                                                         float& contentScaleFactor) {
+    // The ratio is taken in single precision and compared in double, as the thresholds are.
+    const float ratio = frameWidthInPixels / designWidth;
+    std::vector<std::string> folders{"resources-iphone"};
+    contentScaleFactor = 1;
+    const std::pair<double, const char*> steps[] = {
+        {1.7, "resources-iphonehd"}, {2.7, "resources-ipad"}, {3.7, "resources-ipadhd"}};
+    for (const auto& [threshold, folder] : steps) {
+        if (static_cast<double>(ratio) > threshold) {
+            folders.push_back(folder);
+            contentScaleFactor += 1;
+        }
+    }
+    std::reverse(folders.begin(), folders.end());
+    return folders;
+}
+
+void GameApplication::setupScaleFactor(float designWidth) {
+    float factor = 1;
+    std::vector<std::string> folders =
+        resolutionFoldersForFrameWidth(engine::Display::getInstance().getFrameSize().width, designWidth, factor);
+    engine::App::getInstance().setContentScaleFactor(factor);
+    engine::Files::getInstance()->setSearchResolutionsOrder(folders);
+}
+
+void GameApplication::registerCustomNodeLoaders() {
+    ProgressHUD::setDefaultLayout(R::UI::Support::PROGRESS_HUD);
+    LayoutButton::DEFAULT_SOUND = R::Audio::BUTTON;
+    engine::NodeLoaderLibrary& loaders = engine::NodeLoaderLibrary::getShared();
+    loaders.registerClass<LayoutButton>("LayoutButton");
+    loaders.registerClass<Pseudo3DNode>("Pseudo3DNode");
+    loaders.registerClass<WebSprite>("WebSprite");
+}

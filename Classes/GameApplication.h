@@ -1,0 +1,38 @@
+#pragma once
+// The application object: the engine's launch, background and foreground callbacks.
+//
+// The activity's creation step (Java_com_veltrix_libs_MultiplexerActivity_onCreate) must have
+// wired the services before launch: the launch presents the banner through the provider it
+// installed.
+//
+//     engine::App::getInstance().setDelegate(GameApplication::getInstance());
+//     engine::App::getInstance().launch();
+#include <string>
+#include <vector>
+
+#include "engine/core/App.h"
+
+class GameApplication : public engine::AppDelegate {
+public:
+    static constexpr float DESIGN_WIDTH = 320;
+    static constexpr float DESIGN_HEIGHT = 480;
+
+    /// The single application object; created on first use and never destroyed.
+    static GameApplication* getInstance();
+
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+
+    /// Picks the resolution folders and the content scale factor from the frame width.
+    static void setupScaleFactor(float designWidth);
+    /// The folders and factor for a frame `frameWidthInPixels` wide, most detailed folder first.
+    static std::vector<std::string> resolutionFoldersForFrameWidth(float frameWidthInPixels, float designWidth,
+                                                                   float& contentScaleFactor);
+    static void registerCustomNodeLoaders();
+    /// The reminder's delay for a draw of the 48-bit generator: 4 to 7 whole days.
+    static int32_t reminderDelayForDraw(long draw);
+
+private:
+    GameApplication() = default;
+};

@@ -1,0 +1,36 @@
+#include "GameApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+TEST(GameApplicationTest, ResolutionFoldersFollowTheFrameWidth) {
+    struct Case {
+        float frameWidth;
+        std::vector<std::string> folders;
+        float factor;
+    };
+    const Case cases[] = {
+        {480, {"resources-iphone"}, 1},
+        {543, {"resources-iphone"}, 1},  // ratio 1.697: below the first step
+        {640, {"resources-iphonehd", "resources-iphone"}, 2},
+        {720, {"resources-iphonehd", "resources-iphone"}, 2},
+        {1080, {"resources-ipad", "resources-iphonehd", "resources-iphone"}, 3},
+        {1440, {"resources-ipadhd", "resources-ipad", "resources-iphonehd", "resources-iphone"}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frameWidth);
+        float factor = 0;
+        EXPECT_EQ(GameApplication::resolutionFoldersForFrameWidth(c.frameWidth, 320, factor), c.folders);
+        EXPECT_EQ(factor, c.factor);
+    }
+}
+
+TEST(GameApplicationTest, TheReminderComesFourToSevenDaysLater) {
+    const long day = 86400;
+    EXPECT_EQ(GameApplication::reminderDelayForDraw(0), 4 * day);
+    EXPECT_EQ(GameApplication::reminderDelayForDraw(1), 5 * day);
+    EXPECT_EQ(GameApplication::reminderDelayForDraw(6), 6 * day);
+    EXPECT_EQ(GameApplication::reminderDelayForDraw(2147483647), 7 * day);
+}
