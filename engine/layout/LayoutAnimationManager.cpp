@@ -10,7 +10,8 @@ namespace engine {
 
 namespace {
 
-/// Drives one run of a timeline; done once the manager has finished or replaced that run.
+/// Drives one run of a timeline; done once the manager has finished or replaced that run. The
+/// manager owns the action (and stops it when it goes away), so the action points back plainly.
 class TimelineAction final : public Action {
 public:
     TimelineAction(LayoutAnimationManager* manager, unsigned runId, const unsigned* currentRun)
@@ -21,9 +22,9 @@ public:
     bool isDone() const override { return *currentRun_ != runId_ || !manager_->isTimelineRunning(); }
 
 private:
-    RefPtr<LayoutAnimationManager> manager_;
+    LayoutAnimationManager* manager_;
     unsigned runId_;
-    const unsigned* currentRun_;  // inside the manager, which this action keeps alive
+    const unsigned* currentRun_;  // inside the manager
 };
 
 }  // namespace
@@ -40,7 +41,10 @@ LayoutAnimationManager* LayoutAnimationManager::fromNode(const Node* node) {
     return node ? dynamic_cast<LayoutAnimationManager*>(node->getUserObject()) : nullptr;
 }
 
-LayoutAnimationManager::~LayoutAnimationManager() = default;
+LayoutAnimationManager::~LayoutAnimationManager() {
+    // Still running when the root replaced its user object: the action must not outlive us.
+    if (action_ && action_->getTarget()) action_->getTarget()->stopAction(action_.get());
+}
 
 void LayoutAnimationManager::addTimeline(LayoutTimelineData timeline) {
     for (const auto& track : timeline.tracks) {
