@@ -31,6 +31,8 @@
 #include "GameManager.h"
 #include "GameScene.h"
 #include "JsonLevelParser.h"
+#include "Localization.h"
+#include "ProgressHUD.h"
 #include "R.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
@@ -278,6 +280,9 @@ void setUpEngine(const std::string& resources, const std::string& dataDir) {
     auto& app = engine::App::getInstance();
     app.setWinSize(engine::Size(320, 480));
     app.setContentScaleFactor(2);
+    // As at the game's start-up: hints are shown in the HUD, in the player's language.
+    ProgressHUD::setDefaultLayout(R::UI::Support::PROGRESS_HUD);
+    Localization::sAvailableLanguages = {"en", "ru"};
 }
 
 int usage() {

@@ -9,6 +9,9 @@
 #include "Autoplayer.h"
 #include "GameManager.h"
 #include "GameScene.h"
+#include "Localization.h"
+#include "ProgressHUD.h"
+#include "R.h"
 #include "LayoutDemoScene.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
@@ -65,6 +68,9 @@ bool saveScreenshot(const std::string& path) {
 /// of the current level.
 engine::Scene* firstScene(const LaunchOptions& options) {
     if (options.previewLevel > 0) return createLevelPreviewScene(options.previewLevel);
+    // Without the game's start-up, the level hints still need the HUD's layout and the languages.
+    if (ProgressHUD::getDefaultLayout().empty()) ProgressHUD::setDefaultLayout(R::UI::Support::PROGRESS_HUD);
+    if (Localization::sAvailableLanguages.empty()) Localization::sAvailableLanguages = {"en", "ru"};
     return GameScene::createScene(false);
 }
 
