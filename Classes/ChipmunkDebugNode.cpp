@@ -10,19 +10,12 @@ using engine::Vec2;
 
 namespace {
 
-Color4F colorForBody(const cpBody* body, const cpSpace* space) {
-    if (cpBodyGetType(const_cast<cpBody*>(body)) == CP_BODY_TYPE_KINEMATIC || cpBodyIsSleeping(body))
-        return Color4F(0.5f, 0.5f, 0.5f, 0.5f);
-    if (body->sleeping.idleTime > cpSpaceGetSleepTimeThreshold(space)) return Color4F(0.33f, 0.33f, 0.33f, 0.5f);
-    return Color4F(1.0f, 0.0f, 0.0f, 0.5f);
-}
-
 Vec2 toVec2(cpVect v) { return Vec2(float(v.x), float(v.y)); }
 
 void drawShape(cpShape* shape, void* data) {
     auto* node = static_cast<ChipmunkDebugNode*>(data);
     cpBody* body = cpShapeGetBody(shape);
-    Color4F color = colorForBody(body, node->getSpace());
+    Color4F color = ChipmunkDebugNode::colorForBody(body, node->getSpace());
     switch (shape->klass->type) {
         case CP_CIRCLE_SHAPE: {
             cpVect centre = cpBodyLocalToWorld(body, cpCircleShapeGetOffset(shape));
@@ -44,6 +37,13 @@ void drawShape(cpShape* shape, void* data) {
 }
 
 }  // namespace
+
+Color4F ChipmunkDebugNode::colorForBody(const cpBody* body, const cpSpace* space) {
+    if (cpBodyGetType(const_cast<cpBody*>(body)) == CP_BODY_TYPE_KINEMATIC || cpBodyIsSleeping(body))
+        return Color4F(0.5f, 0.5f, 0.5f, 0.5f);
+    if (body->sleeping.idleTime > cpSpaceGetSleepTimeThreshold(space)) return Color4F(0.33f, 0.33f, 0.33f, 0.5f);
+    return Color4F(1.0f, 0.0f, 0.0f, 0.5f);
+}
 
 ChipmunkDebugNode* ChipmunkDebugNode::create(cpSpace* space) { return createAndInit<ChipmunkDebugNode>(space); }
 

@@ -20,6 +20,8 @@ public:
     void draw(engine::Renderer& renderer, const engine::AffineTransform& transform) override;
     /// The primitive list from the space now (what draw() shows); usable without GL.
     void rebuild();
+    /// The colour a body's shapes are drawn in (alpha 0.5).
+    static engine::Color4F colorForBody(const cpBody* body, const cpSpace* space);
 
 protected:
     ChipmunkDebugNode() = default;

@@ -61,6 +61,27 @@ TEST_F(ChipmunkDebugNodeTest, DrawsCirclesAndSegmentsButNotPolygons) {
     }
 }
 
+TEST_F(ChipmunkDebugNodeTest, ColoursFollowTheKindOfBody) {
+    struct Case {
+        const char* name;
+        cpBody* body;
+        engine::Color4F expected;
+    };
+    const Case cases[] = {
+        {"static disc, default sleep settings", addBody(cpBodyNewStatic()), {1, 0, 0, 0.5f}},
+        {"kinematic waiting bullet", addBody(cpBodyNewKinematic()), {0.5f, 0.5f, 0.5f, 0.5f}},
+        {"flying bullet", addBody(cpBodyNew(1, 1)), {1, 0, 0, 0.5f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Color4F color = ChipmunkDebugNode::colorForBody(c.body, space);
+        EXPECT_FLOAT_EQ(color.r, c.expected.r);
+        EXPECT_FLOAT_EQ(color.g, c.expected.g);
+        EXPECT_FLOAT_EQ(color.b, c.expected.b);
+        EXPECT_FLOAT_EQ(color.a, c.expected.a);
+    }
+}
+
 TEST_F(ChipmunkDebugNodeTest, NothingWithoutASpace) {
     cpBody* body = addBody(cpBodyNewStatic());
     cpSpaceAddShape(space, cpCircleShapeNew(body, 40, cpvzero));
