@@ -6,7 +6,9 @@
 
 using namespace engine;
 
-Pseudo3DNode* Pseudo3DNode::create() { return createAndInit<Pseudo3DNode>(); }
+Pseudo3DNode* Pseudo3DNode::create() {
+    return createAndInit<Pseudo3DNode>();
+}
 
 Pseudo3DNode* Pseudo3DNode::create(Node* content, Node* shadowNode, float offset) {
     return createAndInit<Pseudo3DNode>(content, shadowNode, offset);

@@ -15,7 +15,9 @@
 #include "engine/layout/LayoutMemberAssigner.h"
 #include "engine/layout/LayoutNodeLoadedListener.h"
 
-class Pseudo3DNode : public engine::Node, public engine::LayoutMemberAssigner, public engine::LayoutNodeLoadedListener {
+class Pseudo3DNode : public engine::Node,
+                     public engine::LayoutMemberAssigner,
+                     public engine::LayoutNodeLoadedListener {
 public:
     static constexpr const char* CLASS_NAME = "Pseudo3DNode";
     static constexpr float DEFAULT_OFFSET = 2.0f;
@@ -33,8 +35,10 @@ public:
     void removeFromParentAndCleanup(bool cleanup) override;
     void onExit() override;
 
-    bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName, engine::Node* node) override;
-    bool onAssignLayoutCustomProperty(engine::Ref* target, const std::string& name, const engine::Variant& value) override;
+    bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName,
+                              engine::Node* node) override;
+    bool onAssignLayoutCustomProperty(engine::Ref* target, const std::string& name,
+                                      const engine::Variant& value) override;
     void onNodeLoaded(engine::Node* node, engine::NodeLoader* loader) override;
 
     bool isExtracted() const { return extracted_; }

@@ -100,7 +100,8 @@ void CollectionView::Implementation::updatePositions() {
             }
             const size_t last = end - 1;
             const float rowWidth = itemPositions[last].x + itemSizes[last].width - itemPositions[first].x;
-            float rowGap = (W - rowWidth - contentMargin.right - contentMargin.left) / static_cast<float>(count - 1);
+            float rowGap =
+                (W - rowWidth - contentMargin.right - contentMargin.left) / static_cast<float>(count - 1);
             // With align left the last row keeps the columns of the rows above.
             if (alignLeft && r + 1 == rowStarts.size()) rowGap = gap;
             for (size_t j = 0; j < count; ++j) itemPositions[first + j].x += rowGap * static_cast<float>(j);
@@ -126,10 +127,10 @@ bool CollectionView::Implementation::getVisibleRows(size_t& first, size_t& last)
     const float yTop = container->convertToNodeSpace(view->convertToWorldSpace(Vec2(0, H))).y;
     // Row tops descend, so "above a line" is a prefix: bisect for its length.
     auto above = [&](float line, bool inclusive) {
-        return static_cast<size_t>(std::partition_point(rowTops.begin(), rowTops.end(), [&](float top) {
-                                       return inclusive ? top >= line : top > line;
-                                   }) -
-                                   rowTops.begin());
+        return static_cast<size_t>(
+            std::partition_point(rowTops.begin(), rowTops.end(),
+                                 [&](float top) { return inclusive ? top >= line : top > line; }) -
+            rowTops.begin());
     };
     const size_t aboveTop = above(yTop, false);
     const size_t reachingBottom = above(yBottom, true);
@@ -142,7 +143,8 @@ bool CollectionView::Implementation::getVisibleRows(size_t& first, size_t& last)
 int CollectionView::Implementation::getItemAtPosition(Vec2 point) const {
     if (rowTops.empty()) return -1;
     const size_t atOrAbove = static_cast<size_t>(
-        std::partition_point(rowTops.begin(), rowTops.end(), [&](float top) { return top >= point.y; }) - rowTops.begin());
+        std::partition_point(rowTops.begin(), rowTops.end(), [&](float top) { return top >= point.y; }) -
+        rowTops.begin());
     const size_t row = atOrAbove > 0 ? atOrAbove - 1 : 0;
     const size_t end = row + 1 < rowStarts.size() ? rowStarts[row + 1] : itemPositions.size();
     for (size_t i = rowStarts[row]; i < end; ++i) {
@@ -160,7 +162,8 @@ void CollectionView::Implementation::updateVisibleItems() {
     size_t firstRow = 0, lastRow = 0;
     if (getVisibleRows(firstRow, lastRow)) {
         const unsigned begin = rowStarts[firstRow];
-        const unsigned end = lastRow + 1 < rowStarts.size() ? rowStarts[lastRow + 1] : static_cast<unsigned>(itemSizes.size());
+        const unsigned end =
+            lastRow + 1 < rowStarts.size() ? rowStarts[lastRow + 1] : static_cast<unsigned>(itemSizes.size());
         for (unsigned i = begin; i < end; ++i) needed.push_back(i);
     }
 
@@ -275,7 +278,9 @@ void CollectionView::unhighlightItem(int touchId) {
 
 // [SECTION] CollectionView
 
-CollectionView* CollectionView::create() { return createAndInit<CollectionView>(); }
+CollectionView* CollectionView::create() {
+    return createAndInit<CollectionView>();
+}
 
 CollectionView::CollectionView() : implementation_(std::make_unique<Implementation>(this)) {}
 
@@ -287,12 +292,24 @@ bool CollectionView::init() {
     return true;
 }
 
-void CollectionView::setDataSource(DataSource* source) { implementation_->dataSource = source; }
-void CollectionView::setDelegate(Delegate* delegate) { implementation_->delegate = delegate; }
-void CollectionView::setDefaultItemSize(const Size& size) { implementation_->defaultItemSize = size; }
-void CollectionView::setInterItemSpacing(const Size& spacing) { implementation_->interItemSpacing = spacing; }
-void CollectionView::setContentMargin(const Margin& margin) { implementation_->contentMargin = margin; }
-void CollectionView::setAlignLeft(bool alignLeft) { implementation_->alignLeft = alignLeft; }
+void CollectionView::setDataSource(DataSource* source) {
+    implementation_->dataSource = source;
+}
+void CollectionView::setDelegate(Delegate* delegate) {
+    implementation_->delegate = delegate;
+}
+void CollectionView::setDefaultItemSize(const Size& size) {
+    implementation_->defaultItemSize = size;
+}
+void CollectionView::setInterItemSpacing(const Size& spacing) {
+    implementation_->interItemSpacing = spacing;
+}
+void CollectionView::setContentMargin(const Margin& margin) {
+    implementation_->contentMargin = margin;
+}
+void CollectionView::setAlignLeft(bool alignLeft) {
+    implementation_->alignLeft = alignLeft;
+}
 
 void CollectionView::setReuseTemplateItem(CollectionViewItem* item, const std::string& identifier) {
     ENGINE_ASSERT(item != nullptr, "setReuseTemplateItem needs an item (did its layout load?)");
@@ -313,7 +330,8 @@ CollectionViewItem* CollectionView::getReusableItem(const std::string& identifie
         return item;
     }
     auto found = impl.reuseTemplates.find(identifier);
-    ENGINE_ASSERT(found != impl.reuseTemplates.end(), "register a reuse template for every identifier the data source uses");
+    ENGINE_ASSERT(found != impl.reuseTemplates.end(),
+                  "register a reuse template for every identifier the data source uses");
     if (found == impl.reuseTemplates.end()) return nullptr;
     return found->second->clone();
 }
@@ -337,20 +355,34 @@ void CollectionView::reloadData() {
     setContentOffset(Vec2(0, getViewSize().height - getContainer()->getContentSize().height));
 }
 
-CollectionViewItem* CollectionView::getItemIfVisible(unsigned index) const { return implementation_->visibleItem(index); }
+CollectionViewItem* CollectionView::getItemIfVisible(unsigned index) const {
+    return implementation_->visibleItem(index);
+}
 
-const std::vector<unsigned>& CollectionView::getSelectedIndices() const { return implementation_->selectedIndices; }
-unsigned CollectionView::getItemCount() const { return static_cast<unsigned>(implementation_->itemSizes.size()); }
+const std::vector<unsigned>& CollectionView::getSelectedIndices() const {
+    return implementation_->selectedIndices;
+}
+unsigned CollectionView::getItemCount() const {
+    return static_cast<unsigned>(implementation_->itemSizes.size());
+}
 Vec2 CollectionView::getItemPosition(unsigned index) const {
     return index < implementation_->itemPositions.size() ? implementation_->itemPositions[index] : Vec2::ZERO;
 }
 Size CollectionView::getItemSize(unsigned index) const {
     return index < implementation_->itemSizes.size() ? implementation_->itemSizes[index] : Size::ZERO;
 }
-const std::vector<unsigned>& CollectionView::getRowStarts() const { return implementation_->rowStarts; }
-const std::vector<float>& CollectionView::getRowTops() const { return implementation_->rowTops; }
-const std::vector<unsigned>& CollectionView::getVisibleIndices() const { return implementation_->visibleIndices; }
-int CollectionView::getItemAtPosition(Vec2 point) const { return implementation_->getItemAtPosition(point); }
+const std::vector<unsigned>& CollectionView::getRowStarts() const {
+    return implementation_->rowStarts;
+}
+const std::vector<float>& CollectionView::getRowTops() const {
+    return implementation_->rowTops;
+}
+const std::vector<unsigned>& CollectionView::getVisibleIndices() const {
+    return implementation_->visibleIndices;
+}
+int CollectionView::getItemAtPosition(Vec2 point) const {
+    return implementation_->getItemAtPosition(point);
+}
 
 size_t CollectionView::getQueuedItemCount() const {
     size_t count = 0;
@@ -363,8 +395,12 @@ void CollectionView::setContentSize(const Size& size) {
     if (size.width > 0.1f && size.height > 0.1f) implementation_->updatePositions();
 }
 
-void CollectionView::onEnter() { ScrollView::onEnter(); }
-void CollectionView::onExit() { ScrollView::onExit(); }
+void CollectionView::onEnter() {
+    ScrollView::onEnter();
+}
+void CollectionView::onExit() {
+    ScrollView::onExit();
+}
 
 void CollectionView::update(float dt) {
     ScrollView::update(dt);
@@ -390,8 +426,10 @@ void CollectionView::onTouchEnded(Touch* touch, Event* event) {
     if (start.distanceSquared(end) > TAP_DISTANCE_SQUARED) return;  // a drag
     int index = implementation_->getItemAtPosition(getContainer()->convertToNodeSpace(touch->getLocation()));
     if (index < 0) return;
-    if (implementation_->isSelected(static_cast<unsigned>(index))) deselectItem(static_cast<unsigned>(index), true);
-    else selectItem(static_cast<unsigned>(index), true);
+    if (implementation_->isSelected(static_cast<unsigned>(index)))
+        deselectItem(static_cast<unsigned>(index), true);
+    else
+        selectItem(static_cast<unsigned>(index), true);
 }
 
 void CollectionView::onTouchCancelled(Touch* touch, Event* event) {

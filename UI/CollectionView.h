@@ -2,8 +2,8 @@
 // A vertically scrolling grid of cells of any sizes, packed into justified rows. Only the cells
 // of visible rows exist; cells that scroll out go to per-identifier reuse queues.
 //
-//     view->setReuseTemplateItem(CollectionViewLayoutItem::createFromLayout(cellLayout, Size(50, 50)), "Cell");
-//     view->setDataSource(this);   // numberOfItems, viewForItem (+ optional sizes)
+//     view->setReuseTemplateItem(CollectionViewLayoutItem::createFromLayout(cellLayout, Size(50, 50)),
+//     "Cell"); view->setDataSource(this);   // numberOfItems, viewForItem (+ optional sizes)
 //     view->setDelegate(this);     // didSelectItem, didDeselectItem
 //     view->reloadData();          // lays out and scrolls to the top
 //     ...

@@ -7,9 +7,12 @@
 
 using namespace engine;
 
-CollectionViewLayoutItem* CollectionViewLayoutItem::create() { return createAndInit<CollectionViewLayoutItem>(); }
+CollectionViewLayoutItem* CollectionViewLayoutItem::create() {
+    return createAndInit<CollectionViewLayoutItem>();
+}
 
-CollectionViewLayoutItem* CollectionViewLayoutItem::createFromLayout(const std::string& path, const Size& size) {
+CollectionViewLayoutItem* CollectionViewLayoutItem::createFromLayout(const std::string& path,
+                                                                     const Size& size) {
     NodeLoaderLibrary::getShared().registerClass<CollectionViewLayoutItem>(CLASS_NAME);
     LayoutReader reader;
     Node* root = reader.readNodeGraphFromFile(path, nullptr, size);
@@ -37,7 +40,8 @@ Node* CollectionViewLayoutItem::getMember(const std::string& name) const {
 }
 
 void CollectionViewLayoutItem::runAnimation(const std::string& name, float tweenDuration) {
-    if (animationManager_ && animationManager_->hasTimeline(name)) animationManager_->runTimeline(name, tweenDuration);
+    if (animationManager_ && animationManager_->hasTimeline(name))
+        animationManager_->runTimeline(name, tweenDuration);
 }
 
 void CollectionViewLayoutItem::updateSelectionState(bool shownSelected, bool animated) {

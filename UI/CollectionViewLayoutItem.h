@@ -1,8 +1,8 @@
 #pragma once
 // A collection-view cell whose look is a layout file (root class "CollectionViewLayoutItem").
 //
-//     auto* cell = CollectionViewLayoutItem::createFromLayout(R::UI::LevelSelection::LEVEL_ITEM, Size(50, 50));
-//     view->setReuseTemplateItem(cell, "LevelItem");
+//     auto* cell = CollectionViewLayoutItem::createFromLayout(R::UI::LevelSelection::LEVEL_ITEM, Size(50,
+//     50)); view->setReuseTemplateItem(cell, "LevelItem");
 //     ... auto* label = dynamic_cast<engine::Label*>(item->getMember("LevelNumberLabel"));
 // Every member the file binds is kept by name. The layout's "Selected" and "Normal" timelines
 // show the selection.
@@ -28,7 +28,8 @@ public:
     static CollectionViewLayoutItem* createFromLayout(const std::string& path, const engine::Size& size);
 
     CollectionViewItem* createCloneInstance() const override;
-    bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName, engine::Node* node) override;
+    bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName,
+                              engine::Node* node) override;
     void updateSelectionState(bool shownSelected, bool animated) override;
 
     /// The member bound under that name, or null.

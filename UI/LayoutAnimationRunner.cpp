@@ -26,7 +26,8 @@ LayoutAnimationRunner* LayoutAnimationRunner::run(Node* node, const std::string&
     return runner;
 }
 
-void LayoutAnimationRunner::onTimelineCompleted(LayoutAnimationManager* manager, const std::string& timelineName) {
+void LayoutAnimationRunner::onTimelineCompleted(LayoutAnimationManager* manager,
+                                                const std::string& timelineName) {
     RefPtr<LayoutAnimationRunner> keepAlive(this);
     if (completion_) completion_();
     // The completion may have started another runner on the same layout; its delegate stays.

@@ -21,7 +21,8 @@ public:
     static LayoutAnimationRunner* run(engine::Node* node, const std::string& timelineName,
                                       std::function<void()> completion);
 
-    void onTimelineCompleted(engine::LayoutAnimationManager* manager, const std::string& timelineName) override;
+    void onTimelineCompleted(engine::LayoutAnimationManager* manager,
+                             const std::string& timelineName) override;
 
 private:
     explicit LayoutAnimationRunner(std::function<void()> completion) : completion_(std::move(completion)) {}

@@ -1,5 +1,6 @@
 #include "LayoutButton.h"
 
+#include "GuiUtils.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
@@ -10,7 +11,6 @@
 #include "engine/platform/Audio.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
-#include "GuiUtils.h"
 
 using namespace engine;
 
@@ -22,15 +22,21 @@ LayoutButton::SoundPlayer& soundPlayer() {
 }
 
 void playClickSound(const std::string& file) {
-    if (soundPlayer()) soundPlayer()(file);
-    else Audio::getInstance().playEffect(file, false, 1.0f, 0.0f, 1.0f);
+    if (soundPlayer())
+        soundPlayer()(file);
+    else
+        Audio::getInstance().playEffect(file, false, 1.0f, 0.0f, 1.0f);
 }
 
 }  // namespace
 
-void LayoutButton::setSoundPlayer(SoundPlayer player) { soundPlayer() = std::move(player); }
+void LayoutButton::setSoundPlayer(SoundPlayer player) {
+    soundPlayer() = std::move(player);
+}
 
-LayoutButton* LayoutButton::create() { return createAndInit<LayoutButton>(); }
+LayoutButton* LayoutButton::create() {
+    return createAndInit<LayoutButton>();
+}
 
 LayoutButton::LayoutButton() : sound_(DEFAULT_SOUND) {}
 
@@ -54,8 +60,10 @@ void LayoutButton::setupTouchHandler() {
     listener_->onTouchMoved = [this](Touch* touch, Event*) {
         bool wasInside = hitTest(touch->getPreviousLocation());
         bool isInside = hitTest(touch->getLocation());
-        if (!wasInside && isInside) animateToState(STATE_PRESSED_NAME, DEFAULT_TWEEN_DURATION);
-        else if (wasInside && !isInside) animateToState(STATE_NORMAL_NAME, DEFAULT_TWEEN_DURATION);
+        if (!wasInside && isInside)
+            animateToState(STATE_PRESSED_NAME, DEFAULT_TWEEN_DURATION);
+        else if (wasInside && !isInside)
+            animateToState(STATE_NORMAL_NAME, DEFAULT_TWEEN_DURATION);
     };
     listener_->onTouchEnded = [this](Touch* touch, Event*) { touchEnded(touch, false); };
     listener_->onTouchCancelled = [this](Touch* touch, Event*) { touchEnded(touch, true); };

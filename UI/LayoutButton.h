@@ -14,8 +14,8 @@
 #include "engine/base/RefPtr.h"
 #include "engine/core/EventListener.h"
 #include "engine/core/Node.h"
-#include "engine/layout/LayoutMemberAssigner.h"
 #include "engine/layout/LayoutAnimationManager.h"
+#include "engine/layout/LayoutMemberAssigner.h"
 #include "engine/layout/LayoutNodeLoadedListener.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
@@ -28,7 +28,9 @@ class Sprite;
 class Touch;
 }  // namespace engine
 
-class LayoutButton : public engine::Node, public engine::LayoutMemberAssigner, public engine::LayoutNodeLoadedListener {
+class LayoutButton : public engine::Node,
+                     public engine::LayoutMemberAssigner,
+                     public engine::LayoutNodeLoadedListener {
 public:
     static constexpr const char* STATE_NORMAL_NAME = "Normal";
     static constexpr const char* STATE_PRESSED_NAME = "Pressed";
@@ -48,9 +50,11 @@ public:
     virtual void setEnabled(bool enabled);
     bool isEnabled() const { return enabled_; }
 
-    bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName, engine::Node* node) override;
+    bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName,
+                              engine::Node* node) override;
     void onNodeLoaded(engine::Node* node, engine::NodeLoader* loader) override {}
-    bool onAssignLayoutCustomProperty(engine::Ref* target, const std::string& name, const engine::Variant& value) override;
+    bool onAssignLayoutCustomProperty(engine::Ref* target, const std::string& name,
+                                      const engine::Variant& value) override;
     /// Stores the object; a disabled button then shows "Disabled" at once.
     void setUserObject(engine::Ref* object) override;
 

@@ -12,7 +12,9 @@
 
 using namespace engine;
 
-LayoutDemoScene* LayoutDemoScene::create() { return createAndInit<LayoutDemoScene>(); }
+LayoutDemoScene* LayoutDemoScene::create() {
+    return createAndInit<LayoutDemoScene>();
+}
 
 Scene* LayoutDemoScene::createScene() {
     NodeLoaderLibrary& loaders = NodeLoaderLibrary::getShared();
@@ -42,7 +44,8 @@ bool LayoutDemoScene::onAssignLayoutMember(Ref* target, const std::string& membe
         button->setTitle("Info");
         button->setIcon("ui/icon_info.png");
         button->onClick = [] {
-            if (ProgressHUD* hud = ProgressHUD::create()) hud->showInfoWithStatus("Every screen of the game is a layout file");
+            if (ProgressHUD* hud = ProgressHUD::create())
+                hud->showInfoWithStatus("Every screen of the game is a layout file");
         };
     } else if (memberName == "ToggleButton") {
         toggleButton_ = button;
@@ -64,7 +67,8 @@ bool LayoutDemoScene::onAssignLayoutMember(Ref* target, const std::string& membe
 
 void LayoutDemoScene::onNodeLoaded(Node* node, NodeLoader* loader) {
     if (!grid_) return;
-    grid_->setReuseTemplateItem(CollectionViewLayoutItem::createFromLayout(CELL_LAYOUT, Size(50, 50)), CELL_REUSE_ID);
+    grid_->setReuseTemplateItem(CollectionViewLayoutItem::createFromLayout(CELL_LAYOUT, Size(50, 50)),
+                                CELL_REUSE_ID);
     grid_->setDefaultItemSize(Size(50, 50));
     grid_->setInterItemSpacing(Size(6, 10));
     grid_->setContentMargin({16, 6, 6, 24});
@@ -76,12 +80,14 @@ void LayoutDemoScene::onNodeLoaded(Node* node, NodeLoader* loader) {
 CollectionViewItem* LayoutDemoScene::viewForItem(CollectionView* view, unsigned index) {
     auto* cell = dynamic_cast<CollectionViewLayoutItem*>(view->getReusableItem(CELL_REUSE_ID));
     if (!cell) return nullptr;
-    if (auto* label = dynamic_cast<Label*>(cell->getMember("LevelNumberLabel"))) label->setString(std::to_string(index + 1));
+    if (auto* label = dynamic_cast<Label*>(cell->getMember("LevelNumberLabel")))
+        label->setString(std::to_string(index + 1));
     return cell;
 }
 
 void LayoutDemoScene::didSelectItem(CollectionView* view, unsigned index) {
-    if (ProgressHUD* hud = ProgressHUD::create()) hud->showSuccessWithStatus("Cell " + std::to_string(index + 1));
+    if (ProgressHUD* hud = ProgressHUD::create())
+        hud->showSuccessWithStatus("Cell " + std::to_string(index + 1));
 }
 
 void LayoutDemoScene::showLoading() {

@@ -28,7 +28,8 @@ public:
     /// A scene holding the demo; an empty scene (the log says why) if the layout cannot be read.
     static engine::Scene* createScene();
 
-    bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName, engine::Node* node) override;
+    bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName,
+                              engine::Node* node) override;
     void onNodeLoaded(engine::Node* node, engine::NodeLoader* loader) override;
 
     unsigned numberOfItems(CollectionView* view) override { return CELL_COUNT; }

@@ -41,7 +41,9 @@ constexpr float DESKTOP_DENSITY = 2.0f;
 
 // ---- ContentNode ------------------------------------------------------------------------------
 
-ProgressHUD::ContentNode* ProgressHUD::ContentNode::create() { return createAndInit<ContentNode>(); }
+ProgressHUD::ContentNode* ProgressHUD::ContentNode::create() {
+    return createAndInit<ContentNode>();
+}
 
 bool ProgressHUD::ContentNode::onAssignLayoutMember(Ref* target, const std::string& memberName, Node* node) {
     if (memberName == "Label") {
@@ -67,7 +69,8 @@ bool ProgressHUD::ContentNode::onAssignLayoutMember(Ref* target, const std::stri
     return false;
 }
 
-bool ProgressHUD::ContentNode::onAssignLayoutCustomProperty(Ref* target, const std::string& name, const Variant& value) {
+bool ProgressHUD::ContentNode::onAssignLayoutCustomProperty(Ref* target, const std::string& name,
+                                                            const Variant& value) {
     if (name != "BottomMargin") return false;
     bottomMargin_ = value.asFloat();
     return true;
@@ -84,7 +87,8 @@ void ProgressHUD::ContentNode::setPosition(const Vec2& position) {
 void ProgressHUD::ContentNode::setState(const std::string& state) {
     // The manager that reports the end lives and dies with this node, so `this` is safe.
     LayoutAnimationRunner::run(this, state, [this] { resizeToFitContent(); });
-    if (loadingIndicator_ && state == STATE_LOADING) LayoutAnimationRunner::run(loadingIndicator_.get(), "Loading", nullptr);
+    if (loadingIndicator_ && state == STATE_LOADING)
+        LayoutAnimationRunner::run(loadingIndicator_.get(), "Loading", nullptr);
 }
 
 void ProgressHUD::ContentNode::setMessage(const std::string& text) {
@@ -108,8 +112,12 @@ void ProgressHUD::ContentNode::resizeToFitContent() {
 
 // ---- ProgressHUD ------------------------------------------------------------------------------
 
-void ProgressHUD::setDefaultLayout(const std::string& path) { defaultLayout() = path; }
-const std::string& ProgressHUD::getDefaultLayout() { return defaultLayout(); }
+void ProgressHUD::setDefaultLayout(const std::string& path) {
+    defaultLayout() = path;
+}
+const std::string& ProgressHUD::getDefaultLayout() {
+    return defaultLayout();
+}
 
 ProgressHUD* ProgressHUD::create() {
     ENGINE_ASSERT(!defaultLayout().empty(), "call ProgressHUD::setDefaultLayout during start-up");
@@ -155,7 +163,8 @@ bool ProgressHUD::init(ContentNode* content) {
         return true;
     };
     listener_->setEnabled(false);
-    App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener_.get(), backdrop_.get());
+    App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener_.get(),
+                                                                                   backdrop_.get());
     return true;
 }
 
@@ -166,12 +175,22 @@ void ProgressHUD::show(const char* state, const std::string& message, bool dismi
     if (dismissLater) scheduleDismiss();
 }
 
-void ProgressHUD::showLoadingWithStatus(const std::string& message) { show(STATE_LOADING, message, false); }
-void ProgressHUD::showSuccessWithStatus(const std::string& message) { show(STATE_SUCCESS, message, true); }
-void ProgressHUD::showFailureWithStatus(const std::string& message) { show(STATE_FAILURE, message, true); }
-void ProgressHUD::showInfoWithStatus(const std::string& message) { show(STATE_INFO, message, true); }
+void ProgressHUD::showLoadingWithStatus(const std::string& message) {
+    show(STATE_LOADING, message, false);
+}
+void ProgressHUD::showSuccessWithStatus(const std::string& message) {
+    show(STATE_SUCCESS, message, true);
+}
+void ProgressHUD::showFailureWithStatus(const std::string& message) {
+    show(STATE_FAILURE, message, true);
+}
+void ProgressHUD::showInfoWithStatus(const std::string& message) {
+    show(STATE_INFO, message, true);
+}
 
-void ProgressHUD::dismiss() { runDisappearAnimationsAndRemove(); }
+void ProgressHUD::dismiss() {
+    runDisappearAnimationsAndRemove();
+}
 
 void ProgressHUD::dismissAfter(float seconds) {
     scheduleOnce([this](float) { dismiss(); }, seconds, "Dismiss");
@@ -182,16 +201,22 @@ void ProgressHUD::scheduleDismiss() {
     dismissAfter(1.8f + 0.05f * static_cast<float>(bytes));
 }
 
-void ProgressHUD::setSwallowTouches(bool swallow) { listener_->setSwallowTouches(swallow); }
+void ProgressHUD::setSwallowTouches(bool swallow) {
+    listener_->setSwallowTouches(swallow);
+}
 
 void ProgressHUD::setDissmissOnTouch(bool dismissOnTouch) {
     dismissOnTouch_ = dismissOnTouch;
     listener_->setSwallowTouches(true);
 }
 
-void ProgressHUD::setBlackout() { blackout_ = true; }
+void ProgressHUD::setBlackout() {
+    blackout_ = true;
+}
 
-void ProgressHUD::setScreenWidthInDpSource(std::function<float()> source) { screenWidthSource() = std::move(source); }
+void ProgressHUD::setScreenWidthInDpSource(std::function<float()> source) {
+    screenWidthSource() = std::move(source);
+}
 
 float ProgressHUD::getScreenWidthInDp() {
     if (screenWidthSource()) return screenWidthSource()();

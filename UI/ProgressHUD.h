@@ -14,12 +14,12 @@
 #include "engine/base/RefPtr.h"
 #include "engine/core/EventListener.h"
 #include "engine/core/Node.h"
+#include "engine/layout/LayoutMemberAssigner.h"
+#include "engine/layout/LayoutNodeLoadedListener.h"
 #include "engine/render/ColorLayer.h"
 #include "engine/render/Label.h"
 #include "engine/render/NineSliceSprite.h"
 #include "engine/render/Sprite.h"
-#include "engine/layout/LayoutMemberAssigner.h"
-#include "engine/layout/LayoutNodeLoadedListener.h"
 
 namespace engine {
 class ColorLayer;
@@ -42,7 +42,9 @@ public:
     enum class PositionGravity { Center, Top, Bottom };
 
     /// The box: the root of the HUD layout.
-    class ContentNode : public engine::Node, public engine::LayoutMemberAssigner, public engine::LayoutNodeLoadedListener {
+    class ContentNode : public engine::Node,
+                        public engine::LayoutMemberAssigner,
+                        public engine::LayoutNodeLoadedListener {
     public:
         static ContentNode* create();
 
@@ -54,8 +56,10 @@ public:
         virtual void setBackgroundNode(engine::NineSliceSprite* background) { background_ = background; }
         virtual engine::Node* getLoadingIndicator() const { return loadingIndicator_.get(); }
         virtual void setLoadingIndicator(engine::Node* indicator) { loadingIndicator_ = indicator; }
-        bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName, engine::Node* node) override;
-        bool onAssignLayoutCustomProperty(engine::Ref* target, const std::string& name, const engine::Variant& value) override;
+        bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName,
+                                  engine::Node* node) override;
+        bool onAssignLayoutCustomProperty(engine::Ref* target, const std::string& name,
+                                          const engine::Variant& value) override;
         void onNodeLoaded(engine::Node* node, engine::NodeLoader* loader) override;
 
         /// Every position set on the box is raised by the vertical offset, which keeps a grown

@@ -29,28 +29,35 @@ std::string layout200() {
         std::string inner;
         auto add = [&](const std::string& node) { inner += (inner.empty() ? "" : ",") + node; };
         for (int i = 0; i < 12; ++i)
-            add(R"({"class": "Node", "name": "n)" + std::to_string(index++) + R"(", "position": ["50%", 10], "size": [20, 20], "anchor": [0.5, 0.5]})");
+            add(R"({"class": "Node", "name": "n)" + std::to_string(index++) +
+                R"(", "position": ["50%", 10], "size": [20, 20], "anchor": [0.5, 0.5]})");
         for (int i = 0; i < 4; ++i)
-            add(R"({"class": "ColorLayer", "name": "n)" + std::to_string(index++) + R"(", "size": ["100%", 2], "color": "EECC66", "opacity": 200})");
+            add(R"({"class": "ColorLayer", "name": "n)" + std::to_string(index++) +
+                R"(", "size": ["100%", 2], "color": "EECC66", "opacity": 200})");
         for (int i = 0; i < 2; ++i)
-            add(R"({"class": "Sprite", "name": "n)" + std::to_string(index++) + R"(", "image": "ui/icon_star.png", "position": [12, "50%"]})");
-        add(R"({"class": "Label", "name": "n)" + std::to_string(index++) + R"(", "text": "Level 12", "fontSize": 16, "position": ["50%", "50%"]})");
-        children += (children.empty() ? "" : ",") + std::string(R"({"class": "Node", "name": "g)") + std::to_string(group) +
-                    R"(", "size": ["100%", 40], "position": [0, )" + std::to_string(group * 44) + R"(], "children": [)" + inner + "]}";
+            add(R"({"class": "Sprite", "name": "n)" + std::to_string(index++) +
+                R"(", "image": "ui/icon_star.png", "position": [12, "50%"]})");
+        add(R"({"class": "Label", "name": "n)" + std::to_string(index++) +
+            R"(", "text": "Level 12", "fontSize": 16, "position": ["50%", "50%"]})");
+        children += (children.empty() ? "" : ",") + std::string(R"({"class": "Node", "name": "g)") +
+                    std::to_string(group) + R"(", "size": ["100%", 40], "position": [0, )" +
+                    std::to_string(group * 44) + R"(], "children": [)" + inner + "]}";
     }
     std::string timelines;
     for (int t = 0; t < 4; ++t) {
         std::string tracks;
         for (int k = 0; k < 10; ++k) {
             const std::string node = "n" + std::to_string(t * 40 + k * 3);
-            tracks += (tracks.empty() ? "" : ",") + std::string(R"({"node": ")") + node + R"(", "property": ")" +
-                      (k % 2 ? "opacity" : "scale") + R"(", "keyframes": [{"time": 0, "value": 0}, {"time": 0.2, "value": 1, "easing": "easeOut"}, {"time": 0.4, "value": 1}]})";
+            tracks +=
+                (tracks.empty() ? "" : ",") + std::string(R"({"node": ")") + node + R"(", "property": ")" +
+                (k % 2 ? "opacity" : "scale") +
+                R"(", "keyframes": [{"time": 0, "value": 0}, {"time": 0.2, "value": 1, "easing": "easeOut"}, {"time": 0.4, "value": 1}]})";
         }
         timelines += (timelines.empty() ? "" : ",") + std::string(R"({"name": "T)") + std::to_string(t) +
                      R"(", "length": 0.4, "tracks": [)" + tracks + "]}";
     }
-    return R"({"format": "ringshot-layout", "version": 1, "root": {"class": "Node", "children": [)" + children +
-           R"(]}, "timelines": [)" + timelines + "]}";
+    return R"({"format": "ringshot-layout", "version": 1, "root": {"class": "Node", "children": [)" +
+           children + R"(]}, "timelines": [)" + timelines + "]}";
 }
 
 void BM_ReadLayout200Nodes(benchmark::State& state) {
@@ -60,7 +67,8 @@ void BM_ReadLayout200Nodes(benchmark::State& state) {
     size_t nodes = 0;
     for (auto _ : state) {
         engine::LayoutReader reader;
-        engine::Node* root = reader.readNodeGraphFromString(text, "Bench.ccbi", nullptr, engine::Size(320, 480));
+        engine::Node* root =
+            reader.readNodeGraphFromString(text, "Bench.ccbi", nullptr, engine::Size(320, 480));
         if (!root) {
             state.SkipWithError("the benchmark layout did not read");
             break;
@@ -95,7 +103,8 @@ void BM_CollectionViewScrollFrame(benchmark::State& state) {
     app.runWithScene(scene.get());
     Grid grid;
     CollectionView* view = CollectionView::create();
-    view->setReuseTemplateItem(CollectionViewLayoutItem::createFromLayout("UI/Demo/Cell.ccbi", engine::Size(50, 50)), "Cell");
+    view->setReuseTemplateItem(
+        CollectionViewLayoutItem::createFromLayout("UI/Demo/Cell.ccbi", engine::Size(50, 50)), "Cell");
     view->setContentSize(engine::Size(320, 400));
     view->setDefaultItemSize(engine::Size(50, 50));
     view->setInterItemSpacing(engine::Size(6, 10));
@@ -124,7 +133,8 @@ void BM_CollectionViewScrollFrame(benchmark::State& state) {
     }
     state.counters["cells"] = static_cast<double>(view->getContainer()->getChildrenCount());
     state.counters["recycled"] = static_cast<double>(view->getQueuedItemCount());
-    state.counters["rowChanges"] = benchmark::Counter(static_cast<double>(refreshes), benchmark::Counter::kAvgIterations);
+    state.counters["rowChanges"] =
+        benchmark::Counter(static_cast<double>(refreshes), benchmark::Counter::kAvgIterations);
     app.reset();
 }
 BENCHMARK(BM_CollectionViewScrollFrame)->Unit(benchmark::kMicrosecond);

@@ -17,14 +17,17 @@ namespace {
 
 struct Assigner : engine::Ref, engine::LayoutMemberAssigner {
     bool onAssignLayoutMember(engine::Ref*, const std::string&, engine::Node*) override { return true; }
-    bool onAssignLayoutCustomProperty(engine::Ref*, const std::string&, const engine::Variant&) override { return true; }
+    bool onAssignLayoutCustomProperty(engine::Ref*, const std::string&, const engine::Variant&) override {
+        return true;
+    }
 };
 
 bool setUp() {
     engine::setLogToStderr(false);
     engine::setLogSink(nullptr);
     // A custom class name the corpus can use, standing in for the game's own.
-    engine::NodeLoaderLibrary::getShared().registerNodeLoader("Custom", engine::NodeLoader::create([] { return engine::Node::create(); }));
+    engine::NodeLoaderLibrary::getShared().registerNodeLoader(
+        "Custom", engine::NodeLoader::create([] { return engine::Node::create(); }));
     return true;
 }
 
@@ -37,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         engine::RefPtr<Assigner> owner = engine::adoptRef(new Assigner());
         engine::LayoutReader reader;
-        engine::RefPtr<engine::Node> root = reader.readNodeGraphFromString(text, "fuzz.ccbi", owner.get(), engine::Size(320, 480));
+        engine::RefPtr<engine::Node> root =
+            reader.readNodeGraphFromString(text, "fuzz.ccbi", owner.get(), engine::Size(320, 480));
         if (auto* manager = engine::LayoutAnimationManager::fromNode(root.get())) {
             for (const std::string& name : manager->getTimelineNames()) {
                 manager->runTimeline(name, 0.1f);

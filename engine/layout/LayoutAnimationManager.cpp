@@ -71,9 +71,10 @@ void LayoutAnimationManager::captureBaseValues() {
     for (auto& timeline : timelines_) {
         timeline.resets.clear();
         for (size_t i = 0; i < bases_.size(); ++i) {
-            bool animated = std::any_of(timeline.data.tracks.begin(), timeline.data.tracks.end(), [&](const LayoutTrack& t) {
-                return t.node == bases_[i].node && t.property == bases_[i].property;
-            });
+            bool animated = std::any_of(
+                timeline.data.tracks.begin(), timeline.data.tracks.end(), [&](const LayoutTrack& t) {
+                    return t.node == bases_[i].node && t.property == bases_[i].property;
+                });
             if (!animated) timeline.resets.push_back(i);
         }
     }
@@ -118,9 +119,11 @@ bool LayoutAnimationManager::runTimeline(const std::string& name, float tweenDur
     const Timeline& timeline = timelines_[current_];
     if (tween_ > 0) {
         trackStart_.clear();
-        for (const auto& track : timeline.data.tracks) trackStart_.push_back(readLayoutValue(track.node, track.property));
+        for (const auto& track : timeline.data.tracks)
+            trackStart_.push_back(readLayoutValue(track.node, track.property));
         resetStart_.clear();
-        for (size_t base : timeline.resets) resetStart_.push_back(readLayoutValue(bases_[base].node, bases_[base].property));
+        for (size_t base : timeline.resets)
+            resetStart_.push_back(readLayoutValue(bases_[base].node, bases_[base].property));
     } else {
         applyAt(0);
     }
@@ -164,18 +167,22 @@ void LayoutAnimationManager::applyAt(float elapsed) {
         float fraction = elapsed / tween_;
         for (size_t i = 0; i < tracks.size(); ++i)
             writeLayoutValue(tracks[i].node, tracks[i].property,
-                             interpolateLayoutValue(tracks[i].property, trackStart_[i], evaluateLayoutTrack(tracks[i], 0), fraction));
+                             interpolateLayoutValue(tracks[i].property, trackStart_[i],
+                                                    evaluateLayoutTrack(tracks[i], 0), fraction));
         for (size_t i = 0; i < timeline.resets.size(); ++i) {
             const Base& base = bases_[timeline.resets[i]];
-            writeLayoutValue(base.node, base.property, interpolateLayoutValue(base.property, resetStart_[i], base.value, fraction));
+            writeLayoutValue(base.node, base.property,
+                             interpolateLayoutValue(base.property, resetStart_[i], base.value, fraction));
         }
         return;
     }
     float time = elapsed - tween_;
-    for (const auto& track : tracks) writeLayoutValue(track.node, track.property, evaluateLayoutTrack(track, time));
+    for (const auto& track : tracks)
+        writeLayoutValue(track.node, track.property, evaluateLayoutTrack(track, time));
     // Properties of other timelines are put back once, so code may change them afterwards.
     if (!resetsApplied_) {
-        for (size_t base : timeline.resets) writeLayoutValue(bases_[base].node, bases_[base].property, bases_[base].value);
+        for (size_t base : timeline.resets)
+            writeLayoutValue(bases_[base].node, bases_[base].property, bases_[base].value);
         resetsApplied_ = true;
     }
 }

@@ -54,32 +54,43 @@ struct LayoutError {
     std::string message;
 };
 
-std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+std::string inQuotes(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 const char* kindName(const Json& value) {
     switch (value.GetType()) {
-        case rapidjson::kNullType: return "null";
+        case rapidjson::kNullType:
+            return "null";
         case rapidjson::kFalseType:
-        case rapidjson::kTrueType: return "a boolean";
-        case rapidjson::kObjectType: return "an object";
-        case rapidjson::kArrayType: return "an array";
-        case rapidjson::kStringType: return "a string";
-        case rapidjson::kNumberType: return "a number";
+        case rapidjson::kTrueType:
+            return "a boolean";
+        case rapidjson::kObjectType:
+            return "an object";
+        case rapidjson::kArrayType:
+            return "an array";
+        case rapidjson::kStringType:
+            return "a string";
+        case rapidjson::kNumberType:
+            return "a number";
     }
     return "a value";
 }
 
 }  // namespace
 
-std::string LayoutReader::getCurrentFileName() { return fileStack().empty() ? std::string() : fileStack().back(); }
+std::string LayoutReader::getCurrentFileName() {
+    return fileStack().empty() ? std::string() : fileStack().back();
+}
 
 void logLayoutMemberKindError(const std::string& memberName, const char* expectedKind, bool missing) {
     std::string file = LayoutReader::getCurrentFileName();
     if (missing)
-        log("Layout error in \"%s\": member \"%s\" has no node (expected a %s)", file.c_str(), memberName.c_str(),
-            expectedKind);
+        log("Layout error in \"%s\": member \"%s\" has no node (expected a %s)", file.c_str(),
+            memberName.c_str(), expectedKind);
     else
-        log("Layout error in \"%s\": member \"%s\" is not a %s", file.c_str(), memberName.c_str(), expectedKind);
+        log("Layout error in \"%s\": member \"%s\" is not a %s", file.c_str(), memberName.c_str(),
+            expectedKind);
 }
 
 // [SECTION] Values (lengths, vectors, colours, easing)
@@ -167,8 +178,12 @@ enum class Corner { BottomLeft, BottomRight, TopLeft, TopRight };
 /// Reads one file (and, through nested instances, the files it embeds).
 class LayoutFileParser {
 public:
-    LayoutFileParser(LayoutReader& reader, std::string fileName, const LayoutFileParser* parent, std::string placeInParent)
-        : reader_(reader), fileName_(std::move(fileName)), parent_(parent), placeInParent_(std::move(placeInParent)) {}
+    LayoutFileParser(LayoutReader& reader, std::string fileName, const LayoutFileParser* parent,
+                     std::string placeInParent)
+        : reader_(reader),
+          fileName_(std::move(fileName)),
+          parent_(parent),
+          placeInParent_(std::move(placeInParent)) {}
 
     /// The root, complete with its manager; throws LayoutError.
     Node* read(const std::string& text, const Size& box, const Size* forcedRootSize);
@@ -282,8 +297,8 @@ int LayoutFileParser::readInt(const Json& value, const std::string& path) const 
 Length LayoutFileParser::readLength(const Json& value, const std::string& path) const {
     if (value.IsNumber()) return {0, readNumber(value, path)};
     Length length;
-    if (!value.IsString() || !parseLengthText(readString(value, path), length) || std::fabs(length.percent) > 1e5 ||
-        std::fabs(length.points) > 1e7)
+    if (!value.IsString() || !parseLengthText(readString(value, path), length) ||
+        std::fabs(length.percent) > 1e5 || std::fabs(length.points) > 1e7)
         fail(path, "expected points or a percentage such as \"50%\" or \"100%-20\"");
     return length;
 }
@@ -293,7 +308,8 @@ Vec2 LayoutFileParser::readVec2(const Json& value, const std::string& path) cons
     return Vec2(readNumber(value[0], path + "[0]"), readNumber(value[1], path + "[1]"));
 }
 
-Vec2 LayoutFileParser::readPosition(const Json& value, Corner corner, const Size& parentBox, const std::string& path) const {
+Vec2 LayoutFileParser::readPosition(const Json& value, Corner corner, const Size& parentBox,
+                                    const std::string& path) const {
     if (!value.IsArray() || value.Size() != 2) fail(path, "expected [x, y]");
     float x = readLength(value[0], path + "[0]").resolve(parentBox.width);
     float y = readLength(value[1], path + "[1]").resolve(parentBox.height);
@@ -318,8 +334,10 @@ Color4B LayoutFileParser::readColor(const Json& value, const std::string& path, 
             bool valid = true;
             for (size_t i = 0; i < text.size(); i += 2) {
                 int high = hexDigit(text[i]), low = hexDigit(text[i + 1]);
-                if (high < 0 || low < 0) valid = false;
-                else channels[i / 2] = static_cast<uint8_t>(high * 16 + low);
+                if (high < 0 || low < 0)
+                    valid = false;
+                else
+                    channels[i / 2] = static_cast<uint8_t>(high * 16 + low);
             }
             if (valid) return Color4B(channels[0], channels[1], channels[2], channels[3]);
         }
@@ -349,10 +367,14 @@ Corner LayoutFileParser::readCorner(const Json& value, const std::string& path) 
 Variant LayoutFileParser::toVariant(const Json& value, const std::string& path, int depth) const {
     if (depth > 16) fail(path, "custom property nested too deeply");
     switch (value.GetType()) {
-        case rapidjson::kNullType: return Variant();
-        case rapidjson::kFalseType: return Variant(false);
-        case rapidjson::kTrueType: return Variant(true);
-        case rapidjson::kStringType: return Variant(readString(value, path));
+        case rapidjson::kNullType:
+            return Variant();
+        case rapidjson::kFalseType:
+            return Variant(false);
+        case rapidjson::kTrueType:
+            return Variant(true);
+        case rapidjson::kStringType:
+            return Variant(readString(value, path));
         case rapidjson::kNumberType:
             if (value.IsInt()) return Variant(value.GetInt());
             return Variant(value.GetDouble());
@@ -378,9 +400,9 @@ namespace {
 
 const std::set<std::string>& keysFor(const Node* node) {
     static const std::set<std::string> common = {
-        "class",   "file",     "member", "custom",  "children", "name",         "position", "corner",
-        "size",    "anchor",   "scale",  "rotation", "opacity", "color",        "visible",  "z",
-        "tag",     "ignoreAnchor", "cascadeOpacity", "cascadeColor"};
+        "class",   "file", "member", "custom",       "children",       "name",        "position",
+        "corner",  "size", "anchor", "scale",        "rotation",       "opacity",     "color",
+        "visible", "z",    "tag",    "ignoreAnchor", "cascadeOpacity", "cascadeColor"};
     auto with = [](std::initializer_list<const char*> extra) {
         std::set<std::string> keys = common;
         for (const char* key : extra) keys.insert(key);
@@ -391,7 +413,8 @@ const std::set<std::string>& keysFor(const Node* node) {
         with({"text", "font", "fontSize", "alignment", "verticalAlignment", "lineWidth"});
     static const std::set<std::string> layer = with({"corners", "blend"});
     static const std::set<std::string> nineSlice = with({"image", "insets"});
-    static const std::set<std::string> scroll = with({"direction", "bounce", "clipping", "containerSize", "touchEnabled"});
+    static const std::set<std::string> scroll =
+        with({"direction", "bounce", "clipping", "containerSize", "touchEnabled"});
     if (dynamic_cast<const Sprite*>(node)) return sprite;
     if (dynamic_cast<const Label*>(node)) return label;
     if (dynamic_cast<const ColorLayer*>(node)) return layer;
@@ -401,8 +424,10 @@ const std::set<std::string>& keysFor(const Node* node) {
 }
 
 void setSpriteImage(Sprite* sprite, const std::string& name) {
-    if (SpriteFrameCache::getInstance().hasSpriteFrame(name)) sprite->setSpriteFrame(name);
-    else sprite->setTexture(name);
+    if (SpriteFrameCache::getInstance().hasSpriteFrame(name))
+        sprite->setSpriteFrame(name);
+    else
+        sprite->setTexture(name);
 }
 
 }  // namespace
@@ -416,8 +441,8 @@ void LayoutFileParser::checkKeys(const Json& json, Node* node, bool embedded, co
     }
 }
 
-Node* LayoutFileParser::createNode(const Json& json, const std::string& className, Node* parent, const Size& parentBox,
-                                   const std::string& path, NodeLoader*& loader) {
+Node* LayoutFileParser::createNode(const Json& json, const std::string& className, Node* parent,
+                                   const Size& parentBox, const std::string& path, NodeLoader*& loader) {
     loader = reader_.loaders_.getNodeLoader(className);
     if (!loader) loader = NodeLoaderLibrary::getShared().getNodeLoader(className);
     if (loader) {
@@ -428,14 +453,16 @@ Node* LayoutFileParser::createNode(const Json& json, const std::string& classNam
     if (className == "Node") return Node::create();
     if (className == "Sprite") return Sprite::create();
     if (className == "Label") return Label::create("");
-    if (className == "ColorLayer") return ColorLayer::create(Color4B::WHITE, parentBox.width, parentBox.height);
+    if (className == "ColorLayer")
+        return ColorLayer::create(Color4B::WHITE, parentBox.width, parentBox.height);
     if (className == "ScrollView") return ScrollView::create(parentBox);
     if (className == "NineSlice") {
         const Json* image = member(json, "image");
         if (!image) fail(path, "a NineSlice needs an \"image\"");
         Rect insets = Rect::ZERO;
         if (const Json* value = member(json, "insets")) {
-            if (!value->IsArray() || value->Size() != 4) fail(path + ".insets", "expected [x, y, width, height]");
+            if (!value->IsArray() || value->Size() != 4)
+                fail(path + ".insets", "expected [x, y, width, height]");
             float v[4];
             for (rapidjson::SizeType i = 0; i < 4; ++i) v[i] = readNumber((*value)[i], path + ".insets");
             insets = Rect(v[0], v[1], v[2], v[3]);
@@ -467,8 +494,8 @@ Node* LayoutFileParser::readEmbedded(const Json& json, const Size& parentBox, co
     return inner.read(text, box, size ? &box : nullptr);
 }
 
-Node* LayoutFileParser::readNode(const Json& json, Node* parent, const Size& parentBox, const std::string& path,
-                                 int depth, const Size* forcedSize) {
+Node* LayoutFileParser::readNode(const Json& json, Node* parent, const Size& parentBox,
+                                 const std::string& path, int depth, const Size* forcedSize) {
     if (!json.IsObject()) fail(path, std::string("a node must be an object, found ") + kindName(json));
     if (depth > LayoutReader::MAX_NODE_DEPTH) fail(path, "nodes nest too deeply");
     const bool embedded = member(json, "file") != nullptr;
@@ -491,8 +518,9 @@ Node* LayoutFileParser::readNode(const Json& json, Node* parent, const Size& par
         if (!custom->IsObject()) fail(path + ".custom", "expected an object of custom properties");
         for (auto it = custom->MemberBegin(); it != custom->MemberEnd(); ++it) {
             std::string name(it->name.GetString(), it->name.GetStringLength());
-            events_.push_back({Event::Kind::Custom, node, name, toVariant(it->value, path + ".custom." + name, 0),
-                               nullptr, path + ".custom." + name});
+            events_.push_back({Event::Kind::Custom, node, name,
+                               toVariant(it->value, path + ".custom." + name, 0), nullptr,
+                               path + ".custom." + name});
         }
     }
 
@@ -500,7 +528,8 @@ Node* LayoutFileParser::readNode(const Json& json, Node* parent, const Size& par
         if (!children->IsArray()) fail(path + ".children", "expected an array of nodes");
         Size box = node->getContentSize();
         for (rapidjson::SizeType i = 0; i < children->Size(); ++i)
-            readNode((*children)[i], node.get(), box, path + ".children[" + std::to_string(i) + "]", depth + 1, nullptr);
+            readNode((*children)[i], node.get(), box, path + ".children[" + std::to_string(i) + "]",
+                     depth + 1, nullptr);
     }
 
     // An embedded root heard its own notification when its file finished.
@@ -516,9 +545,11 @@ Node* LayoutFileParser::readNode(const Json& json, Node* parent, const Size& par
     return node.get();
 }
 
-void LayoutFileParser::applyKindProperties(const Json& json, Node* node, const Size& parentBox, const std::string& path) {
+void LayoutFileParser::applyKindProperties(const Json& json, Node* node, const Size& parentBox,
+                                           const std::string& path) {
     if (auto* sprite = dynamic_cast<Sprite*>(node)) {
-        if (const Json* image = member(json, "image")) setSpriteImage(sprite, readString(*image, path + ".image"));
+        if (const Json* image = member(json, "image"))
+            setSpriteImage(sprite, readString(*image, path + ".image"));
         if (const Json* flip = member(json, "flipX")) sprite->setFlippedX(readBool(*flip, path + ".flipX"));
         if (const Json* flip = member(json, "flipY")) sprite->setFlippedY(readBool(*flip, path + ".flipY"));
     }
@@ -526,7 +557,8 @@ void LayoutFileParser::applyKindProperties(const Json& json, Node* node, const S
         if (const Json* font = member(json, "font")) label->setFontFile(readString(*font, path + ".font"));
         if (const Json* size = member(json, "fontSize")) {
             float points = readNumber(*size, path + ".fontSize");
-            if (points <= 0 || points > 512) fail(path + ".fontSize", "font size must be above 0 and at most 512 points");
+            if (points <= 0 || points > 512)
+                fail(path + ".fontSize", "font size must be above 0 and at most 512 points");
             label->setFontSize(points);
         }
         if (const Json* width = member(json, "lineWidth")) {
@@ -536,39 +568,57 @@ void LayoutFileParser::applyKindProperties(const Json& json, Node* node, const S
         }
         if (const Json* alignment = member(json, "alignment")) {
             std::string text = readString(*alignment, path + ".alignment");
-            if (text == "left") label->setHorizontalAlignment(TextHAlignment::Left);
-            else if (text == "center") label->setHorizontalAlignment(TextHAlignment::Center);
-            else if (text == "right") label->setHorizontalAlignment(TextHAlignment::Right);
-            else fail(path + ".alignment", "alignment must be left, center or right");
+            if (text == "left")
+                label->setHorizontalAlignment(TextHAlignment::Left);
+            else if (text == "center")
+                label->setHorizontalAlignment(TextHAlignment::Center);
+            else if (text == "right")
+                label->setHorizontalAlignment(TextHAlignment::Right);
+            else
+                fail(path + ".alignment", "alignment must be left, center or right");
         }
         if (const Json* alignment = member(json, "verticalAlignment")) {
             std::string text = readString(*alignment, path + ".verticalAlignment");
-            if (text == "top") label->setVerticalAlignment(TextVAlignment::Top);
-            else if (text == "center") label->setVerticalAlignment(TextVAlignment::Center);
-            else if (text == "bottom") label->setVerticalAlignment(TextVAlignment::Bottom);
-            else fail(path + ".verticalAlignment", "vertical alignment must be top, center or bottom");
+            if (text == "top")
+                label->setVerticalAlignment(TextVAlignment::Top);
+            else if (text == "center")
+                label->setVerticalAlignment(TextVAlignment::Center);
+            else if (text == "bottom")
+                label->setVerticalAlignment(TextVAlignment::Bottom);
+            else
+                fail(path + ".verticalAlignment", "vertical alignment must be top, center or bottom");
         }
         if (const Json* text = member(json, "text")) label->setString(readString(*text, path + ".text"));
     }
     if (const Json* blend = member(json, "blend")) {
         std::string text = readString(*blend, path + ".blend");
         BlendFunc function;
-        if (text == "normal") function = dynamic_cast<ColorLayer*>(node) ? BlendFunc::ALPHA_NON_PREMULTIPLIED : BlendFunc::ALPHA_PREMULTIPLIED;
-        else if (text == "additive") function = BlendFunc::ADDITIVE;
-        else fail(path + ".blend", "blend must be normal or additive");
+        if (text == "normal")
+            function = dynamic_cast<ColorLayer*>(node) ? BlendFunc::ALPHA_NON_PREMULTIPLIED
+                                                       : BlendFunc::ALPHA_PREMULTIPLIED;
+        else if (text == "additive")
+            function = BlendFunc::ADDITIVE;
+        else
+            fail(path + ".blend", "blend must be normal or additive");
         if (auto* sprite = dynamic_cast<Sprite*>(node)) sprite->setBlendFunc(function);
         if (auto* layer = dynamic_cast<ColorLayer*>(node)) layer->setBlendFunc(function);
     }
     if (auto* scroll = dynamic_cast<ScrollView*>(node)) {
         if (const Json* direction = member(json, "direction")) {
             std::string text = readString(*direction, path + ".direction");
-            if (text == "vertical") scroll->setDirection(ScrollView::Direction::Vertical);
-            else if (text == "horizontal") scroll->setDirection(ScrollView::Direction::Horizontal);
-            else if (text == "both") scroll->setDirection(ScrollView::Direction::Both);
-            else if (text == "none") scroll->setDirection(ScrollView::Direction::None);
-            else fail(path + ".direction", "direction must be vertical, horizontal, both or none");
+            if (text == "vertical")
+                scroll->setDirection(ScrollView::Direction::Vertical);
+            else if (text == "horizontal")
+                scroll->setDirection(ScrollView::Direction::Horizontal);
+            else if (text == "both")
+                scroll->setDirection(ScrollView::Direction::Both);
+            else if (text == "none")
+                scroll->setDirection(ScrollView::Direction::None);
+            else
+                fail(path + ".direction", "direction must be vertical, horizontal, both or none");
         }
-        if (const Json* bounce = member(json, "bounce")) scroll->setBounceable(readBool(*bounce, path + ".bounce"));
+        if (const Json* bounce = member(json, "bounce"))
+            scroll->setBounceable(readBool(*bounce, path + ".bounce"));
         if (const Json* clipping = member(json, "clipping"))
             scroll->setClippingToBounds(readBool(*clipping, path + ".clipping"));
         if (const Json* touch = member(json, "touchEnabled"))
@@ -576,25 +626,30 @@ void LayoutFileParser::applyKindProperties(const Json& json, Node* node, const S
     }
 }
 
-void LayoutFileParser::applyProperties(const Json& json, Node* node, const Size& parentBox, const std::string& path,
-                                       const Size* forcedSize, bool embedded) {
+void LayoutFileParser::applyProperties(const Json& json, Node* node, const Size& parentBox,
+                                       const std::string& path, const Size* forcedSize, bool embedded) {
     if (!embedded) applyKindProperties(json, node, parentBox, path);
 
     // A file's root without a size fills the box it is laid out for.
     const Json* size = member(json, "size");
-    if (forcedSize) node->setContentSize(*forcedSize);
-    else if (size) node->setContentSize(readSize(*size, parentBox, path + ".size"));
-    else if (node == root_) node->setContentSize(parentBox);
+    if (forcedSize)
+        node->setContentSize(*forcedSize);
+    else if (size)
+        node->setContentSize(readSize(*size, parentBox, path + ".size"));
+    else if (node == root_)
+        node->setContentSize(parentBox);
     if (auto* scroll = dynamic_cast<ScrollView*>(node); scroll && !embedded) {
         if (const Json* container = member(json, "containerSize"))
-            scroll->getContainer()->setContentSize(readSize(*container, scroll->getViewSize(), path + ".containerSize"));
+            scroll->getContainer()->setContentSize(
+                readSize(*container, scroll->getViewSize(), path + ".containerSize"));
     }
 
     if (const Json* name = member(json, "name")) {
         std::string text = readString(*name, path + ".name");
         node->setName(text);
     }
-    if (const Json* anchor = member(json, "anchor")) node->setAnchorPoint(readVec2(*anchor, path + ".anchor"));
+    if (const Json* anchor = member(json, "anchor"))
+        node->setAnchorPoint(readVec2(*anchor, path + ".anchor"));
     Corner corner = Corner::BottomLeft;
     if (const Json* value = member(json, "corner")) corner = readCorner(*value, path + ".corner");
     if (const Json* position = member(json, "position"))
@@ -609,8 +664,10 @@ void LayoutFileParser::applyProperties(const Json& json, Node* node, const Size&
             node->setScale(readNumber(*scale, path + ".scale"));
         }
     }
-    if (const Json* rotation = member(json, "rotation")) node->setRotation(readNumber(*rotation, path + ".rotation"));
-    if (const Json* color = member(json, "color")) node->setColor(readColor(*color, path + ".color", false).rgb());
+    if (const Json* rotation = member(json, "rotation"))
+        node->setRotation(readNumber(*rotation, path + ".rotation"));
+    if (const Json* color = member(json, "color"))
+        node->setColor(readColor(*color, path + ".color", false).rgb());
     if (const Json* opacity = member(json, "opacity")) {
         int value = readInt(*opacity, path + ".opacity");
         if (value < 0 || value > 255) fail(path + ".opacity", "opacity runs from 0 to 255");
@@ -619,13 +676,16 @@ void LayoutFileParser::applyProperties(const Json& json, Node* node, const Size&
     if (auto* layer = dynamic_cast<ColorLayer*>(node); layer && !embedded) {
         if (const Json* corners = member(json, "corners")) {
             if (!corners->IsArray() || corners->Size() != 4)
-                fail(path + ".corners", "expected four colours: bottom-left, bottom-right, top-left, top-right");
+                fail(path + ".corners",
+                     "expected four colours: bottom-left, bottom-right, top-left, top-right");
             for (rapidjson::SizeType i = 0; i < 4; ++i)
-                layer->setCornerColor(static_cast<ColorLayer::Corner>(i),
-                                      readColor((*corners)[i], path + ".corners[" + std::to_string(i) + "]", true));
+                layer->setCornerColor(
+                    static_cast<ColorLayer::Corner>(i),
+                    readColor((*corners)[i], path + ".corners[" + std::to_string(i) + "]", true));
         }
     }
-    if (const Json* visible = member(json, "visible")) node->setVisible(readBool(*visible, path + ".visible"));
+    if (const Json* visible = member(json, "visible"))
+        node->setVisible(readBool(*visible, path + ".visible"));
     if (const Json* z = member(json, "z")) node->setLocalZOrder(readInt(*z, path + ".z"));
     if (const Json* tag = member(json, "tag")) node->setTag(readInt(*tag, path + ".tag"));
     if (const Json* ignore = member(json, "ignoreAnchor"))
@@ -635,14 +695,13 @@ void LayoutFileParser::applyProperties(const Json& json, Node* node, const Size&
     if (const Json* cascade = member(json, "cascadeColor"))
         node->setCascadeColorEnabled(readBool(*cascade, path + ".cascadeColor"));
 
-    if (!node->getName().empty())
-        named_[node->getName()].push_back({node, corner, parentBox});
+    if (!node->getName().empty()) named_[node->getName()].push_back({node, corner, parentBox});
 }
 
 // [SECTION] Timelines
 
-LayoutValue LayoutFileParser::readKeyframeValue(const Json& value, LayoutProperty property, const NodePlace& place,
-                                                const std::string& path) const {
+LayoutValue LayoutFileParser::readKeyframeValue(const Json& value, LayoutProperty property,
+                                                const NodePlace& place, const std::string& path) const {
     LayoutValue result;
     switch (property) {
         case LayoutProperty::Position: {
@@ -660,7 +719,9 @@ LayoutValue LayoutFileParser::readKeyframeValue(const Json& value, LayoutPropert
                 result.v[0] = result.v[1] = readNumber(value, path);
             }
             break;
-        case LayoutProperty::Rotation: result.v[0] = readNumber(value, path); break;
+        case LayoutProperty::Rotation:
+            result.v[0] = readNumber(value, path);
+            break;
         case LayoutProperty::Opacity: {
             float opacity = readNumber(value, path);
             if (opacity < 0 || opacity > 255) fail(path, "opacity runs from 0 to 255");
@@ -674,7 +735,9 @@ LayoutValue LayoutFileParser::readKeyframeValue(const Json& value, LayoutPropert
             result.v[2] = color.b;
             break;
         }
-        case LayoutProperty::Visible: result.v[0] = readBool(value, path) ? 1.0f : 0.0f; break;
+        case LayoutProperty::Visible:
+            result.v[0] = readBool(value, path) ? 1.0f : 0.0f;
+            break;
     }
     return result;
 }
@@ -699,11 +762,13 @@ void LayoutFileParser::readTimelines(const Json& document, LayoutAnimationManage
             if (!name) fail(path, "a timeline needs a \"name\"");
             timeline.name = readString(*name, path + ".name");
             if (timeline.name.empty()) fail(path + ".name", "a timeline name must not be empty");
-            if (!names.insert(timeline.name).second) fail(path + ".name", "two timelines are named " + inQuotes(timeline.name));
+            if (!names.insert(timeline.name).second)
+                fail(path + ".name", "two timelines are named " + inQuotes(timeline.name));
             const Json* length = member(json, "length");
             if (!length) fail(path, "a timeline needs a \"length\" in seconds");
             timeline.length = readNumber(*length, path + ".length");
-            if (timeline.length < 0 || timeline.length > 3600) fail(path + ".length", "length must be 0 to 3600 seconds");
+            if (timeline.length < 0 || timeline.length > 3600)
+                fail(path + ".length", "length must be 0 to 3600 seconds");
             bool loop = false;
             if (const Json* value = member(json, "loop")) loop = readBool(*value, path + ".loop");
             if (const Json* next = member(json, "next")) {
@@ -730,10 +795,11 @@ void LayoutFileParser::readTimelines(const Json& document, LayoutAnimationManage
                     std::string text = readString(*nodeName, trackPath + ".node");
                     auto found = named_.find(text);
                     if (found == named_.end())
-                        fail(trackPath + ".node", "timeline " + inQuotes(timeline.name) + " names node " + inQuotes(text) +
-                                                      ", which the file does not have");
+                        fail(trackPath + ".node", "timeline " + inQuotes(timeline.name) + " names node " +
+                                                      inQuotes(text) + ", which the file does not have");
                     if (found->second.size() > 1)
-                        fail(trackPath + ".node", "node name " + inQuotes(text) + " is not unique in the file");
+                        fail(trackPath + ".node",
+                             "node name " + inQuotes(text) + " is not unique in the file");
                     place = found->second.front();
                 } else {
                     // The root's box is the one the file was laid out for.
@@ -782,7 +848,8 @@ void LayoutFileParser::readTimelines(const Json& document, LayoutAnimationManage
                     }
                     if (const Json* rate = member(frameJson, "rate")) {
                         keyframe.rate = readNumber(*rate, framePath + ".rate");
-                        if (keyframe.rate <= 0 || keyframe.rate > 20) fail(framePath + ".rate", "rate must be above 0 and at most 20");
+                        if (keyframe.rate <= 0 || keyframe.rate > 20)
+                            fail(framePath + ".rate", "rate must be above 0 and at most 20");
                     }
                     track.keyframes.push_back(keyframe);
                 }
@@ -837,7 +904,9 @@ void LayoutFileParser::runEvents() {
                 if (auto* listener = dynamic_cast<LayoutNodeLoadedListener*>(event.node.get()))
                     listener->onNodeLoaded(event.node.get(), event.loader);
                 break;
-            case Event::Kind::Member: offerMember(event.node.get(), event.name); break;
+            case Event::Kind::Member:
+                offerMember(event.node.get(), event.name);
+                break;
         }
     }
     events_.clear();
@@ -861,7 +930,8 @@ Node* LayoutFileParser::read(const std::string& text, const Size& box, const Siz
     if (!format || !format->IsString() || std::string(format->GetString()) != "ringshot-layout")
         fail("format", "not a layout file (\"format\" must be \"ringshot-layout\")");
     const Json* version = member(document, "version");
-    if (!version || !version->IsInt() || version->GetInt() != 1) fail("version", "unsupported version (expected 1)");
+    if (!version || !version->IsInt() || version->GetInt() != 1)
+        fail("version", "unsupported version (expected 1)");
     const Json* root = member(document, "root");
     if (!root) fail("", "the file has no \"root\" node");
 
@@ -873,7 +943,8 @@ Node* LayoutFileParser::read(const std::string& text, const Size& box, const Siz
     runEvents();
     manager->captureBaseValues();
     node->setUserObject(manager.get());
-    if (!manager->getAutoplayTimelineName().empty()) manager->runTimeline(manager->getAutoplayTimelineName(), 0);
+    if (!manager->getAutoplayTimelineName().empty())
+        manager->runTimeline(manager->getAutoplayTimelineName(), 0);
     reader_.manager_ = manager;
     return node.get();
 }

@@ -48,7 +48,8 @@ public:
     /// a size gets it as its content size. Answers the root (autoreleased) or null.
     Node* readNodeGraphFromFile(const std::string& fileName, Ref* owner, const Size& box);
     /// The same from text; `fileName` names the layout in log lines.
-    Node* readNodeGraphFromString(const std::string& text, const std::string& fileName, Ref* owner, const Size& box);
+    Node* readNodeGraphFromString(const std::string& text, const std::string& fileName, Ref* owner,
+                                  const Size& box);
 
     /// The manager of the last file this reader read successfully.
     LayoutAnimationManager* getAnimationManager() const { return manager_.get(); }

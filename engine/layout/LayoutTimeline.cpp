@@ -21,7 +21,9 @@ float bounceOut(float t) {
     return 7.5625f * t * t + 0.984375f;
 }
 
-uint8_t toByte(float value) { return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
+uint8_t toByte(float value) {
+    return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+}
 
 }  // namespace
 
@@ -29,13 +31,18 @@ float applyLayoutEasing(LayoutEasing easing, float rate, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     constexpr float overshoot = 1.70158f;
     switch (easing) {
-        case LayoutEasing::Linear: return t;
-        case LayoutEasing::Instant: return t < 1 ? 0.0f : 1.0f;
-        case LayoutEasing::EaseIn: return std::pow(t, rate);
-        case LayoutEasing::EaseOut: return 1 - std::pow(1 - t, rate);
+        case LayoutEasing::Linear:
+            return t;
+        case LayoutEasing::Instant:
+            return t < 1 ? 0.0f : 1.0f;
+        case LayoutEasing::EaseIn:
+            return std::pow(t, rate);
+        case LayoutEasing::EaseOut:
+            return 1 - std::pow(1 - t, rate);
         case LayoutEasing::EaseInOut:
             return t < 0.5f ? 0.5f * std::pow(2 * t, rate) : 1 - 0.5f * std::pow(2 * (1 - t), rate);
-        case LayoutEasing::BackIn: return t * t * ((overshoot + 1) * t - overshoot);
+        case LayoutEasing::BackIn:
+            return t * t * ((overshoot + 1) * t - overshoot);
         case LayoutEasing::BackOut: {
             float u = t - 1;
             return u * u * ((overshoot + 1) * u + overshoot) + 1;
@@ -47,7 +54,8 @@ float applyLayoutEasing(LayoutEasing easing, float rate, float t) {
             u -= 2;
             return 0.5f * (u * u * ((s + 1) * u + s) + 2);
         }
-        case LayoutEasing::BounceOut: return bounceOut(t);
+        case LayoutEasing::BounceOut:
+            return bounceOut(t);
         case LayoutEasing::ElasticOut: {
             if (t == 0 || t == 1) return t;
             constexpr float period = 0.3f;
@@ -68,8 +76,12 @@ LayoutValue readLayoutValue(const Node* node, LayoutProperty property) {
             value.v[0] = node->getScaleX();
             value.v[1] = node->getScaleY();
             break;
-        case LayoutProperty::Rotation: value.v[0] = node->getRotation(); break;
-        case LayoutProperty::Opacity: value.v[0] = node->getOpacity(); break;
+        case LayoutProperty::Rotation:
+            value.v[0] = node->getRotation();
+            break;
+        case LayoutProperty::Opacity:
+            value.v[0] = node->getOpacity();
+            break;
         case LayoutProperty::Color: {
             Color3B color = node->getColor();
             value.v[0] = color.r;
@@ -77,16 +89,24 @@ LayoutValue readLayoutValue(const Node* node, LayoutProperty property) {
             value.v[2] = color.b;
             break;
         }
-        case LayoutProperty::Visible: value.v[0] = node->isVisible() ? 1.0f : 0.0f; break;
+        case LayoutProperty::Visible:
+            value.v[0] = node->isVisible() ? 1.0f : 0.0f;
+            break;
     }
     return value;
 }
 
 void writeLayoutValue(Node* node, LayoutProperty property, const LayoutValue& value) {
     switch (property) {
-        case LayoutProperty::Position: node->setPosition(Vec2(value.v[0], value.v[1])); break;
-        case LayoutProperty::Scale: node->setScale(value.v[0], value.v[1]); break;
-        case LayoutProperty::Rotation: node->setRotation(value.v[0]); break;
+        case LayoutProperty::Position:
+            node->setPosition(Vec2(value.v[0], value.v[1]));
+            break;
+        case LayoutProperty::Scale:
+            node->setScale(value.v[0], value.v[1]);
+            break;
+        case LayoutProperty::Rotation:
+            node->setRotation(value.v[0]);
+            break;
         case LayoutProperty::Opacity:
             if (toByte(value.v[0]) != node->getOpacity()) node->setOpacity(toByte(value.v[0]));
             break;
@@ -95,11 +115,14 @@ void writeLayoutValue(Node* node, LayoutProperty property, const LayoutValue& va
             if (color != node->getColor()) node->setColor(color);
             break;
         }
-        case LayoutProperty::Visible: node->setVisible(value.v[0] > 0.5f); break;
+        case LayoutProperty::Visible:
+            node->setVisible(value.v[0] > 0.5f);
+            break;
     }
 }
 
-LayoutValue interpolateLayoutValue(LayoutProperty property, const LayoutValue& from, const LayoutValue& to, float t) {
+LayoutValue interpolateLayoutValue(LayoutProperty property, const LayoutValue& from, const LayoutValue& to,
+                                   float t) {
     if (property == LayoutProperty::Visible) return t < 1 ? from : to;
     LayoutValue value;
     for (int i = 0; i < 4; ++i) value.v[i] = from.v[i] + (to.v[i] - from.v[i]) * t;
@@ -118,7 +141,8 @@ LayoutValue evaluateLayoutTrack(const LayoutTrack& track, float time) {
     const LayoutKeyframe& b = keys[next];
     float span = b.time - a.time;
     float fraction = span > 0 ? (time - a.time) / span : 1;
-    return interpolateLayoutValue(track.property, a.value, b.value, applyLayoutEasing(b.easing, b.rate, fraction));
+    return interpolateLayoutValue(track.property, a.value, b.value,
+                                  applyLayoutEasing(b.easing, b.rate, fraction));
 }
 
 }  // namespace engine

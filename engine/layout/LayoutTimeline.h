@@ -12,7 +12,18 @@ namespace engine {
 enum class LayoutProperty { Position, Scale, Rotation, Opacity, Color, Visible };
 
 /// How a value moves from the previous keyframe into this one.
-enum class LayoutEasing { Linear, Instant, EaseIn, EaseOut, EaseInOut, BackIn, BackOut, BackInOut, BounceOut, ElasticOut };
+enum class LayoutEasing {
+    Linear,
+    Instant,
+    EaseIn,
+    EaseOut,
+    EaseInOut,
+    BackIn,
+    BackOut,
+    BackInOut,
+    BounceOut,
+    ElasticOut
+};
 
 /// Up to four components: position and scale use x, y; colour r, g, b; the rest one value.
 struct LayoutValue {
@@ -46,7 +57,8 @@ float applyLayoutEasing(LayoutEasing easing, float rate, float t);
 LayoutValue readLayoutValue(const Node* node, LayoutProperty property);
 void writeLayoutValue(Node* node, LayoutProperty property, const LayoutValue& value);
 /// Interpolates between two values; visibility steps at the end.
-LayoutValue interpolateLayoutValue(LayoutProperty property, const LayoutValue& from, const LayoutValue& to, float t);
+LayoutValue interpolateLayoutValue(LayoutProperty property, const LayoutValue& from, const LayoutValue& to,
+                                   float t);
 /// The track's value `time` seconds into its timeline (held before the first and after the last keyframe).
 LayoutValue evaluateLayoutTrack(const LayoutTrack& track, float time);
 

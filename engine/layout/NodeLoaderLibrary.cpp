@@ -15,7 +15,9 @@ void NodeLoaderLibrary::registerNodeLoader(const std::string& className, NodeLoa
     loaders_[className] = loader;
 }
 
-void NodeLoaderLibrary::unregisterNodeLoader(const std::string& className) { loaders_.erase(className); }
+void NodeLoaderLibrary::unregisterNodeLoader(const std::string& className) {
+    loaders_.erase(className);
+}
 
 NodeLoader* NodeLoaderLibrary::getNodeLoader(const std::string& className) const {
     auto it = loaders_.find(className);

@@ -31,7 +31,9 @@ std::vector<std::array<int, 4>>& scissorStack() {
 
 }  // namespace
 
-ScrollView* ScrollView::create() { return createAndInit<ScrollView>(); }
+ScrollView* ScrollView::create() {
+    return createAndInit<ScrollView>();
+}
 
 ScrollView* ScrollView::create(const Size& viewSize, Node* container) {
     struct Creatable final : ScrollView {};
@@ -44,7 +46,9 @@ ScrollView* ScrollView::create(const Size& viewSize, Node* container) {
     return view;
 }
 
-bool ScrollView::init() { return initWithViewSize(App::getInstance().getWinSize(), nullptr); }
+bool ScrollView::init() {
+    return initWithViewSize(App::getInstance().getWinSize(), nullptr);
+}
 
 bool ScrollView::initWithViewSize(const Size& size, Node* container) {
     if (!Node::init()) return false;
@@ -56,9 +60,13 @@ bool ScrollView::initWithViewSize(const Size& size, Node* container) {
 
 // ---- View and container -----------------------------------------------------------------------
 
-void ScrollView::setViewSize(const Size& size) { Node::setContentSize(size); }
+void ScrollView::setViewSize(const Size& size) {
+    Node::setContentSize(size);
+}
 
-void ScrollView::setContentSize(const Size& size) { setViewSize(size); }
+void ScrollView::setContentSize(const Size& size) {
+    setViewSize(size);
+}
 
 void ScrollView::setContainer(Node* container) {
     if (!container || container == container_.get()) return;
@@ -70,11 +78,15 @@ void ScrollView::setContainer(Node* container) {
     Node::addChild(container_.get(), 0);
 }
 
-void ScrollView::addChild(Node* child) { addChild(child, child ? child->getLocalZOrder() : 0); }
+void ScrollView::addChild(Node* child) {
+    addChild(child, child ? child->getLocalZOrder() : 0);
+}
 
 void ScrollView::addChild(Node* child, int localZOrder) {
-    if (container_ && child != container_.get()) container_->addChild(child, localZOrder);
-    else Node::addChild(child, localZOrder);
+    if (container_ && child != container_.get())
+        container_->addChild(child, localZOrder);
+    else
+        Node::addChild(child, localZOrder);
 }
 
 void ScrollView::addChild(Node* child, int localZOrder, int tag) {
@@ -89,7 +101,9 @@ void ScrollView::addChild(Node* child, int localZOrder, const std::string& name)
 
 // ---- Offset -----------------------------------------------------------------------------------
 
-Vec2 ScrollView::getContentOffset() const { return container_->getPosition(); }
+Vec2 ScrollView::getContentOffset() const {
+    return container_->getPosition();
+}
 
 Vec2 ScrollView::minContainerOffset() const {
     const Size& view = getViewSize();
@@ -136,10 +150,14 @@ void ScrollView::setContentOffsetInDuration(Vec2 offset, float seconds) {
 
 Vec2 ScrollView::restrictToDirection(Vec2 delta) const {
     switch (direction_) {
-        case Direction::None: return Vec2::ZERO;
-        case Direction::Horizontal: return Vec2(delta.x, 0);
-        case Direction::Vertical: return Vec2(0, delta.y);
-        case Direction::Both: return delta;
+        case Direction::None:
+            return Vec2::ZERO;
+        case Direction::Horizontal:
+            return Vec2(delta.x, 0);
+        case Direction::Vertical:
+            return Vec2(0, delta.y);
+        case Direction::Both:
+            return delta;
     }
     return delta;
 }
@@ -179,7 +197,8 @@ void ScrollView::onTouchMoved(Touch* touch, Event* event) {
         touchMoved_ = true;
     }
     // In the scroll view's own space, so a scaled or rotated parent drags at the finger's pace.
-    Vec2 delta = restrictToDirection(convertToNodeSpace(touch->getLocation()) - convertToNodeSpace(touch->getPreviousLocation()));
+    Vec2 delta = restrictToDirection(convertToNodeSpace(touch->getLocation()) -
+                                     convertToNodeSpace(touch->getPreviousLocation()));
     Vec2 offset = getContentOffset();
     Vec2 clamped = clampOffset(offset);
     if (bounceable_) {
@@ -251,8 +270,10 @@ void ScrollView::update(float dt) {
     Vec2 target = clampOffset(offset);
     if (target != offset) {
         Vec2 difference = target - offset;
-        if (difference.length() < 0.5f) offset = target;
-        else offset += difference * (1 - std::exp(-SPRING_RATE * dt));
+        if (difference.length() < 0.5f)
+            offset = target;
+        else
+            offset += difference * (1 - std::exp(-SPRING_RATE * dt));
         container_->setPosition(offset);
     }
 }
@@ -289,12 +310,15 @@ void ScrollView::visit(Renderer& renderer, const AffineTransform& parentTransfor
         return;
     }
     const Size& view = getViewSize();
-    Rect world = parentTransform.concat(getNodeToParentTransform()).apply(Rect(0, 0, view.width, view.height));
+    Rect world =
+        parentTransform.concat(getNodeToParentTransform()).apply(Rect(0, 0, view.width, view.height));
     Size pixels = renderer.getScreenPixels(), points = renderer.getScreenPoints();
     float sx = points.width > 0 ? pixels.width / points.width : 1;
     float sy = points.height > 0 ? pixels.height / points.height : 1;
-    int x0 = static_cast<int>(std::floor(world.getMinX() * sx)), y0 = static_cast<int>(std::floor(world.getMinY() * sy));
-    int x1 = static_cast<int>(std::ceil(world.getMaxX() * sx)), y1 = static_cast<int>(std::ceil(world.getMaxY() * sy));
+    int x0 = static_cast<int>(std::floor(world.getMinX() * sx)),
+        y0 = static_cast<int>(std::floor(world.getMinY() * sy));
+    int x1 = static_cast<int>(std::ceil(world.getMaxX() * sx)),
+        y1 = static_cast<int>(std::ceil(world.getMaxY() * sy));
     auto& stack = scissorStack();
     if (!stack.empty()) {
         const auto& outer = stack.back();

@@ -10,6 +10,7 @@
 // when bouncing is on; a released drag keeps gliding (inertia) and springs back inside the ends.
 // Subclasses that handle touches override onTouchBegan… and call the scroll view's first.
 #include "engine/base/RefPtr.h"
+#include "engine/core/EventListener.h"
 #include "engine/core/Node.h"
 #include "engine/core/Touch.h"
 

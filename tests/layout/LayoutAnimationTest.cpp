@@ -1,11 +1,10 @@
-#include "engine/layout/LayoutAnimationManager.h"
-
 #include <gtest/gtest.h>
 
 #include "LayoutTestSupport.h"
 #include "TestSupport.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
+#include "engine/layout/LayoutAnimationManager.h"
 #include "engine/layout/LayoutReader.h"
 
 using namespace engine;
@@ -193,8 +192,8 @@ TEST(LayoutEasingTest, EndpointsAndMidpoints) {
         float half;
     };
     const Case cases[] = {
-        {"linear", LayoutEasing::Linear, 0.5f},       {"instant", LayoutEasing::Instant, 0.0f},
-        {"ease in", LayoutEasing::EaseIn, 0.25f},     {"ease out", LayoutEasing::EaseOut, 0.75f},
+        {"linear", LayoutEasing::Linear, 0.5f},         {"instant", LayoutEasing::Instant, 0.0f},
+        {"ease in", LayoutEasing::EaseIn, 0.25f},       {"ease out", LayoutEasing::EaseOut, 0.75f},
         {"ease in-out", LayoutEasing::EaseInOut, 0.5f}, {"bounce out", LayoutEasing::BounceOut, 0.765625f},
     };
     for (const auto& c : cases) {

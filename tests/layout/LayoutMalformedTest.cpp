@@ -37,7 +37,8 @@ TEST(LayoutMalformedTest, BadFilesLogTheFileNameAndReadAsNull) {
     const std::string badInner = dir.file("BadInner.ccbi");
     std::ofstream(badInner) << document(R"({"class": "Nope"})");
     const std::string selfEmbedding = dir.file("Self.ccbi");
-    std::ofstream(selfEmbedding) << document(R"({"class": "Node", "children": [{"file": ")" + selfEmbedding + R"("}]})");
+    std::ofstream(selfEmbedding) << document(R"({"class": "Node", "children": [{"file": ")" + selfEmbedding +
+                                             R"("}]})");
 
     std::string deep;
     for (int i = 0; i < 60; ++i) deep += R"({"class": "Node", "children": [)";
@@ -51,50 +52,73 @@ TEST(LayoutMalformedTest, BadFilesLogTheFileNameAndReadAsNull) {
     };
     const std::string member = R"("member": "Child", "custom": {"x": 1})";
     const Case cases[] = {
-        {"bad JSON", R"({"format": "ringshot-layout", "version": 1, "root": {"class": "Node",)", "invalid JSON at offset"},
+        {"bad JSON", R"({"format": "ringshot-layout", "version": 1, "root": {"class": "Node",)",
+         "invalid JSON at offset"},
         {"trailing garbage", document(R"({"class": "Node"})") + "}", "invalid JSON"},
-        {"not a layout", R"({"format": "other", "version": 1, "root": {"class": "Node"}})", "not a layout file"},
-        {"wrong version", R"({"format": "ringshot-layout", "version": 2, "root": {"class": "Node"}})", "unsupported version"},
+        {"not a layout", R"({"format": "other", "version": 1, "root": {"class": "Node"}})",
+         "not a layout file"},
+        {"wrong version", R"({"format": "ringshot-layout", "version": 2, "root": {"class": "Node"}})",
+         "unsupported version"},
         {"no root", R"({"format": "ringshot-layout", "version": 1})", "has no \"root\""},
         {"unknown class", document(R"({"class": "Node", "children": [{"class": "Buton", )" + member + "}]}"),
          R"(unknown class "Buton" (no loader is registered under that name) (at root.children[0]))"},
-        {"unknown property", document(R"({"class": "Node", "children": [{"class": "Node", "colour": [1, 2, 3], )" + member + "}]}"),
+        {"unknown property",
+         document(R"({"class": "Node", "children": [{"class": "Node", "colour": [1, 2, 3], )" + member +
+                  "}]}"),
          R"(unknown property "colour")"},
-        {"member of the wrong kind", document(R"({"class": "Node", "children": [{"class": "Node", "member": 5}]})"),
+        {"member of the wrong kind",
+         document(R"({"class": "Node", "children": [{"class": "Node", "member": 5}]})"),
          "expected a string, found a number (at root.children[0].member)"},
-        {"children not an array", document(R"({"class": "Node", "children": {"class": "Node"}})"), "expected an array of nodes"},
-        {"bad length", document(R"({"class": "Node", "children": [{"class": "Node", "position": ["50%%", 0], )" + member + "}]}"),
+        {"children not an array", document(R"({"class": "Node", "children": {"class": "Node"}})"),
+         "expected an array of nodes"},
+        {"bad length",
+         document(R"({"class": "Node", "children": [{"class": "Node", "position": ["50%%", 0], )" + member +
+                  "}]}"),
          "expected points or a percentage"},
-        {"opacity out of range", document(R"({"class": "Node", "opacity": 300})"), "opacity runs from 0 to 255"},
+        {"opacity out of range", document(R"({"class": "Node", "opacity": 300})"),
+         "opacity runs from 0 to 255"},
         {"bad colour", document(R"({"class": "Node", "color": "#ff8000"})"), "expected a colour"},
-        {"missing embedded file", document(R"({"class": "Node", "children": [{"file": ")" + missing + R"(", )" + member + "}]}"),
+        {"missing embedded file",
+         document(R"({"class": "Node", "children": [{"file": ")" + missing + R"(", )" + member + "}]}"),
          "embedded file \"" + missing + "\" not found (at root.children[0])"},
         {"bad embedded file", document(R"({"class": "Node", "children": [{"file": ")" + badInner + R"("}]})"),
-         "Layout error in \"" + badInner + "\" (embedded in \"Test.ccbi\" at root.children[0]): unknown class \"Nope\""},
-        {"self-embedding file", document(R"({"class": "Node", "children": [{"file": ")" + selfEmbedding + R"("}]})"),
+         "Layout error in \"" + badInner +
+             "\" (embedded in \"Test.ccbi\" at root.children[0]): unknown class \"Nope\""},
+        {"self-embedding file",
+         document(R"({"class": "Node", "children": [{"file": ")" + selfEmbedding + R"("}]})"),
          "embeds itself"},
-        {"class beside file", document(R"({"class": "Node", "children": [{"file": ")" + good + R"(", "class": "Node"}]})"),
+        {"class beside file",
+         document(R"({"class": "Node", "children": [{"file": ")" + good + R"(", "class": "Node"}]})"),
          "takes its class from that file"},
-        {"timeline on a missing node", document(R"({"class": "Node", "children": [{"class": "Node", "name": "A", )" + member + "}]}",
-                                                R"([{"name": "Show", "length": 1, "tracks": [{"node": "Ghost", "property": "opacity",
+        {"timeline on a missing node",
+         document(R"({"class": "Node", "children": [{"class": "Node", "name": "A", )" + member + "}]}",
+                  R"([{"name": "Show", "length": 1, "tracks": [{"node": "Ghost", "property": "opacity",
                                                     "keyframes": [{"time": 0, "value": 0}]}]}])"),
          R"(timeline "Show" names node "Ghost", which the file does not have (at timelines[0].tracks[0].node))"},
-        {"ambiguous node name", document(R"({"class": "Node", "children": [{"class": "Node", "name": "A"}, {"class": "Node", "name": "A"}]})",
-                                         R"([{"name": "Show", "length": 1, "tracks": [{"node": "A", "property": "opacity",
+        {"ambiguous node name",
+         document(
+             R"({"class": "Node", "children": [{"class": "Node", "name": "A"}, {"class": "Node", "name": "A"}]})",
+             R"([{"name": "Show", "length": 1, "tracks": [{"node": "A", "property": "opacity",
                                              "keyframes": [{"time": 0, "value": 0}]}]}])"),
          R"(node name "A" is not unique)"},
-        {"unknown animated property", document(R"({"class": "Node"})", R"([{"name": "S", "length": 1, "tracks": [
-             {"property": "skew", "keyframes": [{"time": 0, "value": 0}]}]}])"), R"(unknown animated property "skew")"},
+        {"unknown animated property",
+         document(R"({"class": "Node"})", R"([{"name": "S", "length": 1, "tracks": [
+             {"property": "skew", "keyframes": [{"time": 0, "value": 0}]}]}])"),
+         R"(unknown animated property "skew")"},
         {"keyframe past the end", document(R"({"class": "Node"})", R"([{"name": "S", "length": 1, "tracks": [
-             {"property": "opacity", "keyframes": [{"time": 2, "value": 0}]}]}])"), "outside the timeline's length"},
+             {"property": "opacity", "keyframes": [{"time": 2, "value": 0}]}]}])"),
+         "outside the timeline's length"},
         {"keyframes out of order", document(R"({"class": "Node"})", R"([{"name": "S", "length": 1, "tracks": [
-             {"property": "opacity", "keyframes": [{"time": 0.5, "value": 0}, {"time": 0.2, "value": 9}]}]}])"), "in time order"},
-        {"duplicate timeline", document(R"({"class": "Node"})", R"([{"name": "S", "length": 1}, {"name": "S", "length": 1}])"),
+             {"property": "opacity", "keyframes": [{"time": 0.5, "value": 0}, {"time": 0.2, "value": 9}]}]}])"),
+         "in time order"},
+        {"duplicate timeline",
+         document(R"({"class": "Node"})", R"([{"name": "S", "length": 1}, {"name": "S", "length": 1}])"),
          R"(two timelines are named "S")"},
         {"unknown autoplay", document(R"({"class": "Node"})", "[]", R"(, "autoplay": "Missing")"),
          R"(autoplay timeline "Missing" does not exist)"},
         {"unknown easing", document(R"({"class": "Node"})", R"([{"name": "S", "length": 1, "tracks": [
-             {"property": "opacity", "keyframes": [{"time": 0, "value": 0, "easing": "wobble"}]}]}])"), "unknown easing"},
+             {"property": "opacity", "keyframes": [{"time": 0, "value": 0, "easing": "wobble"}]}]}])"),
+         "unknown easing"},
         {"deep nesting", document(deep), "nodes nest too deeply"},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,3 @@
-#include "engine/layout/LayoutReader.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +9,7 @@
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/layout/LayoutNodeLoadedListener.h"
+#include "engine/layout/LayoutReader.h"
 #include "engine/layout/NodeLoaderLibrary.h"
 #include "engine/render/ColorLayer.h"
 #include "engine/render/Label.h"
@@ -88,16 +87,23 @@ TEST_F(LayoutReaderTest, NodePropertiesResolvePointsPercentAndCorners) {
     const Case cases[] = {
         {"points", R"("position": [10, 20], "size": [30, 40])", {10, 20}, {30, 40}},
         {"percent", R"("position": ["50%", "25%"], "size": ["100%", "50%"])", {100, 25}, {200, 50}},
-        {"percent with points", R"("position": ["100%-20", "50% + 5"], "size": ["100% - 12", 8])", {180, 55}, {188, 8}},
+        {"percent with points",
+         R"("position": ["100%-20", "50% + 5"], "size": ["100% - 12", 8])",
+         {180, 55},
+         {188, 8}},
         {"top-right corner", R"("corner": "topRight", "position": [10, 20])", {190, 80}, {0, 0}},
-        {"top-left corner in percent", R"("corner": "topLeft", "position": ["10%", "10%"])", {20, 90}, {0, 0}},
+        {"top-left corner in percent",
+         R"("corner": "topLeft", "position": ["10%", "10%"])",
+         {20, 90},
+         {0, 0}},
         {"bottom-right corner", R"("corner": "bottomRight", "position": [0, 0])", {200, 0}, {0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LayoutReader reader;
-        std::string json = document(std::string(R"({"class": "Node", "size": [200, 100], "children": [{"class": "Node", )") +
-                                    c.properties + "}]}");
+        std::string json =
+            document(std::string(R"({"class": "Node", "size": [200, 100], "children": [{"class": "Node", )") +
+                     c.properties + "}]}");
         RefPtr<Node> root = layout_test::read(reader, json);
         ASSERT_TRUE(root);
         ASSERT_EQ(root->getChildrenCount(), 1u);
@@ -143,10 +149,16 @@ TEST_F(LayoutReaderTest, RootIsLaidOutForTheGivenBox) {
         float childX;
     };
     const Case cases[] = {
-        {"root without size fills the box", R"({"class": "Node", "children": [{"class": "Node", "position": ["50%", 0]}]})",
-         {320, 530}, {320, 530}, 160},
-        {"root with a percent size", R"({"class": "Node", "size": ["50%", "100%"], "children": [{"class": "Node", "position": ["50%", 0]}]})",
-         {300, 200}, {150, 200}, 75},
+        {"root without size fills the box",
+         R"({"class": "Node", "children": [{"class": "Node", "position": ["50%", 0]}]})",
+         {320, 530},
+         {320, 530},
+         160},
+        {"root with a percent size",
+         R"({"class": "Node", "size": ["50%", "100%"], "children": [{"class": "Node", "position": ["50%", 0]}]})",
+         {300, 200},
+         {150, 200},
+         75},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,7 +172,8 @@ TEST_F(LayoutReaderTest, RootIsLaidOutForTheGivenBox) {
 
 TEST_F(LayoutReaderTest, BuiltInKindsGetTheirProperties) {
     LayoutReader reader;
-    RefPtr<Node> root = layout_test::read(reader, document(R"({"class": "Node", "size": [100, 60], "children": [
+    RefPtr<Node> root =
+        layout_test::read(reader, document(R"({"class": "Node", "size": [100, 60], "children": [
         {"class": "Label", "name": "Title", "text": "Play", "fontSize": 20, "alignment": "center", "lineWidth": "80%"},
         {"class": "ColorLayer", "name": "Back", "color": [0, 0, 255], "opacity": 100},
         {"class": "Sprite", "name": "Icon", "flipX": true},
@@ -222,11 +235,11 @@ TEST_F(LayoutReaderTest, CustomClassesComeFromTheReaderThenTheSharedLibrary) {
 TEST_F(LayoutReaderTest, MembersGoToTheRootThenTheOwnerThenExtraAssigners) {
     std::vector<std::string> events;
     NodeLoaderLibrary::getShared().registerNodeLoader("Recorder", NodeLoader::create([&events] {
-        RecordingNode* node = RecordingNode::create();
-        node->events = &events;
-        node->claims = {"Claimed", "Mine"};
-        return node;
-    }));
+                                                          RecordingNode* node = RecordingNode::create();
+                                                          node->events = &events;
+                                                          node->claims = {"Claimed", "Mine"};
+                                                          return node;
+                                                      }));
     RefPtr<RecordingOwner> owner = adoptRef(new RecordingOwner());
     owner->events = &events;
     owner->claimAll = false;
@@ -240,14 +253,15 @@ TEST_F(LayoutReaderTest, MembersGoToTheRootThenTheOwnerThenExtraAssigners) {
     extra.events = &events;
     LayoutReader reader;
     reader.addMemberAssigner(&extra);
-    RefPtr<Node> root = layout_test::read(reader, document(R"({"class": "Recorder", "name": "root", "children": [
+    RefPtr<Node> root =
+        layout_test::read(reader, document(R"({"class": "Recorder", "name": "root", "children": [
         {"class": "Node", "member": "Claimed"},
-        {"class": "Node", "member": "Other"}]})"), owner.get());
+        {"class": "Node", "member": "Other"}]})"),
+                          owner.get());
     ASSERT_TRUE(root);
     const std::vector<std::string> expected = {
-        "root member Claimed",
-        "root member Other", "owner member Other", "extra member Other",
-        "root loaded (2 children)",
+        "root member Claimed", "root member Other",        "owner member Other",
+        "extra member Other",  "root loaded (2 children)",
     };
     EXPECT_EQ(events, expected);
 }
@@ -255,21 +269,20 @@ TEST_F(LayoutReaderTest, MembersGoToTheRootThenTheOwnerThenExtraAssigners) {
 TEST_F(LayoutReaderTest, CustomPropertiesGoToTheNodeFirstAndUnclaimedOnesAreReported) {
     std::vector<std::string> events;
     NodeLoaderLibrary::getShared().registerNodeLoader("Recorder", NodeLoader::create([&events] {
-        RecordingNode* node = RecordingNode::create();
-        node->events = &events;
-        node->claims = {"sound"};
-        return node;
-    }));
+                                                          RecordingNode* node = RecordingNode::create();
+                                                          node->events = &events;
+                                                          node->claims = {"sound"};
+                                                          return node;
+                                                      }));
     LogCapture log;
     LayoutReader reader;
-    RefPtr<Node> root = layout_test::read(reader, document(R"({"class": "Recorder", "name": "root", "children": [
+    RefPtr<Node> root =
+        layout_test::read(reader, document(R"({"class": "Recorder", "name": "root", "children": [
         {"class": "Recorder", "name": "child", "custom": {"sound": "Audio/button.mp3", "Offset": 3}}]})"));
     ASSERT_TRUE(root);
     const std::vector<std::string> expected = {
-        "child custom sound=Audio/button.mp3",
-        "child custom Offset=3", "root custom Offset=3",
-        "child loaded (0 children)",
-        "root loaded (1 children)",
+        "child custom sound=Audio/button.mp3", "child custom Offset=3",    "root custom Offset=3",
+        "child loaded (0 children)",           "root loaded (1 children)",
     };
     EXPECT_EQ(events, expected);
     EXPECT_TRUE(log.contains(R"(Layout warning in "Test.ccbi": custom property "Offset" was not claimed)"));
@@ -278,24 +291,30 @@ TEST_F(LayoutReaderTest, CustomPropertiesGoToTheNodeFirstAndUnclaimedOnesAreRepo
 TEST_F(LayoutReaderTest, EmbeddedFilesGetTheirOwnManagerAndTheOuterProperties) {
     testing_support::ScratchDir dir;
     const std::string buttonPath = dir.file("Button.ccbi");
-    std::ofstream(buttonPath) << document(R"({"class": "Recorder", "name": "button", "size": [120, 40], "children": [
+    std::ofstream(buttonPath) << document(
+        R"({"class": "Recorder", "name": "button", "size": [120, 40], "children": [
         {"class": "Label", "name": "TitleNode", "member": "Title", "position": ["50%", "50%"]}]})",
-                                          R"([{"name": "Normal", "length": 0, "tracks": []}])");
+        R"([{"name": "Normal", "length": 0, "tracks": []}])");
     std::vector<std::string> events;
     NodeLoaderLibrary::getShared().registerNodeLoader("Recorder", NodeLoader::create([&events] {
-        RecordingNode* node = RecordingNode::create();
-        node->events = &events;
-        node->claims = {"Title"};
-        return node;
-    }));
+                                                          RecordingNode* node = RecordingNode::create();
+                                                          node->events = &events;
+                                                          node->claims = {"Title"};
+                                                          return node;
+                                                      }));
     RefPtr<RecordingOwner> owner = adoptRef(new RecordingOwner());
     owner->events = &events;
     LayoutReader reader;
-    RefPtr<Node> root = layout_test::read(reader, document(R"({"class": "Node", "children": [
-        {"file": ")" + buttonPath + R"(", "member": "PlayButton", "name": "play", "position": [160, 100], "size": [200, 60]}]})",
-                                                           R"([{"name": "Intro", "length": 1, "tracks": [
+    RefPtr<Node> root = layout_test::read(
+        reader,
+        document(
+            R"({"class": "Node", "children": [
+        {"file": ")" +
+                buttonPath +
+                R"(", "member": "PlayButton", "name": "play", "position": [160, 100], "size": [200, 60]}]})",
+            R"([{"name": "Intro", "length": 1, "tracks": [
         {"node": "play", "property": "opacity", "keyframes": [{"time": 0, "value": 0}, {"time": 1, "value": 255}]}]}])"),
-                                          owner.get());
+        owner.get());
     ASSERT_TRUE(root);
     Node* button = owner->members["PlayButton"];
     ASSERT_TRUE(button);
@@ -311,7 +330,8 @@ TEST_F(LayoutReaderTest, EmbeddedFilesGetTheirOwnManagerAndTheOuterProperties) {
     EXPECT_TRUE(outer->hasTimeline("Intro"));
     EXPECT_EQ(reader.getAnimationManager(), outer);
     // The embedded root binds its own member before the outer file hands the button out.
-    const std::vector<std::string> expected = {"button member Title", "button loaded (1 children)", "owner member PlayButton"};
+    const std::vector<std::string> expected = {"button member Title", "button loaded (1 children)",
+                                               "owner member PlayButton"};
     EXPECT_EQ(events, expected);
 }
 
@@ -351,7 +371,8 @@ TEST_F(LayoutReaderTest, MemberCastLogsTheFileAndTheExpectedKind) {
     LogCapture log;
     LayoutReader reader;
     RefPtr<Node> root = layout_test::read(reader, document(R"({"class": "Checker", "children": [
-        {"class": "Sprite", "member": "Title"}]})"), nullptr, Size(320, 480), "UI/Dialogs/Broken.ccbi");
+        {"class": "Sprite", "member": "Title"}]})"),
+                                          nullptr, Size(320, 480), "UI/Dialogs/Broken.ccbi");
     ASSERT_TRUE(root);
     EXPECT_EQ(static_cast<Checker*>(root.get())->label, nullptr);
     EXPECT_TRUE(log.contains(R"(Layout error in "UI/Dialogs/Broken.ccbi": member "Title" is not a Label)"));

@@ -9,8 +9,8 @@ namespace layout_test {
 
 inline std::string document(const std::string& root, const std::string& timelines = "[]",
                             const std::string& extra = "") {
-    return R"({"format": "ringshot-layout", "version": 1, "root": )" + root + R"(, "timelines": )" + timelines +
-           extra + "}";
+    return R"({"format": "ringshot-layout", "version": 1, "root": )" + root + R"(, "timelines": )" +
+           timelines + extra + "}";
 }
 
 inline engine::Node* read(engine::LayoutReader& reader, const std::string& json, engine::Ref* owner = nullptr,

@@ -1,10 +1,9 @@
-#include "engine/ui/ScrollView.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/ScrollView.h"
 
 using namespace engine;
 using Phase = EventTouch::Phase;

@@ -1,8 +1,7 @@
-#include "CollectionView.h"
-
 #include <algorithm>
 #include <fstream>
 
+#include "CollectionView.h"
 #include "CollectionViewItem.h"
 #include "CollectionViewLayoutItem.h"
 #include "TestSupport.h"
@@ -46,8 +45,12 @@ public:
         item->index = index;
         return item;
     }
-    void didSelectItem(CollectionView*, unsigned index) override { reports.push_back("select " + std::to_string(index)); }
-    void didDeselectItem(CollectionView*, unsigned index) override { reports.push_back("deselect " + std::to_string(index)); }
+    void didSelectItem(CollectionView*, unsigned index) override {
+        reports.push_back("select " + std::to_string(index));
+    }
+    void didDeselectItem(CollectionView*, unsigned index) override {
+        reports.push_back("deselect " + std::to_string(index));
+    }
 
     unsigned count = 0;
     std::vector<Size> sizes;
@@ -133,17 +136,43 @@ TEST_F(CollectionViewTest, RowRulesForLoneCellsAndExactFits) {
         std::vector<float> xs;
     };
     const Case cases[] = {
-        {"one row with align left keeps plain spacing", true, {6, 10}, {20, 6, 6, 100}, {{50, 50}, {50, 50}, {50, 50}},
-         {0}, {6, 62, 118}},
+        {"one row with align left keeps plain spacing",
+         true,
+         {6, 10},
+         {20, 6, 6, 100},
+         {{50, 50}, {50, 50}, {50, 50}},
+         {0},
+         {6, 62, 118}},
         {"lone cell at the left margin", true, {6, 10}, {20, 6, 6, 100}, {{50, 50}}, {0}, {6}},
         {"lone cell centred without align left", false, {6, 10}, {20, 6, 6, 100}, {{50, 50}}, {0}, {135}},
-        {"last row spread without align left", false, {6, 10}, {20, 6, 6, 100},
-         std::vector<Size>(7, Size(50, 50)), {0, 5}, {6, 70.5f, 135, 199.5f, 264, 6, 264}},
-        {"right edge exactly on the width still fits", true, {10, 0}, {0, 0, 0, 0}, {{150, 40}, {160, 40}, {10, 40}},
-         {0, 2}, {0, 160, 0}},
-        {"0.001 more opens a row", true, {10, 0}, {0, 0, 0, 0}, {{150, 40}, {160.001f, 40}, {10, 40}}, {0, 1}, {0, 0, 170.001f}},
-        {"packing ignores the right margin: negative gap", true, {10, 0}, {0, 0, 10, 0}, {{150, 40}, {160, 40}, {10, 40}},
-         {0, 2}, {0, 150, 0}},
+        {"last row spread without align left",
+         false,
+         {6, 10},
+         {20, 6, 6, 100},
+         std::vector<Size>(7, Size(50, 50)),
+         {0, 5},
+         {6, 70.5f, 135, 199.5f, 264, 6, 264}},
+        {"right edge exactly on the width still fits",
+         true,
+         {10, 0},
+         {0, 0, 0, 0},
+         {{150, 40}, {160, 40}, {10, 40}},
+         {0, 2},
+         {0, 160, 0}},
+        {"0.001 more opens a row",
+         true,
+         {10, 0},
+         {0, 0, 0, 0},
+         {{150, 40}, {160.001f, 40}, {10, 40}},
+         {0, 1},
+         {0, 0, 170.001f}},
+        {"packing ignores the right margin: negative gap",
+         true,
+         {10, 0},
+         {0, 0, 10, 0},
+         {{150, 40}, {160, 40}, {10, 40}},
+         {0, 2},
+         {0, 150, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,10 +207,8 @@ TEST_F(CollectionViewTest, HitTestFindsCellsButNotGaps) {
         int expected;
     };
     const Case cases[] = {
-        {"first cell", {30, height - 40}, 0},
-        {"second row, third column", {160, height - 100}, 7},
-        {"horizontal gap", {60, height - 40}, -1},
-        {"top margin", {30, height - 10}, -1},
+        {"first cell", {30, height - 40}, 0},           {"second row, third column", {160, height - 100}, 7},
+        {"horizontal gap", {60, height - 40}, -1},      {"top margin", {30, height - 10}, -1},
         {"below the last row", {30, height - 250}, -1},
     };
     for (const auto& c : cases) {
@@ -203,7 +230,8 @@ TEST_F(CollectionViewTest, ScrollingEndToEndRecyclesCells) {
         view->setContentOffset(Vec2(0, y));
         frames(1);
         most = std::max(most, view->getContainer()->getChildrenCount());
-        EXPECT_LE(static_cast<size_t>(TestItem::alive), 2 * screenful + 1) << "at offset " << y;  // + the template
+        EXPECT_LE(static_cast<size_t>(TestItem::alive), 2 * screenful + 1)
+            << "at offset " << y;  // + the template
     }
     for (float y = 0.0f; y >= bottom; y -= 13.0f) {
         view->setContentOffset(Vec2(0, y));
@@ -233,7 +261,8 @@ TEST_F(CollectionViewTest, TapsSelectAndDeselectInOrder) {
     tap(3);
     tap(3);
     tap(8);
-    EXPECT_EQ(grid.reports, (std::vector<std::string>{"select 3", "deselect 3", "select 3", "deselect 3", "select 8"}));
+    EXPECT_EQ(grid.reports,
+              (std::vector<std::string>{"select 3", "deselect 3", "select 3", "deselect 3", "select 8"}));
     EXPECT_EQ(view->getSelectedIndices(), std::vector<unsigned>{8});
     EXPECT_TRUE(static_cast<TestItem*>(view->getItemIfVisible(8))->shown);
     EXPECT_FALSE(static_cast<TestItem*>(view->getItemIfVisible(3))->shown);
@@ -264,7 +293,8 @@ TEST_F(CollectionViewTest, DragBeyondTheTapDistanceDoesNotSelect) {
         touch(Phase::Moved, start + Vec2(0, c.distance / 2));
         touch(Phase::Moved, start + Vec2(0, c.distance));
         touch(Phase::Ended, start + Vec2(0, c.distance));
-        EXPECT_EQ(grid.reports, c.selects ? std::vector<std::string>{"select 2"} : std::vector<std::string>{});
+        EXPECT_EQ(grid.reports,
+                  c.selects ? std::vector<std::string>{"select 2"} : std::vector<std::string>{});
     }
 }
 

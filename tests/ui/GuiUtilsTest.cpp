@@ -1,5 +1,4 @@
 #include "GuiUtils.h"
-
 #include "UiTestSupport.h"
 #include "engine/core/EventListener.h"
 
@@ -28,12 +27,27 @@ TEST_F(GuiUtilsTest, SimpleTouchHandlerReportsPhasesAndInside) {
     };
     const Case cases[] = {
         {"tap", true, 0, {{Phase::Began, in}, {Phase::Ended, in}}, {"began in", "ended in"}},
-        {"drag out", true, 0, {{Phase::Began, in}, {Phase::Moved, out}, {Phase::Ended, out}}, {"began in", "moved out", "ended out"}},
+        {"drag out",
+         true,
+         0,
+         {{Phase::Began, in}, {Phase::Moved, out}, {Phase::Ended, out}},
+         {"began in", "moved out", "ended out"}},
         {"begins outside", true, 0, {{Phase::Began, out}, {Phase::Ended, in}}, {}},
         {"invisible node ignores touches", false, 0, {{Phase::Began, in}, {Phase::Ended, in}}, {}},
-        {"cancelled is an end outside", true, 0, {{Phase::Began, in}, {Phase::Cancelled, in}}, {"began in", "ended out"}},
-        {"within tolerance", true, 10, {{Phase::Began, in}, {Phase::Ended, in + Vec2(9, 0)}}, {"began in", "ended in"}},
-        {"beyond tolerance: no end", true, 10, {{Phase::Began, in}, {Phase::Moved, in + Vec2(10, 0)}, {Phase::Ended, in + Vec2(10, 0)}},
+        {"cancelled is an end outside",
+         true,
+         0,
+         {{Phase::Began, in}, {Phase::Cancelled, in}},
+         {"began in", "ended out"}},
+        {"within tolerance",
+         true,
+         10,
+         {{Phase::Began, in}, {Phase::Ended, in + Vec2(9, 0)}},
+         {"began in", "ended in"}},
+        {"beyond tolerance: no end",
+         true,
+         10,
+         {{Phase::Began, in}, {Phase::Moved, in + Vec2(10, 0)}, {Phase::Ended, in + Vec2(10, 0)}},
          {"began in", "moved in"}},
     };
     for (const auto& c : cases) {
@@ -44,9 +58,9 @@ TEST_F(GuiUtilsTest, SimpleTouchHandlerReportsPhasesAndInside) {
         node->setVisible(c.visible);
         scene->addChild(node);
         std::vector<std::string> heard;
-        GuiUtils::setupSimpleTouchHandler(node, c.tolerance, [&heard](GuiUtils::TouchState state, bool inside) {
-            heard.push_back(describe(state, inside));
-        });
+        GuiUtils::setupSimpleTouchHandler(
+            node, c.tolerance,
+            [&heard](GuiUtils::TouchState state, bool inside) { heard.push_back(describe(state, inside)); });
         for (const auto& [phase, at] : c.touches) touch(phase, at);
         EXPECT_EQ(heard, c.expected);
         node->removeFromParent();
@@ -64,7 +78,8 @@ TEST_F(GuiUtilsTest, SimpleTouchHandlerReplacesTheNodesListenersAndSwallows) {
     scene->addChild(node);
     int first = 0, second = 0;
     GuiUtils::setupSimpleTouchHandler(node, [&first](GuiUtils::TouchState, bool) { ++first; });
-    EventListenerTouchOneByOne* listener = GuiUtils::setupSimpleTouchHandler(node, [&second](GuiUtils::TouchState, bool) { ++second; });
+    EventListenerTouchOneByOne* listener =
+        GuiUtils::setupSimpleTouchHandler(node, [&second](GuiUtils::TouchState, bool) { ++second; });
     EXPECT_TRUE(listener->isSwallowTouches());
     touch(Phase::Began, Vec2(5, 5));
     touch(Phase::Ended, Vec2(5, 5));

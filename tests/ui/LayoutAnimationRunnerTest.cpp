@@ -1,5 +1,4 @@
 #include "LayoutAnimationRunner.h"
-
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "engine/layout/LayoutAnimationManager.h"
@@ -57,7 +56,8 @@ TEST_F(LayoutAnimationRunnerTest, CompletionRunsAtOnceWhenNothingCanPlay) {
     };
     const Case cases[] = {
         {"no animation manager", false, "Dismiss", nullptr},
-        {"missing timeline", true, "Vanish", "Warning: LayoutAnimationRunner - animation named Vanish not found"},
+        {"missing timeline", true, "Vanish",
+         "Warning: LayoutAnimationRunner - animation named Vanish not found"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,9 +66,12 @@ TEST_F(LayoutAnimationRunnerTest, CompletionRunsAtOnceWhenNothingCanPlay) {
         int done = 0;
         LayoutAnimationRunner::run(c.withManager ? root.get() : plain.get(), c.timeline, [&done] { ++done; });
         EXPECT_EQ(done, 1);
-        if (c.warning) EXPECT_EQ(log.lines, std::vector<std::string>{c.warning});
-        else EXPECT_TRUE(log.lines.empty());
-        LayoutAnimationRunner::run(c.withManager ? root.get() : plain.get(), c.timeline, nullptr);  // no completion: fine
+        if (c.warning)
+            EXPECT_EQ(log.lines, std::vector<std::string>{c.warning});
+        else
+            EXPECT_TRUE(log.lines.empty());
+        LayoutAnimationRunner::run(c.withManager ? root.get() : plain.get(), c.timeline,
+                                   nullptr);  // no completion: fine
     }
 }
 

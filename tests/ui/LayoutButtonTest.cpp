@@ -1,7 +1,6 @@
-#include "LayoutButton.h"
-
 #include <variant>
 
+#include "LayoutButton.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "engine/core/EventListener.h"
@@ -22,12 +21,13 @@ const std::string kButtonTimelines = R"([
 ])";
 
 std::string buttonLayout(const std::string& custom = R"({"sound": "Audio/button.mp3"})") {
-    return ui_test::document(R"({"class": "LayoutButton", "size": [100, 40], "anchor": [0.5, 0.5], "custom": )" + custom +
-                                 R"(, "children": [
+    return ui_test::document(
+        R"({"class": "LayoutButton", "size": [100, 40], "anchor": [0.5, 0.5], "custom": )" + custom +
+            R"(, "children": [
         {"class": "ColorLayer", "name": "Face"},
         {"class": "Label", "member": "Title", "text": "Play", "position": ["50%", "50%"]},
         {"class": "Sprite", "member": "Icon", "visible": false}]})",
-                             kButtonTimelines);
+        kButtonTimelines);
 }
 
 /// A full-screen node under the button that claims every touch it is offered.
@@ -61,13 +61,15 @@ protected:
     }
     LayoutButton* loadButton(const std::string& json) {
         LayoutReader reader;
-        auto* button = dynamic_cast<LayoutButton*>(reader.readNodeGraphFromString(json, "Button.ccbi", nullptr, Size(320, 480)));
+        auto* button = dynamic_cast<LayoutButton*>(
+            reader.readNodeGraphFromString(json, "Button.ccbi", nullptr, Size(320, 480)));
         if (!button) return nullptr;
         button->setPosition(Vec2(160, 240));  // box x 110..210, y 220..260
         scene->addChild(button);
-        LayoutAnimationManager::fromNode(button)->setTimelineStartedCallback([this](const std::string& name, float tween) {
-            states.push_back(name + (tween > 0 ? "~" : ""));
-        });
+        LayoutAnimationManager::fromNode(button)->setTimelineStartedCallback(
+            [this](const std::string& name, float tween) {
+                states.push_back(name + (tween > 0 ? "~" : ""));
+            });
         return button;
     }
 
@@ -94,26 +96,87 @@ TEST_F(LayoutButtonTest, TouchSequencesDriveStatesSoundAndClicks) {
         int belowBegan;
     };
     const Case cases[] = {
-        {"tap inside", true, true, true, {Step{Phase::Began, in}, Step{Phase::Ended, in}}, {"Pressed~", "Normal~"}, 1, 0},
-        {"moves inside change nothing", true, true, true,
-         {Step{Phase::Began, in}, Step{Phase::Moved, in2}, Step{Phase::Ended, in2}}, {"Pressed~", "Normal~"}, 1, 0},
-        {"press, drag out, release outside", true, true, true,
-         {Step{Phase::Began, in}, Step{Phase::Moved, out}, Step{Phase::Ended, out}}, {"Pressed~", "Normal~", "Normal~"}, 0, 0},
-        {"drag out and back in", true, true, true,
+        {"tap inside",
+         true,
+         true,
+         true,
+         {Step{Phase::Began, in}, Step{Phase::Ended, in}},
+         {"Pressed~", "Normal~"},
+         1,
+         0},
+        {"moves inside change nothing",
+         true,
+         true,
+         true,
+         {Step{Phase::Began, in}, Step{Phase::Moved, in2}, Step{Phase::Ended, in2}},
+         {"Pressed~", "Normal~"},
+         1,
+         0},
+        {"press, drag out, release outside",
+         true,
+         true,
+         true,
+         {Step{Phase::Began, in}, Step{Phase::Moved, out}, Step{Phase::Ended, out}},
+         {"Pressed~", "Normal~", "Normal~"},
+         0,
+         0},
+        {"drag out and back in",
+         true,
+         true,
+         true,
          {Step{Phase::Began, in}, Step{Phase::Moved, out}, Step{Phase::Moved, in2}, Step{Phase::Ended, in2}},
-         {"Pressed~", "Normal~", "Pressed~", "Normal~"}, 1, 0},
-        {"released outside without a move", true, true, true,
-         {Step{Phase::Began, in}, Step{Phase::Ended, out}}, {"Pressed~", "Normal~"}, 0, 0},
+         {"Pressed~", "Normal~", "Pressed~", "Normal~"},
+         1,
+         0},
+        {"released outside without a move",
+         true,
+         true,
+         true,
+         {Step{Phase::Began, in}, Step{Phase::Ended, out}},
+         {"Pressed~", "Normal~"},
+         0,
+         0},
         {"begins outside", true, true, true, {Step{Phase::Began, out}, Step{Phase::Ended, in}}, {}, 0, 1},
-        {"cancelled inside", true, true, true, {Step{Phase::Began, in}, Step{Phase::Cancelled, in}}, {"Pressed~", "Normal~"}, 0, 0},
-        {"disabled ignores touches, which reach the node below", false, true, true,
-         {Step{Phase::Began, in}, Step{Phase::Ended, in}}, {}, 0, 1},
-        {"disabled mid-touch still clicks on release", true, true, true,
-         {Step{Phase::Began, in}, Disable{}, Step{Phase::Ended, in}}, {"Pressed~", "Disabled~", "Normal~"}, 1, 0},
-        {"invisible but enabled still reacts", true, false, true,
-         {Step{Phase::Began, in}, Step{Phase::Ended, in}}, {"Pressed~", "Normal~"}, 1, 0},
-        {"without onClick: states but no sound", true, true, false,
-         {Step{Phase::Began, in}, Step{Phase::Ended, in}}, {"Pressed~", "Normal~"}, 0, 0},
+        {"cancelled inside",
+         true,
+         true,
+         true,
+         {Step{Phase::Began, in}, Step{Phase::Cancelled, in}},
+         {"Pressed~", "Normal~"},
+         0,
+         0},
+        {"disabled ignores touches, which reach the node below",
+         false,
+         true,
+         true,
+         {Step{Phase::Began, in}, Step{Phase::Ended, in}},
+         {},
+         0,
+         1},
+        {"disabled mid-touch still clicks on release",
+         true,
+         true,
+         true,
+         {Step{Phase::Began, in}, Disable{}, Step{Phase::Ended, in}},
+         {"Pressed~", "Disabled~", "Normal~"},
+         1,
+         0},
+        {"invisible but enabled still reacts",
+         true,
+         false,
+         true,
+         {Step{Phase::Began, in}, Step{Phase::Ended, in}},
+         {"Pressed~", "Normal~"},
+         1,
+         0},
+        {"without onClick: states but no sound",
+         true,
+         true,
+         false,
+         {Step{Phase::Began, in}, Step{Phase::Ended, in}},
+         {"Pressed~", "Normal~"},
+         0,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,9 +250,10 @@ TEST_F(LayoutButtonTest, TitleAndIconAreBoundAndSet) {
 
 TEST_F(LayoutButtonTest, MembersOfTheWrongKindAreLoggedAndIgnored) {
     testing_support::LogCapture log;
-    LayoutButton* button = loadButton(ui_test::document(R"({"class": "LayoutButton", "size": [100, 40], "children": [
+    LayoutButton* button =
+        loadButton(ui_test::document(R"({"class": "LayoutButton", "size": [100, 40], "children": [
         {"class": "ColorLayer", "name": "Face"}, {"class": "Sprite", "member": "Title"}, {"class": "Label", "member": "Icon"}]})",
-                                                        kButtonTimelines));
+                                     kButtonTimelines));
     ASSERT_TRUE(button);
     EXPECT_EQ(button->getTitle(), nullptr);
     EXPECT_EQ(button->getIcon(), nullptr);
@@ -202,12 +266,13 @@ TEST_F(LayoutButtonTest, MembersOfTheWrongKindAreLoggedAndIgnored) {
 
 TEST_F(LayoutButtonTest, DisabledBeforeTheManagerArrivesShowsDisabledAtOnce) {
     NodeLoaderLibrary::getShared().registerNodeLoader("LayoutButton", NodeLoader::create([] {
-        LayoutButton* button = LayoutButton::create();
-        button->setEnabled(false);
-        return button;
-    }));
+                                                          LayoutButton* button = LayoutButton::create();
+                                                          button->setEnabled(false);
+                                                          return button;
+                                                      }));
     LayoutReader reader;
-    RefPtr<Node> root = reader.readNodeGraphFromString(buttonLayout(), "Button.ccbi", nullptr, Size(320, 480));
+    RefPtr<Node> root =
+        reader.readNodeGraphFromString(buttonLayout(), "Button.ccbi", nullptr, Size(320, 480));
     ASSERT_TRUE(root);
     EXPECT_EQ(root->getChildByName("Face")->getOpacity(), 100) << "no frame has run: the tween was 0";
 }

@@ -33,7 +33,8 @@ protected:
         Display& display = Display::getInstance();
         if (!display.isOpen()) {
             std::string error;
-            ASSERT_TRUE(display.open({.mode = DisplayMode::Offscreen, .width = 320, .height = 480}, error)) << error;
+            ASSERT_TRUE(display.open({.mode = DisplayMode::Offscreen, .width = 320, .height = 480}, error))
+                << error;
         }
         display.setDesignResolutionSize(320, 480, ResolutionPolicy::FixedWidth);
         LayoutButton::setSoundPlayer([](const std::string&) {});
@@ -69,7 +70,9 @@ protected:
     }
     LayoutDemoScene* demo() {
         Scene* scene = App::getInstance().getRunningScene();
-        return scene && !scene->getChildren().empty() ? dynamic_cast<LayoutDemoScene*>(scene->getChildren()[0]) : nullptr;
+        return scene && !scene->getChildren().empty()
+                   ? dynamic_cast<LayoutDemoScene*>(scene->getChildren()[0])
+                   : nullptr;
     }
 };
 
@@ -104,7 +107,8 @@ TEST_F(LayoutDemoGLTest, DisabledButtonTurnsGreyAndIgnoresTaps) {
     EXPECT_LT(std::abs(int(face.r) - int(face.b)), 40);
     tap(Vec2(240, 330));
     frames(20);
-    EXPECT_EQ(App::getInstance().getRunningScene()->getChildrenCount(), 1u) << "no HUD from a disabled button";
+    EXPECT_EQ(App::getInstance().getRunningScene()->getChildrenCount(), 1u)
+        << "no HUD from a disabled button";
 }
 
 TEST_F(LayoutDemoGLTest, ButtonPressShowsPressedLook) {

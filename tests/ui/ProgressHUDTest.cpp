@@ -1,7 +1,6 @@
-#include "ProgressHUD.h"
-
 #include <fstream>
 
+#include "ProgressHUD.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "engine/core/EventListener.h"
@@ -31,14 +30,17 @@ protected:
             {"name": "Loading", "length": 1, "loop": true, "tracks": [
               {"property": "rotation", "keyframes": [{"time": 0, "value": 0}, {"time": 1, "value": 360}]}]}])");
         layout = dir.file("HUD.ccbi");
-        std::ofstream(layout) << ui_test::document(R"({"class": "ProgressHUD", "size": [200, 100], "custom": {"BottomMargin": 8},
+        std::ofstream(layout) << ui_test::document(
+            R"({"class": "ProgressHUD", "size": [200, 100], "custom": {"BottomMargin": 8},
             "children": [
               {"class": "NineSlice", "member": "Background", "image": "Images/Support/rounded_rectangle.png",
                "anchor": [0.5, 1], "position": ["50%", "100%"], "size": ["100%", "100%"]},
               {"class": "Label", "member": "Label", "anchor": [0.5, 1], "position": ["50%", "100%-40"], "alignment": "center"},
               {"class": "Sprite", "member": "Icon", "name": "Icon", "position": ["50%", "100%-20"]},
-              {"file": ")" + indicator + R"(", "member": "LoadingIndicator", "name": "Indicator", "position": ["50%", "100%-20"], "visible": false}]})",
-                                                   kStates);
+              {"file": ")" +
+                indicator +
+                R"(", "member": "LoadingIndicator", "name": "Indicator", "position": ["50%", "100%-20"], "visible": false}]})",
+            kStates);
         ProgressHUD::setDefaultLayout(layout);
     }
     void TearDown() override {
@@ -96,8 +98,8 @@ TEST_F(ProgressHUDTest, ScaleFollowsTheScreenWidthInDp) {
         float dp, scale;
     };
     const Case cases[] = {
-        {"twice the design width", 640, 0.5f}, {"design width", 320, 1}, {"narrower", 200, 1},
-        {"in between", 480, 320.0f / 480}, {"very wide", 2000, 0.5f}, {"unknown", 0, 1},
+        {"twice the design width", 640, 0.5f}, {"design width", 320, 1},  {"narrower", 200, 1},
+        {"in between", 480, 320.0f / 480},     {"very wide", 2000, 0.5f}, {"unknown", 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,6 @@
-#include "Pseudo3DNode.h"
-
 #include <cmath>
 
+#include "Pseudo3DNode.h"
 #include "UiTestSupport.h"
 #include "engine/layout/LayoutReader.h"
 
@@ -31,7 +30,10 @@ TEST_F(Pseudo3DNodeTest, ChildShadowStaysStraightBelowOnScreen) {
         Vec2 local;
     };
     const Case cases[] = {
-        {"upright", 0, {0, -2}}, {"quarter turn", 90, {2, 0}}, {"half turn", 180, {0, 2}}, {"30 degrees", 30, {1, -1.7320508f}},
+        {"upright", 0, {0, -2}},
+        {"quarter turn", 90, {2, 0}},
+        {"half turn", 180, {0, 2}},
+        {"30 degrees", 30, {1, -1.7320508f}},
     };
     Node* parent = Node::create();
     scene->addChild(parent);
@@ -90,7 +92,8 @@ TEST_F(Pseudo3DNodeTest, LoadedFromALayoutWithMemberAndOffset) {
     NodeLoaderLibrary::getShared().registerClass<Pseudo3DNode>(Pseudo3DNode::CLASS_NAME);
     LayoutReader reader;
     RefPtr<Node> root = reader.readNodeGraphFromString(
-        ui_test::document(R"({"class": "Pseudo3DNode", "size": [40, 40], "custom": {"Offset": 3.5}, "children": [
+        ui_test::document(
+            R"({"class": "Pseudo3DNode", "size": [40, 40], "custom": {"Offset": 3.5}, "children": [
             {"class": "Node", "member": "Shadow", "anchor": [0.5, 0.5], "position": [7, 7]},
             {"class": "Node", "name": "Content"}]})"),
         "Segment.ccbi", nullptr, Size(320, 480));

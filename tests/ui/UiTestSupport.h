@@ -41,7 +41,8 @@ protected:
 };
 
 inline std::string document(const std::string& root, const std::string& timelines = "[]") {
-    return R"({"format": "ringshot-layout", "version": 1, "root": )" + root + R"(, "timelines": )" + timelines + "}";
+    return R"({"format": "ringshot-layout", "version": 1, "root": )" + root + R"(, "timelines": )" +
+           timelines + "}";
 }
 
 }  // namespace ui_test
