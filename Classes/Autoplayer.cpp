@@ -104,7 +104,8 @@ void Autoplayer::collect(const View& view) const {
     shapes_.clear();
     discs_.clear();
     speeds_.clear();
-    for (const OrbitNodeHelper& orbit : *view.orbits) speeds_.push_back(SpeedForecast::of(orbit.getSpeed().get()));
+    for (const OrbitNodeHelper& orbit : *view.orbits)
+        speeds_.push_back(SpeedForecast::of(orbit.getSpeed().get()));
 
     struct Context {
         const View* view;
@@ -120,7 +121,8 @@ void Autoplayer::collect(const View& view) const {
             if (cpBodyGetType(body) == CP_BODY_TYPE_STATIC) {
                 cpVect offset = cpCircleShapeGetOffset(shape);
                 cpVect p = cpBodyLocalToWorld(body, offset);
-                context->discs->push_back({Vec2(float(p.x), float(p.y)), float(cpCircleShapeGetRadius(shape))});
+                context->discs->push_back(
+                    {Vec2(float(p.x), float(p.y)), float(cpCircleShapeGetRadius(shape))});
                 return;
             }
             Node* node = GamePhysicsHelper::nodeOf(body);
@@ -128,7 +130,8 @@ void Autoplayer::collect(const View& view) const {
             const auto& orbits = *context->view->orbits;
             for (size_t k = 0; k < orbits.size(); ++k) {
                 const auto& nodes = orbits[k].getNodes();
-                if (std::none_of(nodes.begin(), nodes.end(), [node](const auto& n) { return n.get() == node; }))
+                if (std::none_of(nodes.begin(), nodes.end(),
+                                 [node](const auto& n) { return n.get() == node; }))
                     continue;
                 SegmentShape segment;
                 segment.node = node;
@@ -158,7 +161,8 @@ bool Autoplayer::isReady(const View& view) const {
     if (!view.playing || !view.physics || !view.orbits || !view.nextBullet) return false;
     if (view.physics->getBulletsInFlight() != 0 || view.physics->isStopped()) return false;
     const Node* bullet = view.nextBullet;
-    return bullet->getNumberOfRunningActions() == 0 && bullet->getPosition().distance(view.firingPosition) < 0.01f;
+    return bullet->getNumberOfRunningActions() == 0 &&
+           bullet->getPosition().distance(view.firingPosition) < 0.01f;
 }
 
 bool Autoplayer::tapIfSafe(const View& view, Vec2 point) {
@@ -189,7 +193,8 @@ Autoplayer::Forecast Autoplayer::forecast(const View& view, float angleOffset) c
     const Node* bullet = view.nextBullet;
     const double radius = bullet->getContentSize().width * 0.5 - 1;
     auto bulletsSpeed = view.physics->getBulletsSpeed();
-    const float launch = (bulletsSpeed ? bulletsSpeed->getFloatValue() : 1.0f) * GamePhysicsHelper::LAUNCH_IMPULSE;
+    const float launch =
+        (bulletsSpeed ? bulletsSpeed->getFloatValue() : 1.0f) * GamePhysicsHelper::LAUNCH_IMPULSE;
     const double x = bullet->getPositionX();
     double y = bullet->getPositionY();
     double vy = launch;

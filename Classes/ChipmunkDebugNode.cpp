@@ -10,7 +10,9 @@ using engine::Vec2;
 
 namespace {
 
-Vec2 toVec2(cpVect v) { return Vec2(float(v.x), float(v.y)); }
+Vec2 toVec2(cpVect v) {
+    return Vec2(float(v.x), float(v.y));
+}
 
 void drawShape(cpShape* shape, void* data) {
     auto* node = static_cast<ChipmunkDebugNode*>(data);
@@ -25,7 +27,8 @@ void drawShape(cpShape* shape, void* data) {
         case CP_SEGMENT_SHAPE: {
             cpVect a = cpBodyLocalToWorld(body, cpSegmentShapeGetA(shape));
             cpVect b = cpBodyLocalToWorld(body, cpSegmentShapeGetB(shape));
-            node->drawSegment(toVec2(a), toVec2(b), std::max(float(cpSegmentShapeGetRadius(shape)), 2.0f), color);
+            node->drawSegment(toVec2(a), toVec2(b), std::max(float(cpSegmentShapeGetRadius(shape)), 2.0f),
+                              color);
             break;
         }
         case CP_POLY_SHAPE:
@@ -41,11 +44,14 @@ void drawShape(cpShape* shape, void* data) {
 Color4F ChipmunkDebugNode::colorForBody(const cpBody* body, const cpSpace* space) {
     if (cpBodyGetType(const_cast<cpBody*>(body)) == CP_BODY_TYPE_KINEMATIC || cpBodyIsSleeping(body))
         return Color4F(0.5f, 0.5f, 0.5f, 0.5f);
-    if (body->sleeping.idleTime > cpSpaceGetSleepTimeThreshold(space)) return Color4F(0.33f, 0.33f, 0.33f, 0.5f);
+    if (body->sleeping.idleTime > cpSpaceGetSleepTimeThreshold(space))
+        return Color4F(0.33f, 0.33f, 0.33f, 0.5f);
     return Color4F(1.0f, 0.0f, 0.0f, 0.5f);
 }
 
-ChipmunkDebugNode* ChipmunkDebugNode::create(cpSpace* space) { return createAndInit<ChipmunkDebugNode>(space); }
+ChipmunkDebugNode* ChipmunkDebugNode::create(cpSpace* space) {
+    return createAndInit<ChipmunkDebugNode>(space);
+}
 
 bool ChipmunkDebugNode::init(cpSpace* space) {
     if (!DrawNode::init()) return false;
@@ -60,7 +66,8 @@ void ChipmunkDebugNode::rebuild() {
     if (!space_) return;
     cpSpaceEachShape(space_, &drawShape, this);
     // Constraints are visited but have nothing to show in this game.
-    cpSpaceEachConstraint(space_, [](cpConstraint*, void*) {}, nullptr);
+    cpSpaceEachConstraint(
+        space_, [](cpConstraint*, void*) {}, nullptr);
 }
 
 void ChipmunkDebugNode::draw(engine::Renderer& renderer, const engine::AffineTransform& transform) {

@@ -76,7 +76,8 @@ Node* GameObjectCreationHelper::createCentralNodeWithRadius(float radius, Vec2 p
     return node;
 }
 
-std::vector<RefPtr<Node>> GameObjectCreationHelper::createSegments(const OrbitDefinition& orbit, float innerRadius) {
+std::vector<RefPtr<Node>> GameObjectCreationHelper::createSegments(const OrbitDefinition& orbit,
+                                                                   float innerRadius) {
     std::vector<RefPtr<Node>> nodes;
     SegmentMaker maker;
     maker.setRadius(innerRadius, double(innerRadius) + orbit.width);
@@ -107,7 +108,8 @@ std::vector<RefPtr<Node>> GameObjectCreationHelper::createSegments(const OrbitDe
             std::vector<cpVect> points;
             points.reserve(polygon.size());
             for (const Vec2& point : polygon) points.push_back(cpv(point.x, point.y));
-            cpShape* shape = cpSpaceAddShape(space, cpPolyShapeNewRaw(body, int(points.size()), points.data(), 1.0));
+            cpShape* shape =
+                cpSpaceAddShape(space, cpPolyShapeNewRaw(body, int(points.size()), points.data(), 1.0));
             cpShapeSetElasticity(shape, 1.0);
             cpShapeSetFriction(shape, 0);
             cpShapeSetFilter(shape, SOLID_FILTER);

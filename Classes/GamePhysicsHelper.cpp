@@ -19,12 +19,17 @@ const cpShapeFilter FLYING_FILTER = {BULLET_GROUP, 2, 1};
 // 2^-31: maps the generator's 31-bit output into [0, 1).
 constexpr float RANDOM_SCALE = 4.656612873077393e-10f;
 
-float nextRandom() { return static_cast<float>(lrand48()) * RANDOM_SCALE; }
+float nextRandom() {
+    return static_cast<float>(lrand48()) * RANDOM_SCALE;
+}
 
 void freeShapesOf(cpSpace* space, cpBody* body) {
     std::vector<cpShape*> shapes;
     cpBodyEachShape(
-        body, [](cpBody*, cpShape* shape, void* data) { static_cast<std::vector<cpShape*>*>(data)->push_back(shape); },
+        body,
+        [](cpBody*, cpShape* shape, void* data) {
+            static_cast<std::vector<cpShape*>*>(data)->push_back(shape);
+        },
         &shapes);
     for (cpShape* shape : shapes) {
         if (cpShapeGetSpace(shape)) cpSpaceRemoveShape(space, shape);
@@ -64,7 +69,8 @@ GamePhysicsHelper::~GamePhysicsHelper() {
     // Bodies and shapes go with the space; the nodes may already be gone, so they are not touched.
     std::vector<cpBody*> bodies;
     cpSpaceEachBody(
-        space_, [](cpBody* body, void* data) { static_cast<std::vector<cpBody*>*>(data)->push_back(body); }, &bodies);
+        space_, [](cpBody* body, void* data) { static_cast<std::vector<cpBody*>*>(data)->push_back(body); },
+        &bodies);
     for (cpBody* body : bodies) freeBody(space_, body);
     cpSpaceFree(space_);
 }
@@ -83,8 +89,10 @@ void GamePhysicsHelper::link(cpBody* body, engine::Node* node) {
 }
 
 void GamePhysicsHelper::sendBullet(engine::Node* node) {
-    ENGINE_ASSERT(node != nullptr, "sendBullet needs a waiting bullet made by GameObjectCreationHelper::createBullet");
-    ENGINE_ASSERT(!cpSpaceIsLocked(space_), "sendBullet inside the physics step: fire bullets from input, not from a contact");
+    ENGINE_ASSERT(node != nullptr,
+                  "sendBullet needs a waiting bullet made by GameObjectCreationHelper::createBullet");
+    ENGINE_ASSERT(!cpSpaceIsLocked(space_),
+                  "sendBullet inside the physics step: fire bullets from input, not from a contact");
     if (!node || cpSpaceIsLocked(space_)) return;
     node->stopAllActions();
     if (cpBody* waiting = bodyOf(node)) freeBody(space_, waiting);
@@ -178,7 +186,8 @@ void GamePhysicsHelper::syncDynamicBodiesAndCull() {
             cpVect p = cpBodyGetPosition(body);
             node->setPosition(static_cast<float>(p.x), static_cast<float>(p.y));
             // Bullets above the top come back down under gravity, so they are kept.
-            if (node->getPositionX() < 0 || node->getPositionY() < 0 || node->getPositionX() > world->winSize_.width)
+            if (node->getPositionX() < 0 || node->getPositionY() < 0 ||
+                node->getPositionX() > world->winSize_.width)
                 world->markForRemove(body);
         },
         this);

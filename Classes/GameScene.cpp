@@ -41,13 +41,16 @@ GameScene::LevelEndedHandler GameScene::levelEndedHandler;
 
 namespace {
 
-void playEffect(const char* file) { engine::Audio::getInstance().playEffect(file, false, 1.0f, 0.0f, 1.0f); }
+void playEffect(const char* file) {
+    engine::Audio::getInstance().playEffect(file, false, 1.0f, 0.0f, 1.0f);
+}
 
 /// What follows an end timeline until the screens take over: the current level again (after a
 /// win that is the next one), through a coloured fade.
 void openCurrentLevel(GameScene::Outcome outcome) {
     engine::Scene* next = GameScene::createScene(false);
-    engine::Color3B colour = outcome == GameScene::Outcome::Victory ? engine::Color3B(0, 255, 0) : engine::Color3B(255, 0, 0);
+    engine::Color3B colour =
+        outcome == GameScene::Outcome::Victory ? engine::Color3B(0, 255, 0) : engine::Color3B(255, 0, 0);
     engine::App::getInstance().replaceScene(next, 0.3f, colour);
 }
 
@@ -55,7 +58,9 @@ void openCurrentLevel(GameScene::Outcome outcome) {
 
 // [SECTION] Creation and layout binding
 
-GameScene* GameScene::create() { return createAndInit<GameScene>(); }
+GameScene* GameScene::create() {
+    return createAndInit<GameScene>();
+}
 
 GameScene* GameScene::getRunning() {
     engine::Scene* scene = engine::App::getInstance().getRunningScene();
@@ -65,11 +70,15 @@ GameScene* GameScene::getRunning() {
     return nullptr;
 }
 
-bool GameScene::init() { return Node::init(); }
+bool GameScene::init() {
+    return Node::init();
+}
 
 GameScene::~GameScene() = default;
 
-void GameScene::setLevelEndedHandler(LevelEndedHandler handler) { levelEndedHandler = std::move(handler); }
+void GameScene::setLevelEndedHandler(LevelEndedHandler handler) {
+    levelEndedHandler = std::move(handler);
+}
 
 GameScene* GameScene::loadFromLayout() {
     engine::LayoutReader reader;
@@ -94,18 +103,21 @@ engine::Scene* GameScene::createScene(bool forScreenshot) {
 bool GameScene::onAssignLayoutMember(engine::Ref* target, const std::string& memberName, Node* node) {
     if (target != this) return false;
     if (memberName == "CentreMarker") {
-        ENGINE_ASSERT(node != nullptr, "GameScene: member \"CentreMarker\" has no node in UI/Game/Scene.ccbi");
+        ENGINE_ASSERT(node != nullptr,
+                      "GameScene: member \"CentreMarker\" has no node in UI/Game/Scene.ccbi");
         centreMarker_ = node;
         return true;
     }
     if (memberName == "GameplayNode") {
-        ENGINE_ASSERT(node != nullptr, "GameScene: member \"GameplayNode\" has no node in UI/Game/Scene.ccbi");
+        ENGINE_ASSERT(node != nullptr,
+                      "GameScene: member \"GameplayNode\" has no node in UI/Game/Scene.ccbi");
         gameplayNode_ = node;
         return true;
     }
     if (memberName == "NumberLabel") {
         numberLabel_ = engine::layoutMemberCast<engine::Label>(node, memberName, "Label");
-        ENGINE_ASSERT(numberLabel_ != nullptr, "GameScene: member \"NumberLabel\" must be a Label in UI/Game/Scene.ccbi");
+        ENGINE_ASSERT(numberLabel_ != nullptr,
+                      "GameScene: member \"NumberLabel\" must be a Label in UI/Game/Scene.ccbi");
         return true;
     }
     return false;
@@ -113,9 +125,12 @@ bool GameScene::onAssignLayoutMember(engine::Ref* target, const std::string& mem
 
 void GameScene::onNodeLoaded(Node*, engine::NodeLoader*) {
     float h = getContentSize().height;
-    if (h < 450) scale_ = h / 520;
-    else if (h < 500) scale_ = h / 500;
-    else scale_ = 1.0f;
+    if (h < 450)
+        scale_ = h / 520;
+    else if (h < 500)
+        scale_ = h / 500;
+    else
+        scale_ = 1.0f;
 
     auto* listener = engine::EventListenerTouchOneByOne::create();
     listener->onTouchBegan = [this](engine::Touch*, engine::Event*) {
@@ -136,7 +151,8 @@ void GameScene::prepareLevel(const LevelDefinition& level) {
     orbits_.clear();
     bullets_.clear();
     if (!gameplayNode_ || !centreMarker_) {
-        ENGINE_ASSERT(false, "GameScene::prepareLevel needs the layout's \"GameplayNode\" and \"CentreMarker\"");
+        ENGINE_ASSERT(false,
+                      "GameScene::prepareLevel needs the layout's \"GameplayNode\" and \"CentreMarker\"");
         return;
     }
     gameplayNode_->removeAllChildren();
@@ -165,8 +181,10 @@ void GameScene::prepareLevel(const LevelDefinition& level) {
 
     for (size_t i = 0; i < level.bullets.size(); ++i) {
         Node* bullet = factory.createBullet(level.bullets[i], scale_);
-        if (forScreenshot_) bullet->setPosition(getPositionForBullet(int(i)));
-        else bullet->setPosition(Vec2(getContentSize().width / 2, -20));
+        if (forScreenshot_)
+            bullet->setPosition(getPositionForBullet(int(i)));
+        else
+            bullet->setPosition(Vec2(getContentSize().width / 2, -20));
         if (!(forScreenshot_ && i == 0)) bullet->setScale(scale_ * 0.65f);
         gameplayNode_->addChild(bullet);
         bullets_.emplace_back(bullet);
@@ -208,7 +226,8 @@ void GameScene::placeBulletsAtProperPositions(float duration) {
     for (const RefPtr<Node>& bullet : bullets_) {
         bullet->stopAllActions();
         if (n == 0) bullet->runAction(engine::ScaleTo::create(duration, scale_));
-        bullet->runAction(engine::EaseInOut::create(engine::MoveTo::create(duration, getPositionForBullet(n)), 2.0f));
+        bullet->runAction(
+            engine::EaseInOut::create(engine::MoveTo::create(duration, getPositionForBullet(n)), 2.0f));
         --n;
     }
 }
@@ -240,7 +259,8 @@ void GameScene::onBulletCollideWithSegment(Node* bullet, Node* segment) {
     const auto& b = segment->getColor();
     if (a.r == b.r && a.g == b.g && a.b == b.b) {
         physics_->removeNode(segment, true);
-        segment->runAction(engine::Sequence::create({engine::FadeTo::create(SEGMENT_HIT_FADE, 0), engine::RemoveSelf::create()}));
+        segment->runAction(engine::Sequence::create(
+            {engine::FadeTo::create(SEGMENT_HIT_FADE, 0), engine::RemoveSelf::create()}));
         if (bullets_.empty()) victory();
     } else {
         gameOver(segment);
@@ -251,7 +271,8 @@ void GameScene::gameOver(Node* culprit) {
     if (state_ == ENDED) return;
     if (physics_) physics_->setStopped(true);
     state_ = ENDED;
-    engine::log("GameScene: level %d lost on %s", levelNumber_, culprit == centralNode_.get() ? "the centre" : "a segment");
+    engine::log("GameScene: level %d lost on %s", levelNumber_,
+                culprit == centralNode_.get() ? "the centre" : "a segment");
 
     std::vector<Node*> standing;
     for (const OrbitNodeHelper& orbit : orbits_)
@@ -269,8 +290,8 @@ void GameScene::gameOver(Node* culprit) {
     std::vector<RefPtr<Node>> queue(bullets_.rbegin(), bullets_.rend());
     float bulletDelay = 0;
     for (const RefPtr<Node>& bullet : queue) {
-        bullet->runAction(engine::Sequence::create({engine::DelayTime::create(bulletDelay),
-                                                    engine::FadeOut::create(BULLET_FADE_DURATION)}));
+        bullet->runAction(engine::Sequence::create(
+            {engine::DelayTime::create(bulletDelay), engine::FadeOut::create(BULLET_FADE_DURATION)}));
         bulletDelay += BULLET_FADE_STEP;
     }
 
@@ -287,7 +308,8 @@ void GameScene::victory() {
     if (state_ == ENDED) return;
     GameManager* manager = GameManager::getInstance();
     const int level = manager->getCurrentLevelNumber();
-    GameKit::GameCenter::getInstance()->impl_submitScore(level, AppSettings::getInstance()->getLeaderboardName());
+    GameKit::GameCenter::getInstance()->impl_submitScore(level,
+                                                         AppSettings::getInstance()->getLeaderboardName());
     manager->setLevelCompleted(level);
     manager->setCurrentLevel(manager->getCurrentLevelNumber() + 1);
     state_ = ENDED;
@@ -297,8 +319,10 @@ void GameScene::victory() {
 }
 
 void GameScene::endLevel(Outcome outcome) {
-    if (levelEndedHandler) levelEndedHandler(this, outcome);
-    else openCurrentLevel(outcome);
+    if (levelEndedHandler)
+        levelEndedHandler(this, outcome);
+    else
+        openCurrentLevel(outcome);
 }
 
 // [SECTION] Frames
@@ -328,6 +352,7 @@ Autoplayer::View GameScene::getAutoplayView() const {
     view.nextBullet = bullets_.empty() ? nullptr : bullets_.back().get();
     view.firingPosition = getPositionForBullet(0);
     view.playing = state_ == PLAYING;
-    view.frameTime = lastFrameTime_ > 0 ? lastFrameTime_ : float(engine::App::getInstance().getAnimationInterval());
+    view.frameTime =
+        lastFrameTime_ > 0 ? lastFrameTime_ : float(engine::App::getInstance().getAnimationInterval());
     return view;
 }

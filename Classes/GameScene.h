@@ -73,7 +73,8 @@ public:
     static int getPlayedCount() { return playedCount; }
 
     // [SECTION] Layout
-    bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName, engine::Node* node) override;
+    bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName,
+                              engine::Node* node) override;
     void onNodeLoaded(engine::Node* node, engine::NodeLoader* loader) override;
 
     // [SECTION] Playing

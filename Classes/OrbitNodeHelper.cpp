@@ -3,7 +3,8 @@
 #include "engine/base/Log.h"
 
 void OrbitNodeHelper::update(float dt) {
-    ENGINE_ASSERT(speed_ != nullptr, "OrbitNodeHelper without a speed: setSpeed with the orbit's speed first");
+    ENGINE_ASSERT(speed_ != nullptr,
+                  "OrbitNodeHelper without a speed: setSpeed with the orbit's speed first");
     if (!speed_) return;
     speed_->update(dt);
     float v = speed_->getFloatValue();

@@ -64,10 +64,11 @@ bool traceShots = false;
 const std::set<std::string>& knownHints() {
     static const std::set<std::string> hints = [] {
         std::set<std::string> names;
-        for (const char* key : {R::Strings::Hints::MIRT, R::Strings::Hints::DOUBLE_ORBIT, R::Strings::Hints::RADIUS_CHANGE,
-                                R::Strings::Hints::SNIPE_THEM_OUT, R::Strings::Hints::SPEED_CHANGE_BY_TAP,
-                                R::Strings::Hints::TRIPLE_ORBIT, R::Strings::Hints::DIRECTION_CHANGE,
-                                R::Strings::Hints::FOURTH_ORBIT, R::Strings::Hints::SPEED_CHANGE})
+        for (const char* key :
+             {R::Strings::Hints::MIRT, R::Strings::Hints::DOUBLE_ORBIT, R::Strings::Hints::RADIUS_CHANGE,
+              R::Strings::Hints::SNIPE_THEM_OUT, R::Strings::Hints::SPEED_CHANGE_BY_TAP,
+              R::Strings::Hints::TRIPLE_ORBIT, R::Strings::Hints::DIRECTION_CHANGE,
+              R::Strings::Hints::FOURTH_ORBIT, R::Strings::Hints::SPEED_CHANGE})
             names.insert(std::string(key).substr(std::strlen("Hints/")));
         return names;
     }();
@@ -84,11 +85,13 @@ bool isNumberArray(const rapidjson::Value& value) {
 /// The problem with a dynamic value, or "" when it is usable.
 std::string speedProblem(const rapidjson::Value& value) {
     if (value.IsNumber()) return "";
-    if (value.IsArray()) return isNumberArray(value) ? "" : "a tap-driven speed needs a non-empty list of numbers";
+    if (value.IsArray())
+        return isNumberArray(value) ? "" : "a tap-driven speed needs a non-empty list of numbers";
     if (value.IsObject()) {
         auto values = value.FindMember("values");
         auto durations = value.FindMember("durations");
-        if (values == value.MemberEnd() || !isNumberArray(values->value)) return "\"values\" must be a list of numbers";
+        if (values == value.MemberEnd() || !isNumberArray(values->value))
+            return "\"values\" must be a list of numbers";
         if (durations == value.MemberEnd() || !isNumberArray(durations->value))
             return "\"durations\" must be a list of numbers";
         if (durations->value.Size() < values->value.Size()) return "fewer durations than values";
@@ -115,7 +118,8 @@ Result checkStatic(int number, const std::string& text, size_t paletteSize, Leve
     if (!document.IsObject()) return fail("parses", "the top level is not an object");
 
     auto hint = document.FindMember("hint");
-    if (hint != document.MemberEnd() && (!hint->value.IsString() || !knownHints().count(hint->value.GetString())))
+    if (hint != document.MemberEnd() &&
+        (!hint->value.IsString() || !knownHints().count(hint->value.GetString())))
         return fail("hint", "\"hint\" must name one of the Hints texts");
     auto bulletsSpeed = document.FindMember("bullets_speed");
     if (bulletsSpeed != document.MemberEnd()) {
@@ -144,20 +148,22 @@ Result checkStatic(int number, const std::string& text, size_t paletteSize, Leve
         std::string where = "orbit " + std::to_string(k + 1) + ": ";
         double sum = 0;
         for (const SegmentDefinition& segment : level.orbits[k].segments) {
-            if (segment.size <= 0) return fail("segment sizes", where + "a segment has no size left (size <= 0)");
+            if (segment.size <= 0)
+                return fail("segment sizes", where + "a segment has no size left (size <= 0)");
             sum += segment.size;
             if (segment.color < 0 || size_t(segment.color) >= paletteSize)
-                return fail("colours", where + "colour " + std::to_string(segment.color) + " is outside the palette of " +
-                                           std::to_string(paletteSize));
+                return fail("colours", where + "colour " + std::to_string(segment.color) +
+                                           " is outside the palette of " + std::to_string(paletteSize));
             ++segmentsByColour[segment.color];
         }
-        if (sum > 1.0 + 1e-5) return fail("segment sizes", where + "sizes sum to " + std::to_string(sum) + ", more than 1");
+        if (sum > 1.0 + 1e-5)
+            return fail("segment sizes", where + "sizes sum to " + std::to_string(sum) + ", more than 1");
         if (level.orbits[k].width <= 0) return fail("width", where + "width must be positive");
     }
     for (const Bullet& bullet : level.bullets) {
         if (bullet.color < 0 || size_t(bullet.color) >= paletteSize)
-            return fail("colours", "bullet colour " + std::to_string(bullet.color) + " is outside the palette of " +
-                                       std::to_string(paletteSize));
+            return fail("colours", "bullet colour " + std::to_string(bullet.color) +
+                                       " is outside the palette of " + std::to_string(paletteSize));
         ++bulletsByColour[bullet.color];
     }
     if (level.bullets.empty()) return fail("bullets match segments", "the level has no bullets");
@@ -168,8 +174,9 @@ Result checkStatic(int number, const std::string& text, size_t paletteSize, Leve
         for (auto& [colour, n] : bulletsByColour) colours.insert(colour);
         for (int colour : colours)
             if (segmentsByColour[colour] != bulletsByColour[colour])
-                detail += "colour " + std::to_string(colour) + ": " + std::to_string(segmentsByColour[colour]) +
-                          " segments, " + std::to_string(bulletsByColour[colour]) + " bullets; ";
+                detail += "colour " + std::to_string(colour) + ": " +
+                          std::to_string(segmentsByColour[colour]) + " segments, " +
+                          std::to_string(bulletsByColour[colour]) + " bullets; ";
         return fail("bullets match segments", detail);
     }
     result.passed = true;
@@ -192,7 +199,8 @@ Result autoplay(int number) {
     GameScene::setLevelEndedHandler([&](GameScene*, GameScene::Outcome o) { outcome = o; });
     engine::Scene* scene = GameScene::createScene(false);
     app.runWithScene(scene);
-    GameScene* game = scene->getChildrenCount() ? dynamic_cast<GameScene*>(scene->getChildren().front()) : nullptr;
+    GameScene* game =
+        scene->getChildrenCount() ? dynamic_cast<GameScene*>(scene->getChildren().front()) : nullptr;
     if (!game) {
         result.rule = "scene";
         result.detail = "UI/Game/Scene.ccbi did not give a GameScene";
@@ -211,8 +219,8 @@ Result autoplay(int number) {
             result.longestWait = std::max(result.longestWait, float(frame - lastShotFrame) * FRAME);
             lastShotFrame = frame;
             if (traceShots)
-                std::fprintf(stderr, "level %d: shot %d at %.2f s, %zu bullets left\n", number, player.getTapCount(),
-                             frame * FRAME, game->getBullets().size());
+                std::fprintf(stderr, "level %d: shot %d at %.2f s, %zu bullets left\n", number,
+                             player.getTapCount(), frame * FRAME, game->getBullets().size());
         }
         if (traceShots && frame - lastShotFrame == int(20 / FRAME)) {
             std::fprintf(stderr, "level %d: waiting 20 s for a shot; next bullet colour %d,%d,%d\n", number,
@@ -224,8 +232,8 @@ Result autoplay(int number) {
                 for (const auto& node : orbit.getNodes())
                     if (node->getParent())
                         std::fprintf(stderr, "    orbit %d: segment rotation %.1f colour %d,%d,%d\n", k,
-                                     std::fmod(node->getRotation(), 360.0f), node->getColor().r, node->getColor().g,
-                                     node->getColor().b);
+                                     std::fmod(node->getRotation(), 360.0f), node->getColor().r,
+                                     node->getColor().g, node->getColor().b);
             }
         }
         app.stepFrame(FRAME);
@@ -243,7 +251,8 @@ Result autoplay(int number) {
         return result;
     }
     result.rule = "autoplay";
-    if (lost) result.detail = "the autoplayed game was lost after " + std::to_string(result.taps) + " taps";
+    if (lost)
+        result.detail = "the autoplayed game was lost after " + std::to_string(result.taps) + " taps";
     else
         result.detail = "no win within " + std::to_string(int(GAME_TIME_LIMIT)) + " s (" +
                         std::to_string(game->getBullets().size()) + " bullets left, no safe shot found)";
@@ -251,7 +260,8 @@ Result autoplay(int number) {
 }
 
 Result checkLevel(int number, size_t paletteSize) {
-    std::string text = engine::Files::getInstance()->getStringFromFile("Levels/" + std::to_string(number) + ".json");
+    std::string text =
+        engine::Files::getInstance()->getStringFromFile("Levels/" + std::to_string(number) + ".json");
     LevelDefinition level;
     Result result = checkStatic(number, text, paletteSize, level);
     if (!result.passed) return result;
@@ -261,11 +271,11 @@ Result checkLevel(int number, size_t paletteSize) {
 std::string describe(const Result& result) {
     char line[512];
     if (result.passed)
-        std::snprintf(line, sizeof line, "level %3d: ok  %2d taps  %6.1f s  (longest wait %5.1f s)", result.level,
-                      result.taps, result.seconds, result.longestWait);
+        std::snprintf(line, sizeof line, "level %3d: ok  %2d taps  %6.1f s  (longest wait %5.1f s)",
+                      result.level, result.taps, result.seconds, result.longestWait);
     else
-        std::snprintf(line, sizeof line, "level %3d: FAILED rule \"%s\": %s", result.level, result.rule.c_str(),
-                      result.detail.c_str());
+        std::snprintf(line, sizeof line, "level %3d: FAILED rule \"%s\": %s", result.level,
+                      result.rule.c_str(), result.detail.c_str());
     return line;
 }
 
@@ -286,7 +296,8 @@ void setUpEngine(const std::string& resources, const std::string& dataDir) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: levelcheck --resources DIR [--level N]... [--jobs N] [--trace] [--verbose]\n");
+    std::fprintf(stderr,
+                 "usage: levelcheck --resources DIR [--level N]... [--jobs N] [--trace] [--verbose]\n");
     return 2;
 }
 
@@ -371,7 +382,8 @@ int main(int argc, char** argv) {
             const size_t palette = GameManager::getInstance()->getColorScheme().size();
             for (size_t i = size_t(w); i < levels.size(); i += size_t(jobs)) {
                 Result result = checkLevel(levels[i], palette);
-                std::fprintf(out, "%d %d %s\n", result.level, result.passed ? 1 : 0, describe(result).c_str());
+                std::fprintf(out, "%d %d %s\n", result.level, result.passed ? 1 : 0,
+                             describe(result).c_str());
                 std::fflush(out);
                 engine::AutoreleasePool::getInstance().clear();
             }

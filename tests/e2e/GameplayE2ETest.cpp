@@ -100,8 +100,8 @@ TEST(GameplayE2ETest, AScriptedTapIntoAWrongColourLosesWithTheGameOverSequence) 
     std::ofstream(touches) << "0.6 160 100 began\n0.62 160 100 ended\n";
     // 100 frames: the hit comes at about 0.75 s, the "GameOver" timeline 0.79 s later, and its
     // red flash peaks 0.15 s into it.
-    ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.path() + " --level 2 --touches " +
-                                 touches + " --frames 100 --screenshot " + shot);
+    ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.path() +
+                                 " --level 2 --touches " + touches + " --frames 100 --screenshot " + shot);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("GameScene: level 2 lost on a segment"), std::string::npos) << run.output;
     auto [current, completed] = progressIn(data.path());

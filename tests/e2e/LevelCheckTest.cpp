@@ -23,7 +23,8 @@ struct ProgramRun {
 
 ProgramRun run(const std::string& arguments) {
     const char* build = std::getenv("RINGSHOT_BUILD_DIR");
-    std::string command = std::string(build ? build : "build") + "/tools/levelcheck " + arguments + " 2>/dev/null";
+    std::string command =
+        std::string(build ? build : "build") + "/tools/levelcheck " + arguments + " 2>/dev/null";
     ProgramRun result;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
@@ -61,8 +62,10 @@ TEST_F(LevelCheckTest, EachBrokenRuleIsNamedWithItsLevel) {
     const Case cases[] = {
         {"missing file", nullptr, "file"},
         {"not JSON", "{\"orbits\": [", "parses"},
-        {"orbit without speed", R"({"orbits": [{"segments": [{"size": 0.5, "color": 0}]}], "bullets": [0]})", "speed"},
-        {"speed of the wrong form", R"({"orbits": [{"speed": "fast", "segments": [{"size": 0.5, "color": 0}]}], "bullets": [0]})",
+        {"orbit without speed", R"({"orbits": [{"segments": [{"size": 0.5, "color": 0}]}], "bullets": [0]})",
+         "speed"},
+        {"speed of the wrong form",
+         R"({"orbits": [{"speed": "fast", "segments": [{"size": 0.5, "color": 0}]}], "bullets": [0]})",
          "speed"},
         {"fewer durations than values",
          R"({"orbits": [{"speed": {"values": [1, 2], "durations": [1]}, "segments": [{"size": 0.5, "color": 0}]}], "bullets": [0]})",
@@ -70,12 +73,14 @@ TEST_F(LevelCheckTest, EachBrokenRuleIsNamedWithItsLevel) {
         {"sizes over a turn",
          R"({"orbits": [{"speed": 0.1, "segments": [{"size": 0.6, "color": 0}, {"size": 0.6, "color": 0}]}], "bullets": [0, 0]})",
          "segment sizes"},
-        {"colour outside the palette", R"({"orbits": [{"speed": 0.1, "segments": [{"size": 0.5, "color": 9}]}], "bullets": [9]})",
+        {"colour outside the palette",
+         R"({"orbits": [{"speed": 0.1, "segments": [{"size": 0.5, "color": 9}]}], "bullets": [9]})",
          "colours"},
         {"bullets do not match",
          R"({"orbits": [{"speed": 0.1, "segments": [{"size": 0.3, "color": 0}, {"size": 0.3, "color": 1}]}], "bullets": [0, 0]})",
          "bullets match segments"},
-        {"unknown hint", R"({"hint": "Teleport", "orbits": [{"speed": 0.1, "segments": [{"size": 0.5, "color": 0}]}], "bullets": [0]})",
+        {"unknown hint",
+         R"({"hint": "Teleport", "orbits": [{"speed": 0.1, "segments": [{"size": 0.5, "color": 0}]}], "bullets": [0]})",
          "hint"},
     };
     int number = 1;
@@ -92,7 +97,9 @@ TEST_F(LevelCheckTest, EachBrokenRuleIsNamedWithItsLevel) {
 }
 
 TEST_F(LevelCheckTest, APlayableLevelPassesWithItsTapsAndSeconds) {
-    writeLevel(3, R"({"orbits": [{"speed": 0.12, "segments": [{"size": 0.3, "color": 0}, {"size": 0.3, "color": 2}]}],
+    writeLevel(
+        3,
+        R"({"orbits": [{"speed": 0.12, "segments": [{"size": 0.3, "color": 0}, {"size": 0.3, "color": 2}]}],
                       "bullets": [2, 0]})");
     ProgramRun result = check(3);
     EXPECT_EQ(result.status, 0) << result.output;

@@ -1,11 +1,10 @@
 // The autoplayer against the real scene and physics: its forecast of a shot is what the game
 // then does, and it wins real levels.
-#include "Autoplayer.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "Autoplayer.h"
 #include "GameManager.h"
 #include "GameScene.h"
 #include "TestSupport.h"
@@ -68,7 +67,8 @@ TEST_F(AutoplayTest, TheForecastOfAShotIsWhatTheGameDoes) {
 
         std::vector<std::pair<Node*, bool>> before;
         for (const OrbitNodeHelper& orbit : game->getOrbits())
-            for (const auto& node : orbit.getNodes()) before.emplace_back(node.get(), node->getUserData() != nullptr);
+            for (const auto& node : orbit.getNodes())
+                before.emplace_back(node.get(), node->getUserData() != nullptr);
         testing_support::LogCapture log;
         game->sendBullet();
         Shot shot;
@@ -76,7 +76,7 @@ TEST_F(AutoplayTest, TheForecastOfAShotIsWhatTheGameDoes) {
             engine::App::getInstance().stepFrame(DT);
             if (game->getState() == GameScene::ENDED) {
                 shot.outcome = log.contains("lost on the centre") ? Autoplayer::Outcome::Centre
-                                                                    : Autoplayer::Outcome::WrongSegment;
+                                                                  : Autoplayer::Outcome::WrongSegment;
                 break;
             }
             for (auto& [node, solid] : before)
@@ -97,7 +97,7 @@ TEST_F(AutoplayTest, TheForecastOfAShotIsWhatTheGameDoes) {
         SetUp();
     }
     EXPECT_EQ(agreed, 40);
-    EXPECT_GT(hits, 3);    // the sample covers both kinds of shot
+    EXPECT_GT(hits, 3);  // the sample covers both kinds of shot
     EXPECT_GT(losses, 3);
 }
 

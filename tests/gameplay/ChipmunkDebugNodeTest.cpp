@@ -1,8 +1,7 @@
 // The physics debug overlay: what it draws for each kind of shape.
-#include "ChipmunkDebugNode.h"
-
 #include <gtest/gtest.h>
 
+#include "ChipmunkDebugNode.h"
 #include "engine/base/RefPtr.h"
 #include "engine/core/App.h"
 
@@ -16,15 +15,17 @@ protected:
     }
     void TearDown() override {
         std::vector<cpShape*> shapes;
-        cpSpaceEachShape(space, [](cpShape* shape, void* v) { static_cast<std::vector<cpShape*>*>(v)->push_back(shape); },
-                         &shapes);
+        cpSpaceEachShape(
+            space, [](cpShape* shape, void* v) { static_cast<std::vector<cpShape*>*>(v)->push_back(shape); },
+            &shapes);
         for (cpShape* shape : shapes) {
             cpSpaceRemoveShape(space, shape);
             cpShapeFree(shape);
         }
         std::vector<cpBody*> bodies;
-        cpSpaceEachBody(space, [](cpBody* body, void* v) { static_cast<std::vector<cpBody*>*>(v)->push_back(body); },
-                        &bodies);
+        cpSpaceEachBody(
+            space, [](cpBody* body, void* v) { static_cast<std::vector<cpBody*>*>(v)->push_back(body); },
+            &bodies);
         for (cpBody* body : bodies) {
             cpSpaceRemoveBody(space, body);
             cpBodyFree(body);

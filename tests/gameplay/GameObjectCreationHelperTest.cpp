@@ -1,12 +1,11 @@
 // The object factory: bodies, shapes, filters and the nodes they are linked to.
-#include "GameObjectCreationHelper.h"
-
 #include <chipmunk/chipmunk_structs.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "GameManager.h"
+#include "GameObjectCreationHelper.h"
 #include "Pseudo3DNode.h"
 #include "engine/core/App.h"
 
@@ -24,14 +23,18 @@ struct ShapeFacts {
 
 ShapeFacts factsOf(Node* node) {
     ShapeFacts facts;
-    cpBodyEachShape(GamePhysicsHelper::bodyOf(node), [](cpBody*, cpShape* shape, void* data) {
-        auto* f = static_cast<ShapeFacts*>(data);
-        ++f->count;
-        f->filter = cpShapeGetFilter(shape);
-        f->type = cpShapeGetCollisionType(shape);
-        f->elasticity = cpShapeGetElasticity(shape);
-        f->radius = shape->klass->type == CP_POLY_SHAPE ? cpPolyShapeGetRadius(shape) : cpCircleShapeGetRadius(shape);
-    }, &facts);
+    cpBodyEachShape(
+        GamePhysicsHelper::bodyOf(node),
+        [](cpBody*, cpShape* shape, void* data) {
+            auto* f = static_cast<ShapeFacts*>(data);
+            ++f->count;
+            f->filter = cpShapeGetFilter(shape);
+            f->type = cpShapeGetCollisionType(shape);
+            f->elasticity = cpShapeGetElasticity(shape);
+            f->radius = shape->klass->type == CP_POLY_SHAPE ? cpPolyShapeGetRadius(shape)
+                                                            : cpCircleShapeGetRadius(shape);
+        },
+        &facts);
     return facts;
 }
 

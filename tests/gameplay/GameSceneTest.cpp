@@ -1,14 +1,13 @@
 // The game scene without a GL context: layout binding, scale, the playfield a level becomes, the
 // bullet queue, taps, contacts and the two ends of a level. Contacts are reported to the scene the
 // way the physics world reports them; GameplayAutoplayTest covers the real physics.
-#include "GameScene.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 
 #include "GameManager.h"
+#include "GameScene.h"
 #include "JsonLevelParser.h"
 #include "Pseudo3DNode.h"
 #include "QueryDependedValue.h"
@@ -53,7 +52,8 @@ protected:
         engine::UserDefaults::getInstance()->reload();
         engine::App::getInstance().setWinSize(engine::Size(320, 480));
         engine::App::getInstance().setAnimationInterval(1.0 / 60);
-        GameScene::setLevelEndedHandler([this](GameScene*, GameScene::Outcome outcome) { endings.push_back(outcome); });
+        GameScene::setLevelEndedHandler(
+            [this](GameScene*, GameScene::Outcome outcome) { endings.push_back(outcome); });
     }
     void TearDown() override {
         GameScene::setLevelEndedHandler({});
@@ -88,17 +88,25 @@ protected:
     }
     static double outerReach(Node* segment) {
         double reach = 0;
-        cpBodyEachShape(GamePhysicsHelper::bodyOf(segment), [](cpBody*, cpShape* shape, void* data) {
-            for (int i = 0; i < cpPolyShapeGetCount(shape); ++i)
-                *static_cast<double*>(data) = std::max(*static_cast<double*>(data), cpvlength(cpPolyShapeGetVert(shape, i)));
-        }, &reach);
+        cpBodyEachShape(
+            GamePhysicsHelper::bodyOf(segment),
+            [](cpBody*, cpShape* shape, void* data) {
+                for (int i = 0; i < cpPolyShapeGetCount(shape); ++i)
+                    *static_cast<double*>(data) =
+                        std::max(*static_cast<double*>(data), cpvlength(cpPolyShapeGetVert(shape, i)));
+            },
+            &reach);
         return reach;
     }
     static double innerCorner(Node* segment) {
         double corner = 0;
-        cpBodyEachShape(GamePhysicsHelper::bodyOf(segment), [](cpBody*, cpShape* shape, void* data) {
-            *static_cast<double*>(data) = cpvlength(cpPolyShapeGetVert(shape, cpPolyShapeGetCount(shape) - 1));
-        }, &corner);
+        cpBodyEachShape(
+            GamePhysicsHelper::bodyOf(segment),
+            [](cpBody*, cpShape* shape, void* data) {
+                *static_cast<double*>(data) =
+                    cpvlength(cpPolyShapeGetVert(shape, cpPolyShapeGetCount(shape) - 1));
+            },
+            &corner);
         return corner;
     }
 
@@ -114,8 +122,11 @@ TEST_F(GameSceneTest, LayoutBindsTheMembersAndScaleFollowsTheHeight) {
         float scale;
     };
     const Case cases[] = {
-        {"short screen", 400, 400.0f / 520}, {"just short", 449, 449.0f / 520}, {"design height", 480, 0.96f},
-        {"tall boundary", 500, 1.0f},        {"tall", 600, 1.0f},
+        {"short screen", 400, 400.0f / 520},
+        {"just short", 449, 449.0f / 520},
+        {"design height", 480, 0.96f},
+        {"tall boundary", 500, 1.0f},
+        {"tall", 600, 1.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,11 +205,12 @@ TEST_F(GameSceneTest, BulletsRiseIntoTheirSlots) {
                                           "bullets": [1, 1, 1]})"));
         const auto& queue = scene->getBullets();
         EXPECT_FLOAT_EQ(queue.back()->getPositionY(), -20);  // below the screen until they rise
-        frames(40);                                           // 0.5 s of rising, eased
+        frames(40);                                          // 0.5 s of rising, eased
         for (size_t i = 0; i < queue.size(); ++i) {
             size_t slot = queue.size() - 1 - i;
             EXPECT_NEAR(queue[i]->getPositionY(), c.slots[slot], 1e-3);
-            EXPECT_NEAR(queue[i]->getScale(), slot == 0 ? scene->getScale() : scene->getScale() * 0.65f, 1e-5);
+            EXPECT_NEAR(queue[i]->getScale(), slot == 0 ? scene->getScale() : scene->getScale() * 0.65f,
+                        1e-5);
         }
         TearDown();
         SetUp();
@@ -212,8 +224,10 @@ TEST_F(GameSceneTest, ATapFiresTheNextBulletAndMovesTapSpeedsOn) {
     auto speed = std::dynamic_pointer_cast<QueryDependedValue>(scene->getOrbits()[1].getSpeed());
     ASSERT_NE(speed, nullptr);
     Node* next = scene->getBullets().back();
-    engine::App::getInstance().getEventDispatcher().handleTouch(engine::EventTouch::Phase::Began, 1, Vec2(10, 10));
-    engine::App::getInstance().getEventDispatcher().handleTouch(engine::EventTouch::Phase::Ended, 1, Vec2(10, 10));
+    engine::App::getInstance().getEventDispatcher().handleTouch(engine::EventTouch::Phase::Began, 1,
+                                                                Vec2(10, 10));
+    engine::App::getInstance().getEventDispatcher().handleTouch(engine::EventTouch::Phase::Ended, 1,
+                                                                Vec2(10, 10));
     EXPECT_EQ(speed->getIndex(), 1u);
     EXPECT_EQ(scene->getBullets().size(), 3u);
     EXPECT_EQ(scene->getPhysics()->getBulletsInFlight(), 1);
@@ -224,7 +238,8 @@ TEST_F(GameSceneTest, ATapFiresTheNextBulletAndMovesTapSpeedsOn) {
 
 TEST_F(GameSceneTest, TappingAnEmptyQueueStillTouchesEverySpeed) {
     GameScene* scene = makeScene();
-    scene->prepareLevel(levelFrom(R"({"orbits": [{"speed": [0.1, 0.2, 0.3], "segments": [{"size": 0.5, "color": 1}]}]})"));
+    scene->prepareLevel(
+        levelFrom(R"({"orbits": [{"speed": [0.1, 0.2, 0.3], "segments": [{"size": 0.5, "color": 1}]}]})"));
     auto speed = std::dynamic_pointer_cast<QueryDependedValue>(scene->getOrbits()[0].getSpeed());
     ASSERT_TRUE(scene->getBullets().empty());
     scene->sendBullet();
@@ -242,7 +257,8 @@ TEST_F(GameSceneTest, AMatchingHitDestroysTheSegment) {
     RefPtr<Node> keep = segment;
     Node* bullet = nullptr;
     for (Node* child : scene->getGameplayNode()->getChildren())
-        if (GamePhysicsHelper::bodyOf(child) && cpBodyGetType(GamePhysicsHelper::bodyOf(child)) == CP_BODY_TYPE_DYNAMIC)
+        if (GamePhysicsHelper::bodyOf(child) &&
+            cpBodyGetType(GamePhysicsHelper::bodyOf(child)) == CP_BODY_TYPE_DYNAMIC)
             bullet = child;
     ASSERT_NE(bullet, nullptr);
     scene->onBulletCollideWithSegment(bullet, segment);
@@ -263,17 +279,19 @@ TEST_F(GameSceneTest, GameOverFadesTheBoardOnAScheduleThenRunsTheTimeline) {
         ],
         "bullets": [2, 0, 2, 0]})"));
     frames(40);
-    scene->sendBullet();  // colour 2
-    scene->sendBullet();  // colour 0; two left
+    scene->sendBullet();                                  // colour 2
+    scene->sendBullet();                                  // colour 0; two left
     Node* culprit = scene->getOrbits()[0].getNodes()[0];  // colour 0, wrong for a colour-2 bullet
     Node* bullet = nullptr;
     for (Node* child : scene->getGameplayNode()->getChildren())
-        if (auto* body = GamePhysicsHelper::bodyOf(child); body && cpBodyGetType(body) == CP_BODY_TYPE_DYNAMIC &&
-                                                            child->getColor() == scene->getBullets().back()->getColor())
+        if (auto* body = GamePhysicsHelper::bodyOf(child);
+            body && cpBodyGetType(body) == CP_BODY_TYPE_DYNAMIC &&
+            child->getColor() == scene->getBullets().back()->getColor())
             bullet = child;
     ASSERT_NE(bullet, nullptr);
     // Outermost orbit's last segment first.
-    std::vector<Node*> expectedOrder = {scene->getOrbits()[1].getNodes()[1], scene->getOrbits()[1].getNodes()[0],
+    std::vector<Node*> expectedOrder = {scene->getOrbits()[1].getNodes()[1],
+                                        scene->getOrbits()[1].getNodes()[0],
                                         scene->getOrbits()[0].getNodes()[1]};
     std::vector<Node*> waiting = {scene->getBullets().back(), scene->getBullets().front()};
     std::vector<RefPtr<Node>> keep(expectedOrder.begin(), expectedOrder.end());
@@ -298,7 +316,8 @@ TEST_F(GameSceneTest, GameOverFadesTheBoardOnAScheduleThenRunsTheTimeline) {
     }
     // Each fade shows on the first frame after it starts.
     const float segmentExpected[] = {0.1f, 0.22f, 0.34f};
-    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(segmentStarts[i], segmentExpected[i] + dt / 2, dt) << "segment " << i;
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(segmentStarts[i], segmentExpected[i] + dt / 2, dt) << "segment " << i;
     EXPECT_NEAR(bulletStarts[0], dt, dt / 2);
     EXPECT_NEAR(bulletStarts[1], 0.1f + dt / 2, dt);
     EXPECT_NEAR(timelineStart, 0.79f + dt / 2, dt);
@@ -325,7 +344,8 @@ TEST_F(GameSceneTest, VictoryWithAnEarlierBulletInTheAirAndTheLevelEndsOnce) {
     ASSERT_TRUE(scene->getBullets().empty());
     std::vector<Node*> flying;
     for (Node* child : scene->getGameplayNode()->getChildren())
-        if (auto* body = GamePhysicsHelper::bodyOf(child); body && cpBodyGetType(body) == CP_BODY_TYPE_DYNAMIC)
+        if (auto* body = GamePhysicsHelper::bodyOf(child);
+            body && cpBodyGetType(body) == CP_BODY_TYPE_DYNAMIC)
             flying.push_back(child);
     ASSERT_EQ(flying.size(), 2u);
     Node* first = scene->getOrbits()[0].getNodes()[0];
@@ -347,7 +367,8 @@ TEST_F(GameSceneTest, VictoryWithAnEarlierBulletInTheAirAndTheLevelEndsOnce) {
         Node* segment;
         bool centre;
     };
-    const Late late[] = {{"matching segment", second, false}, {"wrong segment", wrong, false}, {"the centre", nullptr, true}};
+    const Late late[] = {
+        {"matching segment", second, false}, {"wrong segment", wrong, false}, {"the centre", nullptr, true}};
     for (const auto& c : late) {
         SCOPED_TRACE(c.name);
         if (c.centre) {
@@ -379,8 +400,10 @@ TEST_F(GameSceneTest, TouchesAreIgnoredOnceTheLevelHasEnded) {
     frames(40);
     scene->onBulletCollideWithCentre(scene->getBullets().back(), scene->getCentralNode());
     EXPECT_EQ(scene->getState(), GameScene::ENDED);
-    engine::App::getInstance().getEventDispatcher().handleTouch(engine::EventTouch::Phase::Began, 1, Vec2(10, 10));
-    engine::App::getInstance().getEventDispatcher().handleTouch(engine::EventTouch::Phase::Ended, 1, Vec2(10, 10));
+    engine::App::getInstance().getEventDispatcher().handleTouch(engine::EventTouch::Phase::Began, 1,
+                                                                Vec2(10, 10));
+    engine::App::getInstance().getEventDispatcher().handleTouch(engine::EventTouch::Phase::Ended, 1,
+                                                                Vec2(10, 10));
     EXPECT_EQ(scene->getBullets().size(), 4u);
     // The orbits stand still after the end.
     float rotation = scene->getOrbits()[0].getNodes()[0]->getRotation();

@@ -1,9 +1,8 @@
 // Orbit motion: the speed is advanced, read and applied to every segment still on stage.
-#include "OrbitNodeHelper.h"
-
 #include <gtest/gtest.h>
 
 #include "ConstantValue.h"
+#include "OrbitNodeHelper.h"
 #include "QueryDependedValue.h"
 #include "TimeDependedValue.h"
 #include "engine/core/App.h"
@@ -56,12 +55,14 @@ TEST_F(OrbitNodeHelperTest, TurnsEverySegmentBySpeedTimesTime) {
         SCOPED_TRACE(c.name);
         OrbitNodeHelper orbit = orbitWith(std::make_shared<ConstantValue>(c.speed), 3);
         for (int i = 0; i < c.frames; ++i) orbit.update(DT);
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(orbit.getNodes()[i]->getRotation(), 10.0f * i + c.expectedTurn, 1e-3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(orbit.getNodes()[i]->getRotation(), 10.0f * i + c.expectedTurn, 1e-3);
     }
 }
 
 TEST_F(OrbitNodeHelperTest, TapDrivenSpeedReversesOnEveryTap) {
-    OrbitNodeHelper orbit = orbitWith(std::make_shared<QueryDependedValue>(std::vector<float>{0.2f, -0.2f}), 1);
+    OrbitNodeHelper orbit =
+        orbitWith(std::make_shared<QueryDependedValue>(std::vector<float>{0.2f, -0.2f}), 1);
     Node* node = orbit.getNodes()[0];
     const float perFrame = 0.2f * DT * 360;
     orbit.update(DT);

@@ -1,14 +1,13 @@
 // The physics world on a real Chipmunk space: launches, the deflection rule, sub-steps, culling
 // and removal while the space is locked. Obstacles are built here by hand with the same filters
 // and collision types as the game's factory, so these cases need no images or layouts.
-#include "GamePhysicsHelper.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 
 #include "ConstantValue.h"
+#include "GamePhysicsHelper.h"
 #include "QueryDependedValue.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/core/App.h"
@@ -32,7 +31,9 @@ struct RecordingListener : GameContactListener {
     std::vector<Contact> contacts;
     std::function<void(const Contact&)> onContact;
 
-    void onBulletCollideWithSegment(Node* bullet, Node* segment) override { record({bullet, segment, false}); }
+    void onBulletCollideWithSegment(Node* bullet, Node* segment) override {
+        record({bullet, segment, false});
+    }
     void onBulletCollideWithCentre(Node* bullet, Node* centre) override { record({bullet, centre, true}); }
     void record(const Contact& contact) {
         contacts.push_back(contact);
@@ -108,14 +109,16 @@ protected:
 
     int bodyCount() const {
         int count = 0;
-        cpSpaceEachBody(world->getSpace(), [](cpBody*, void* n) { ++*static_cast<int*>(n); }, &count);
+        cpSpaceEachBody(
+            world->getSpace(), [](cpBody*, void* n) { ++*static_cast<int*>(n); }, &count);
         return count;
     }
 
     static cpShape* shapeOf(Node* node) {
         cpShape* found = nullptr;
-        cpBodyEachShape(GamePhysicsHelper::bodyOf(node), [](cpBody*, cpShape* s, void* f) { *static_cast<cpShape**>(f) = s; },
-                        &found);
+        cpBodyEachShape(
+            GamePhysicsHelper::bodyOf(node),
+            [](cpBody*, cpShape* s, void* f) { *static_cast<cpShape**>(f) = s; }, &found);
         return found;
     }
 
@@ -223,7 +226,8 @@ TEST_F(PhysicsWorldTest, BulletsInFlightRunFourSubStepsPerFrame) {
         int bullets;
         int frames;
     };
-    const Case cases[] = {{"one bullet", 1, 1}, {"two bullets, first frame", 2, 1}, {"two bullets, later frame", 2, 5}};
+    const Case cases[] = {
+        {"one bullet", 1, 1}, {"two bullets, first frame", 2, 1}, {"two bullets, later frame", 2, 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
@@ -267,12 +271,12 @@ TEST_F(PhysicsWorldTest, RemovalFromInsideTheStepWaitsForTheStepToEnd) {
         ++callsWhileLocked;
         world->removeNode(contact.obstacle, true);
         world->removeNode(contact.obstacle, true);  // a second report of the same segment is harmless
-        EXPECT_EQ(bodyCount(), 2);  // still there until the step is over
+        EXPECT_EQ(bodyCount(), 2);                  // still there until the step is over
     };
     world->sendBullet(bullet);
     ASSERT_GT(runUntilContact(), 0);
     EXPECT_EQ(callsWhileLocked, 1);
-    EXPECT_EQ(bodyCount(), 1);  // only the bullet is left
+    EXPECT_EQ(bodyCount(), 1);                     // only the bullet is left
     EXPECT_EQ(segment->getParent(), stage.get());  // the node stays on stage
     EXPECT_EQ(segment->getUserData(), nullptr);
 
@@ -315,10 +319,8 @@ TEST_F(PhysicsWorldTest, BulletsLeavingAtTheSidesOrBottomAreCulledButNotAtTheTop
         bool culled;
     };
     const Case cases[] = {
-        {"left edge", {5, 200}, cpv(-600, 0), true},
-        {"right edge", {315, 200}, cpv(600, 0), true},
-        {"bottom edge", {160, 5}, cpv(0, -600), true},
-        {"top edge", {160, 475}, cpv(0, 600), false},
+        {"left edge", {5, 200}, cpv(-600, 0), true},   {"right edge", {315, 200}, cpv(600, 0), true},
+        {"bottom edge", {160, 5}, cpv(0, -600), true}, {"top edge", {160, 475}, cpv(0, 600), false},
         {"inside", {160, 240}, cpv(0, 0), false},
     };
     for (const auto& c : cases) {
