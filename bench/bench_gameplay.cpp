@@ -20,6 +20,7 @@
 #include "engine/core/Scene.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Files.h"
+#include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
 
 namespace {
@@ -129,6 +130,7 @@ void BM_PrepareHeaviestLevel(benchmark::State& state) {
     }
     state.counters["level"] = heaviestLevel();
     state.counters["ring_renders"] = double(renders);
+    state.counters["atlas_pages"] = double(engine::RenderTarget::getAtlasPageCount());
     GameScene::setLevelEndedHandler({});
     engine::App::getInstance().reset();
 }
