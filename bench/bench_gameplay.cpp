@@ -4,7 +4,8 @@
 //
 //   build/bench/bench_gameplay          (SDL_VIDEODRIVER=offscreen is set by the program)
 //   BM_HeaviestLevelFrame      GameScene::update of one 1/60 s frame, a bullet in the air
-//   BM_PrepareHeaviestLevel    prepareLevel with every ring texture rendered afresh (needs GL)
+//   BM_PrepareHeaviestLevel/1  prepareLevel with every ring texture rendered afresh (needs GL)
+//   BM_PrepareHeaviestLevel/0  the same with the level's rings already cached
 //   BM_DrawnFrame640x960       stepFrame with drawing, waiting for GL; counter "draws"
 // The heaviest level is the one with the most segments (ties: the most orbits).
 #include <benchmark/benchmark.h>
@@ -111,6 +112,8 @@ void BM_HeaviestLevelFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HeaviestLevelFrame)->Unit(benchmark::kMicrosecond);
 
+/// Argument 1: every ring texture rendered afresh (a level seen for the first time); 0: the rings
+/// already cached (the level played again after a loss).
 void BM_PrepareHeaviestLevel(benchmark::State& state) {
     setUpFiles();
     if (!openDisplay()) return state.SkipWithError("no GL");
@@ -119,7 +122,7 @@ void BM_PrepareHeaviestLevel(benchmark::State& state) {
     const LevelDefinition level = GameManager::getInstance()->getLevel(heaviestLevel());
     size_t renders = 0;
     for (auto _ : state) {
-        SegmentMaker::clearRingCache();  // every ring texture rendered again
+        if (state.range(0) == 1) SegmentMaker::clearRingCache();
         size_t before = SegmentMaker::getRingRenderCount();
         game->prepareLevel(level);
         engine::Renderer::getInstance().finish();
@@ -134,7 +137,7 @@ void BM_PrepareHeaviestLevel(benchmark::State& state) {
     GameScene::setLevelEndedHandler({});
     engine::App::getInstance().reset();
 }
-BENCHMARK(BM_PrepareHeaviestLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareHeaviestLevel)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_DrawnFrame640x960(benchmark::State& state) {
     setUpFiles();
