@@ -24,9 +24,8 @@ GameApplication* GameApplication::getInstance() {
     return application;
 }
 
-bool GameApplication::applicationDidFinishLaunching() {
+void GameApplication::setupDisplay() {
     Localization::sAvailableLanguages = {"en", "ru"};
-
     engine::App& app = engine::App::getInstance();
     app.setDisplayStats(false);
     app.setAnimationInterval(1.0 / 60.0);
@@ -34,6 +33,11 @@ bool GameApplication::applicationDidFinishLaunching() {
     display.setDesignResolutionSize(DESIGN_WIDTH, DESIGN_HEIGHT, engine::ResolutionPolicy::FixedWidth);
     setupScaleFactor(DESIGN_WIDTH);
     registerCustomNodeLoaders();
+}
+
+bool GameApplication::applicationDidFinishLaunching() {
+    setupDisplay();
+    engine::App& app = engine::App::getInstance();
 
     // The main menu belongs to the screens, which this build does not have yet: the player goes
     // straight to the current level.
@@ -85,9 +89,12 @@ std::vector<std::string> GameApplication::resolutionFoldersForFrameWidth(float f
 }
 
 void GameApplication::setupScaleFactor(float designWidth) {
+    applyScaleFactorForFrameWidth(engine::Display::getInstance().getFrameSize().width, designWidth);
+}
+
+void GameApplication::applyScaleFactorForFrameWidth(float frameWidthInPixels, float designWidth) {
     float factor = 1;
-    std::vector<std::string> folders =
-        resolutionFoldersForFrameWidth(engine::Display::getInstance().getFrameSize().width, designWidth, factor);
+    std::vector<std::string> folders = resolutionFoldersForFrameWidth(frameWidthInPixels, designWidth, factor);
     engine::App::getInstance().setContentScaleFactor(factor);
     engine::Files::getInstance()->setSearchResolutionsOrder(folders);
 }

@@ -24,8 +24,12 @@ public:
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
 
+    /// Launch steps 1 to 6: languages, statistics off, frame interval, design resolution, scale
+    /// factor and loaders. The level preview and the layout demo run these too.
+    static void setupDisplay();
     /// Picks the resolution folders and the content scale factor from the frame width.
     static void setupScaleFactor(float designWidth);
+    static void applyScaleFactorForFrameWidth(float frameWidthInPixels, float designWidth);
     /// The folders and factor for a frame `frameWidthInPixels` wide, most detailed folder first.
     static std::vector<std::string> resolutionFoldersForFrameWidth(float frameWidthInPixels, float designWidth,
                                                                    float& contentScaleFactor);

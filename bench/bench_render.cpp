@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "GameApplication.h"
 #include "SegmentMaker.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
@@ -21,7 +22,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
-#include "platform/desktop/Launcher.h"
+#include "platform/desktop/LevelPreview.h"
 #include "platform/desktop/LevelPreview.h"
 
 namespace {
@@ -42,7 +43,7 @@ bool openDisplay() {
             return false;
         }
         display.setDesignResolutionSize(320, 480, engine::ResolutionPolicy::FixedWidth);
-        ringshot::applyResolutionFolders(display.getFrameSize().width);
+        GameApplication::applyScaleFactorForFrameWidth(display.getFrameSize().width, 320);
         return true;
     }();
     return opened;

@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "Autoplayer.h"
+#include "GameApplication.h"
 #include "GameManager.h"
 #include "GameScene.h"
-#include "Localization.h"
-#include "ProgressHUD.h"
-#include "R.h"
 #include "LayoutDemoScene.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
@@ -27,8 +25,6 @@
 namespace ringshot {
 
 namespace {
-
-constexpr float kDesignWidth = 320, kDesignHeight = 480;
 
 bool prepareFolders(const LaunchOptions& options, std::string& error) {
     engine::Files* files = engine::Files::getInstance();
@@ -64,16 +60,6 @@ bool saveScreenshot(const std::string& path) {
     return frame.savePng(path);
 }
 
-/// What runs when no game delegate is installed: the preview when asked for, else the game scene
-/// of the current level.
-engine::Scene* firstScene(const LaunchOptions& options) {
-    if (options.previewLevel > 0) return createLevelPreviewScene(options.previewLevel);
-    // Without the game's start-up, the level hints still need the HUD's layout and the languages.
-    if (ProgressHUD::getDefaultLayout().empty()) ProgressHUD::setDefaultLayout(R::UI::Support::PROGRESS_HUD);
-    if (Localization::sAvailableLanguages.empty()) Localization::sAvailableLanguages = {"en", "ru"};
-    return GameScene::createScene(false);
-}
-
 /// The autoplayer taps for the player in whichever game scene is running, before each frame.
 void installAutoplayer() {
     static Autoplayer player;
@@ -85,22 +71,6 @@ void installAutoplayer() {
 }
 
 }  // namespace
-
-void applyResolutionFolders(float frameWidth) {
-    const double ratio = double(frameWidth / kDesignWidth);
-    std::vector<std::string> folders{"resources-iphone"};
-    float factor = 1;
-    const std::pair<double, const char*> steps[] = {
-        {1.7, "resources-iphonehd"}, {2.7, "resources-ipad"}, {3.7, "resources-ipadhd"}};
-    for (const auto& [threshold, folder] : steps)
-        if (ratio > threshold) {
-            folders.push_back(folder);
-            factor += 1;
-        }
-    std::reverse(folders.begin(), folders.end());
-    engine::App::getInstance().setContentScaleFactor(factor);
-    engine::Files::getInstance()->setSearchResolutionsOrder(folders);
-}
 
 int runLauncher(const LaunchOptions& options, std::string& error) {
     if (!prepareFolders(options, error)) return 1;
@@ -130,24 +100,20 @@ int runLauncher(const LaunchOptions& options, std::string& error) {
         engine::log("ringshot: no sound (%s)", audioError.c_str());
 
     engine::App& app = engine::App::getInstance();
-    app.setDisplayStats(options.stats);
-    app.setAnimationInterval(1.0 / 60);
-    display.setDesignResolutionSize(kDesignWidth, kDesignHeight, engine::ResolutionPolicy::FixedWidth);
-    applyResolutionFolders(display.getFrameSize().width);
-
     GameScene::setShowsPhysics(options.physicsDebug);
     if (options.level > 0) GameManager::getInstance()->setCurrentLevel(options.level);
-    if (options.layoutDemo) {
-        app.runWithScene(LayoutDemoScene::createScene());
-    } else if (options.previewLevel > 0 || !app.getDelegate()) {
-        app.runWithScene(firstScene(options));
+    app.setDelegate(GameApplication::getInstance());
+    if (options.layoutDemo || options.previewLevel > 0) {
+        // The tools share the game's display set-up and loaders but not its first scene.
+        GameApplication::setupDisplay();
+        app.runWithScene(options.layoutDemo ? LayoutDemoScene::createScene()
+                                            : createLevelPreviewScene(options.previewLevel));
     } else if (!app.launch()) {
         error = "the game did not launch";
         display.close();
         return 1;
-    } else if (options.level > 0) {
-        app.replaceScene(GameScene::createScene(false));  // straight into the level, past the menu
     }
+    app.setDisplayStats(options.stats);
     if (options.autoplay) installAutoplayer();
 
     using Clock = std::chrono::steady_clock;

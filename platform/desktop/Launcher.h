@@ -11,8 +11,4 @@ namespace ringshot {
 /// status; on failure `error` holds the one-line reason.
 int runLauncher(const LaunchOptions& options, std::string& error);
 
-/// Content scale factor and resolution folders for a frame width in pixels (most detailed first),
-/// as the game sets them at launch: ratio to 320 above 1.7, 2.7, 3.7 adds -iphonehd, -ipad, -ipadhd.
-void applyResolutionFolders(float frameWidth);
-
 }  // namespace ringshot

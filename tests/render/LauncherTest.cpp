@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "GameApplication.h"
 #include "TestSupport.h"
 #include "engine/core/App.h"
 #include "engine/platform/Files.h"
@@ -97,7 +98,7 @@ TEST(LauncherTest, ResolutionFoldersFollowTheFrameWidth) {
          {"resources-ipadhd", "resources-ipad", "resources-iphonehd", "resources-iphone"}},
     };
     for (const Case& c : cases) {
-        ringshot::applyResolutionFolders(c.frameWidth);
+        GameApplication::applyScaleFactorForFrameWidth(c.frameWidth, 320);
         EXPECT_FLOAT_EQ(engine::App::getInstance().getContentScaleFactor(), c.factor) << c.name;
         EXPECT_EQ(engine::Files::getInstance()->getSearchResolutionsOrder(), c.folders) << c.name;
     }
