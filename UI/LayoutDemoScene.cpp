@@ -50,12 +50,12 @@ bool LayoutDemoScene::onAssignLayoutMember(Ref* target, const std::string& membe
     } else if (memberName == "ToggleButton") {
         toggleButton_ = button;
         button->setTitle("Disable");
-        button->setIcon("ui/icon_cross.png");
+        button->setIcon("Images/Support/cross.png");
         button->onClick = [this] { toggleTarget(); };
     } else if (memberName == "TargetButton") {
         targetButton_ = button;
         button->setTitle("Target");
-        button->setIcon("ui/icon_star.png");
+        button->setIcon("Images/Support/star.png");
         button->onClick = [] {
             if (ProgressHUD* hud = ProgressHUD::create()) hud->showSuccessWithStatus("Clicked");
         };
@@ -105,6 +105,6 @@ void LayoutDemoScene::toggleTarget() {
     targetButton_->setEnabled(enable);
     if (toggleButton_) {
         toggleButton_->setTitle(enable ? "Disable" : "Enable");
-        toggleButton_->setIcon(enable ? "ui/icon_cross.png" : "ui/icon_check.png");
+        toggleButton_->setIcon(enable ? "Images/Support/cross.png" : "Images/Support/check.png");
     }
 }

@@ -36,7 +36,7 @@ std::string layout200() {
                 R"(", "size": ["100%", 2], "color": "EECC66", "opacity": 200})");
         for (int i = 0; i < 2; ++i)
             add(R"({"class": "Sprite", "name": "n)" + std::to_string(index++) +
-                R"(", "image": "ui/icon_star.png", "position": [12, "50%"]})");
+                R"(", "image": "Images/Support/star.png", "position": [12, "50%"]})");
         add(R"({"class": "Label", "name": "n)" + std::to_string(index++) +
             R"(", "text": "Level 12", "fontSize": 16, "position": ["50%", "50%"]})");
         children += (children.empty() ? "" : ",") + std::string(R"({"class": "Node", "name": "g)") +
