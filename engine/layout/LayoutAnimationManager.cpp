@@ -20,6 +20,13 @@ public:
         if (!isDone()) manager_->advance(dt);
     }
     bool isDone() const override { return *currentRun_ != runId_ || !manager_->isTimelineRunning(); }
+    void stop() override {
+        // Stopped from outside while its run is current (the tree left the stage, stopAllActions):
+        // the run ends unreported.
+        bool interrupted = target_ && !isDone();
+        Action::stop();
+        if (interrupted) manager_->interruptTimeline();
+    }
 
 private:
     LayoutAnimationManager* manager_;
@@ -141,6 +148,16 @@ void LayoutAnimationManager::stopTimeline() {
     if (RefPtr<Action> action = std::move(action_)) {
         if (action->getTarget()) action->getTarget()->stopAction(action.get());
     }
+}
+
+void LayoutAnimationManager::interruptTimeline() {
+    ++runId_;
+    current_ = -1;
+    action_ = nullptr;
+    // The delegate often holds the tree (a runner, or the root itself): keeping it past an
+    // interrupted run would keep the whole tree alive. Our owner holds us during the stop.
+    delegate_ = nullptr;
+    RefPtr<Ref> dropped = std::move(delegateRef_);
 }
 
 void LayoutAnimationManager::setDelegate(LayoutAnimationDelegate* delegate) {

@@ -67,6 +67,8 @@ public:
 
     /// Advances the running timeline (called by its action every frame).
     void advance(float dt);
+    /// The running timeline's action was stopped from outside: forget the run and the delegate.
+    void interruptTimeline();
 
 private:
     LayoutAnimationManager() = default;

@@ -166,6 +166,25 @@ TEST_F(LayoutAnimationTest, DelegateMayDropTheWholeTreeWhenNotified) {
     EXPECT_FALSE(root);
 }
 
+TEST_F(LayoutAnimationTest, ATreeLeavingMidTimelineIsFreedWithTheDelegateThatHoldsIt) {
+    // The delegate holds the tree, as a runner does: the manager must let go of it when the run
+    // is cut short, or root, manager and delegate keep one another alive.
+    struct HoldingDelegate : CompletionLog {
+        RefPtr<Node> tree;
+    };
+    RefPtr<HoldingDelegate> delegate = adoptRef(new HoldingDelegate());
+    delegate->tree = root;
+    manager->setDelegate(delegate.get());
+    manager->runTimeline("Show");
+    frames(5);
+    root->removeFromParent();
+    root = nullptr;
+    EXPECT_EQ(delegate->getReferenceCount(), 1u) << "the manager let go of the delegate";
+    EXPECT_TRUE(delegate->completed.empty()) << "an interrupted run is not reported";
+    EXPECT_EQ(delegate->tree->getReferenceCount(), 1u);
+    delegate->tree = nullptr;  // and with it the whole tree
+}
+
 TEST_F(LayoutAnimationTest, PlaybackWaitsWhileTheRootIsOffStage) {
     RefPtr<Node> keep = root;
     root->removeFromParentAndCleanup(false);
