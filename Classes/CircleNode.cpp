@@ -1,5 +1,7 @@
 #include "CircleNode.h"
 
+#include "engine/base/RefPtr.h"
+
 using engine::Color4B;
 using engine::GLProgram;
 
@@ -44,11 +46,19 @@ const char* CircleNode::getFragmentShaderSource() {
 }
 
 GLProgram* CircleNode::getCircleShader(float inner, float outer, float side) {
-    GLProgram* program = GLProgram::createWithSources(kRingVertexShader, kRingFragmentShader);
-    program->bindAttributeLocation(GLProgram::ATTRIBUTE_NAME_POSITION, GLProgram::VERTEX_ATTRIB_POSITION);
-    program->bindAttributeLocation(GLProgram::ATTRIBUTE_NAME_COLOR, GLProgram::VERTEX_ATTRIB_COLOR);
-    program->link();
-    program->updateUniforms();
+    // Compiling and linking costs milliseconds on a software GL, and a level builds several rings
+    // in a row. Every ring node is drawn into its texture right after it is made, so one program
+    // serves them all: each takes it with its own radii set.
+    // Never destroyed: no GL call may run during static destruction, after the context is gone.
+    static auto* shared = new engine::RefPtr<GLProgram>();
+    if (!*shared || !(*shared)->isValid()) {
+        *shared = GLProgram::createWithSources(kRingVertexShader, kRingFragmentShader);
+        (*shared)->bindAttributeLocation(GLProgram::ATTRIBUTE_NAME_POSITION, GLProgram::VERTEX_ATTRIB_POSITION);
+        (*shared)->bindAttributeLocation(GLProgram::ATTRIBUTE_NAME_COLOR, GLProgram::VERTEX_ATTRIB_COLOR);
+        (*shared)->link();
+        (*shared)->updateUniforms();
+    }
+    GLProgram* program = shared->get();
     program->setUniformFloat("u_outerRadius", outer / side);
     program->setUniformFloat("u_innerRadius", inner / side);
     program->setUniformFloat("u_blur", 1.0f / side);
