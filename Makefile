@@ -51,6 +51,7 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 	done; exit $$status
 
 bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target benches
 	@set -e; for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done
 
 clean:

@@ -13,7 +13,9 @@ function(ringshot_add_test_suite name)
     return()
   endif()
   add_executable(${name} ${SUITE_SOURCES})
-  target_compile_options(${name} PRIVATE ${RINGSHOT_WARNINGS})
+  # Test code is compiled without optimisation (the game library keeps its own): gtest-heavy
+  # files build twice as fast, and the suites spend their time in the library anyway.
+  target_compile_options(${name} PRIVATE ${RINGSHOT_WARNINGS} -O0)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE game GTest::gtest GTest::gmock GTest::gtest_main ${SUITE_LIBRARIES})
   add_test(NAME ${name} COMMAND ${name})
