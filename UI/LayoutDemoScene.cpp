@@ -1,9 +1,11 @@
 #include "LayoutDemoScene.h"
 
 #include "CollectionViewLayoutItem.h"
+#include "CrossPromoKit.h"
 #include "LayoutButton.h"
 #include "ProgressHUD.h"
 #include "R.h"
+#include "WebSprite.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/layout/LayoutReader.h"
@@ -66,6 +68,9 @@ bool LayoutDemoScene::onAssignLayoutMember(Ref* target, const std::string& membe
 }
 
 void LayoutDemoScene::onNodeLoaded(Node* node, NodeLoader* loader) {
+    // The maker's other games: once the catalogue has arrived, one banner comes through the file
+    // cache into a web sprite, as the cross-promotion dialog will show it.
+    schedule([this](float) { showPromotedBanner(); }, 0.5f, "promo");
     if (!grid_) return;
     grid_->setReuseTemplateItem(CollectionViewLayoutItem::createFromLayout(CELL_LAYOUT, Size(50, 50)),
                                 CELL_REUSE_ID);
@@ -97,6 +102,19 @@ void LayoutDemoScene::showLoading() {
     hud->setDissmissOnTouch(true);
     hud->showLoadingWithStatus("Loading… tap to close");
     hud->dismissAfter(4.0f);
+}
+
+void LayoutDemoScene::showPromotedBanner() {
+    std::shared_ptr<CrossPromoKit::AppInfo> app = CrossPromoKit::getInstance()->getRandomNotInstalledApp();
+    if (!app) return;
+    unschedule("promo");
+    // Along the bottom edge, where a game shows its banner.
+    WebSprite* banner = WebSprite::create(app->getUrlForResource("banner.png"), Size(180, 94));
+    if (!banner) return;
+    banner->setAnchorPoint(Vec2(0.5f, 0.0f));
+    banner->setPosition(getContentSize().width / 2, 6);
+    addChild(banner, 10);
+    engine::log("LayoutDemoScene: showing the banner of %s", app->getEntryIdentifier().c_str());
 }
 
 void LayoutDemoScene::toggleTarget() {

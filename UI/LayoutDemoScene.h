@@ -44,6 +44,7 @@ protected:
 private:
     void showLoading();
     void toggleTarget();
+    void showPromotedBanner();
 
     engine::RefPtr<CollectionView> grid_;
     engine::RefPtr<LayoutButton> toggleButton_, targetButton_;
