@@ -3,7 +3,6 @@ package com.veltrix.libs.social;
 import com.veltrix.libs.desktop.EngineThread;
 import com.veltrix.libs.desktop.EventLog;
 import com.veltrix.libs.desktop.Outcomes;
-import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
 import java.util.Set;
@@ -32,28 +31,23 @@ public class VkManager {
     }
 
     public void loginWithPermissions(List<String> permissions) {
-        List<String> asked = permissions == null ? new ArrayList<>() : new ArrayList<>(permissions);
-        String outcome = Outcomes.choice("vk.login", "success", "failure", "cancel");
-        EventLog.requestWithOutcome(NAME, "loginWithPermissions", outcome, asked);
-        switch (outcome) {
-            case "success": {
-                String[] granted = asked.toArray(new String[0]);
-                EngineThread.deliver(LISTENER, "onLoginCallbackSuccess", new Object[] {granted}, () -> {
-                    loggedIn = true;
-                    listener.onLoginCallbackSuccess(granted);
-                });
-                break;
+        LoginFlow.run(NAME, "loginWithPermissions", "vk", LISTENER, permissions, new LoginFlow.Answers() {
+            @Override
+            public void success(String[] granted) {
+                loggedIn = true;
+                listener.onLoginCallbackSuccess(granted);
             }
-            case "failure": {
-                String error = "The desktop host refused the login (ringshot.vk.login=failure)";
-                EngineThread.deliver(LISTENER, "onLoginCallbackFailure", new Object[] {error},
-                        () -> listener.onLoginCallbackFailure(error));
-                break;
+
+            @Override
+            public void failure(String error) {
+                listener.onLoginCallbackFailure(error);
             }
-            default:
-                EngineThread.deliver(LISTENER, "onLoginCallbackCancellation", new Object[0],
-                        listener::onLoginCallbackCancellation);
-        }
+
+            @Override
+            public void cancellation() {
+                listener.onLoginCallbackCancellation();
+            }
+        });
     }
 
     public void logout() {
