@@ -62,10 +62,7 @@ std::optional<Outcome> cache(const std::string& url, long maxAge) {
 class CacheAgainstServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        ringshot_server::ServerOptions options;
-        options.dataDir = data_.path();
-        options.keepAliveSeconds = 0;
-        server_ = std::make_unique<ringshot_server::ApiServer>(options);
+        server_ = testing_support::makeApiServer(data_.path());
         ASSERT_TRUE(server_->start()) << server_->getError();
         network_ = std::make_unique<NetworkScratch>(server_->getBaseUrl());
         FileUrlCache::getInstance()->setClock([] { return NOW; });
@@ -249,11 +246,7 @@ TEST_F(CacheAgainstServer, UnreachableDateServiceDownloadsAnywayWithTheOldDate) 
         0);
     while (engine::Http::getInstance().getPendingCount() != 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ringshot_server::ServerOptions options;
-    options.dataDir = data_.path();
-    options.port = port;
-    options.keepAliveSeconds = 0;
-    server_ = std::make_unique<ringshot_server::ApiServer>(options);
+    server_ = testing_support::makeApiServer(data_.path(), port);
     ASSERT_TRUE(server_->start()) << server_->getError();
 
     ASSERT_TRUE(pumpFrames([&] { return calls > 0; }));

@@ -2,10 +2,12 @@
 // Helpers for the loopback suites: run frames until something happened, and a clean writable
 // folder with the cache pointed at a test server.
 #include <chrono>
+#include <memory>
 #include <functional>
 #include <string>
 #include <thread>
 
+#include "ApiServer.h"
 #include "FileUrlCache.h"
 #include "TestSupport.h"
 #include "engine/core/App.h"
@@ -38,6 +40,17 @@ inline void drainNetwork() {
             quiet = 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+/// The API server over `dataDir` on loopback (a free port unless one is given), without
+/// keep-alive so that every request is a connection of its own. Check `getError()` when `start()`
+/// fails.
+inline std::unique_ptr<ringshot_server::ApiServer> makeApiServer(const std::string& dataDir, int port = 0) {
+    ringshot_server::ServerOptions options;
+    options.dataDir = dataDir;
+    options.port = port;
+    options.keepAliveSeconds = 0;
+    return std::make_unique<ringshot_server::ApiServer>(options);
 }
 
 /// A scratch writable folder with fresh user defaults, the cache's clock reset to real time.

@@ -25,10 +25,7 @@ std::string readFile(const std::string& path) {
 class ServicesAgainstServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        ringshot_server::ServerOptions options;
-        options.dataDir = RINGSHOT_SOURCE_DIR "/server/data";
-        options.keepAliveSeconds = 0;
-        server_ = std::make_unique<ringshot_server::ApiServer>(options);
+        server_ = testing_support::makeApiServer(RINGSHOT_SOURCE_DIR "/server/data");
         ASSERT_TRUE(server_->start()) << server_->getError();
         network_ = std::make_unique<NetworkScratch>(server_->getBaseUrl());
         engine::Files::getInstance()->setResourceRoot(testing_support::resourcesDir());

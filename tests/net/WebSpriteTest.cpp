@@ -23,10 +23,7 @@ namespace {
 class WebSpriteAgainstServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        ringshot_server::ServerOptions options;
-        options.dataDir = data_.path();
-        options.keepAliveSeconds = 0;
-        server_ = std::make_unique<ringshot_server::ApiServer>(options);
+        server_ = testing_support::makeApiServer(data_.path());
         ASSERT_TRUE(server_->start()) << server_->getError();
         network_ = std::make_unique<NetworkScratch>(server_->getBaseUrl());
         engine::App::getInstance().setContentScaleFactor(1);
