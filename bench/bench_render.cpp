@@ -102,6 +102,18 @@ void BM_PreviewFourOrbitsFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewFourOrbitsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+/// Renders the 82–102 ring afresh and cuts 12 arcs from it, waiting for the GL work.
+void buildRingAndTwelveArcs() {
+    SegmentMaker::clearRingCache();
+    SegmentMaker maker;
+    maker.setRadius(82, 102);
+    for (int i = 0; i < 12; ++i) {
+        maker.angle = 2 * kPi / 12;
+        benchmark::DoNotOptimize(maker.makeSprite());
+    }
+    engine::Renderer::getInstance().finish();
+}
+
 /// A ring texture rendered afresh every iteration, then 12 arcs on it. An atlas page is already
 /// open (as after the first ring of a level); GL work is waited for, so Time includes it.
 void BM_RingTextureAndTwelveArcs(benchmark::State& state) {
@@ -110,14 +122,7 @@ void BM_RingTextureAndTwelveArcs(benchmark::State& state) {
         8, 8, engine::RenderTarget::PixelFormat::RGBA8888, engine::RenderTarget::Storage::SharedAtlas);
     const size_t before = SegmentMaker::getRingRenderCount();
     for (auto _ : state) {
-        SegmentMaker::clearRingCache();
-        SegmentMaker maker;
-        maker.setRadius(82, 102);
-        for (int i = 0; i < 12; ++i) {
-            maker.angle = 2 * kPi / 12;
-            benchmark::DoNotOptimize(maker.makeSprite());
-        }
-        engine::Renderer::getInstance().finish();
+        buildRingAndTwelveArcs();
         state.PauseTiming();
         engine::App::getInstance().stepFrame(0);  // frees the autoreleased arcs
         state.ResumeTiming();
@@ -131,14 +136,7 @@ BENCHMARK(BM_RingTextureAndTwelveArcs)->Unit(benchmark::kMicrosecond);
 void BM_FirstRingWithANewAtlasPage(benchmark::State& state) {
     if (!openDisplay()) return state.SkipWithError("no GL");
     for (auto _ : state) {
-        SegmentMaker::clearRingCache();
-        SegmentMaker maker;
-        maker.setRadius(82, 102);
-        for (int i = 0; i < 12; ++i) {
-            maker.angle = 2 * kPi / 12;
-            benchmark::DoNotOptimize(maker.makeSprite());
-        }
-        engine::Renderer::getInstance().finish();
+        buildRingAndTwelveArcs();
         state.PauseTiming();
         engine::App::getInstance().stepFrame(0);
         SegmentMaker::clearRingCache();
