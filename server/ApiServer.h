@@ -9,6 +9,11 @@
 //
 // Any GET path maps onto the data folder; a path that leaves it, or names no regular file, is 404.
 // Suites run it in-process (`start()` on port 0) and count the requests it saw.
+//
+// Under load it stays bounded: one thread per connection up to `maxConnections` (then 503), a
+// deadline for each request's head and body (408), heads over `maxHeadBytes` or `maxHeaderCount`
+// refused with 431 and bodies over `maxBodyBytes` with 413 before they are read, one byte range
+// at most per answer, and a ring of the last `recordCapacity` requests.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -24,12 +29,22 @@ struct ServerOptions {
     int port = 0;  ///< 0 picks a free port
     std::string dataDir;
     bool logRequests = false;  ///< one line per request on stderr
-    /// How long an idle connection is kept open for the next request. `stop()` waits for idle
-    /// connections to time out, so in-process servers in the suites use 0.
+    /// How long an idle connection is kept open for the next request; 0 closes after each answer.
     int keepAliveSeconds = 5;
+    /// From a request's first byte to the end of its head, and again for its body; a client
+    /// slower than that is answered 408 and cut off.
+    int requestTimeoutMilliseconds = 10000;
+    /// How long one write of an answer may wait for the client to read.
+    int writeTimeoutMilliseconds = 10000;
+    size_t maxHeadBytes = 16 * 1024;  ///< request line and headers together (431 beyond)
+    size_t maxHeaderCount = 64;       ///< header lines (431 beyond)
+    size_t maxBodyBytes = 64 * 1024;  ///< request body (413 beyond, refused before it is read)
+    int maxConnections = 512;         ///< open connections served at once (503 beyond)
+    size_t recordCapacity = 1024;     ///< requests kept for getRequests(), the oldest dropped first
+    size_t recordBodyBytes = 4096;    ///< of each recorded body
 };
 
-/// One request as it arrived, recorded before it is answered.
+/// One request as it arrived, recorded before it is answered (the body cut to `recordBodyBytes`).
 struct RequestRecord {
     std::string method;
     std::string path;
@@ -51,6 +66,35 @@ std::optional<std::filesystem::path> resolveDataFile(const std::filesystem::path
                                                      std::string_view requestPath);
 /// Modification time in whole seconds since the epoch of the file `fileUrl` names; 0 when unknown.
 uint64_t modificationDateForUrl(const std::filesystem::path& dataDir, std::string_view fileUrl);
+
+/// A request head (request line and headers, without the blank line that ends them), parsed.
+struct RequestHead {
+    int status = 0;  ///< 0 when the head is acceptable, else the status to refuse it with
+    std::string method;
+    std::string path;  ///< decoded, without the query
+    int minorVersion = 1;
+    size_t contentLength = 0;
+    bool keepAlive = true;
+    bool expectContinue = false;
+    std::string contentType;
+    std::string range;
+};
+struct HeadLimits {
+    size_t maxHeaderCount = 64;
+    size_t maxBodyBytes = 64 * 1024;
+};
+/// Parses a head; refusals are 400 (malformed), 414 (request line over 8 KiB), 431 (too many
+/// headers), 413 (declared body too large), 501 (chunked or other transfer codings), 505.
+RequestHead parseRequestHead(std::string_view head, const HeadLimits& limits);
+
+/// What to send of a file of `size` bytes for a Range header value.
+struct RangeAnswer {
+    int status = 200;  ///< 200 (whole file: no range, an unparsable one, or several), 206 or 416
+    uint64_t first = 0, length = 0;
+};
+/// One "bytes=" range is honoured; several ranges are answered with the whole file, which is
+/// never larger than the file itself.
+RangeAnswer answerRange(std::string_view rangeHeader, uint64_t size);
 
 class ApiServer {
 public:
@@ -77,10 +121,14 @@ public:
     /// GETs of exactly this path wait this long before they are answered (0 clears).
     void injectDelay(const std::string& path, int milliseconds);
 
+    /// The last `recordCapacity` requests, oldest first.
     std::vector<RequestRecord> getRequests() const;
-    /// Requests with this method whose path equals `path` (or starts with it, when it ends in "*").
+    /// Of the recorded requests, those with this method whose path equals `path` (or starts with
+    /// it, when it ends in "*").
     size_t countRequests(std::string_view method, std::string_view path) const;
     void clearRequests();
+    /// Connections being served now.
+    int getOpenConnections() const;
 
 private:
     struct Implementation;

@@ -72,6 +72,60 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"link_to_outside", "/promo/link.txt", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct HeadCase {
+    const char* name;
+    std::string head;
+    int status;
+    std::string path;
+    bool keepAlive;
+    size_t contentLength;
+};
+
+class Heads : public ::testing::TestWithParam<HeadCase> {};
+
+TEST_P(Heads, ParseOrRefuse) {
+    const HeadCase& c = GetParam();
+    const ringshot_server::RequestHead head = ringshot_server::parseRequestHead(c.head, {64, 65536});
+    EXPECT_EQ(head.status, c.status);
+    if (c.status != 0) return;
+    EXPECT_EQ(head.path, c.path);
+    EXPECT_EQ(head.keepAlive, c.keepAlive);
+    EXPECT_EQ(head.contentLength, c.contentLength);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Heads,
+    ::testing::Values(
+        HeadCase{"plain_get", "GET /promo/info.json?v=2 HTTP/1.1\r\nHost: h", 0, "/promo/info.json", true, 0},
+        HeadCase{"decoded_path", "GET /a%20b.png HTTP/1.1", 0, "/a b.png", true, 0},
+        HeadCase{"absolute_form", "GET http://h:1/x/y.json HTTP/1.1", 0, "/x/y.json", true, 0},
+        HeadCase{"http10_closes", "GET / HTTP/1.0", 0, "/", false, 0},
+        HeadCase{"http10_keep_alive", "GET / HTTP/1.0\r\nConnection: Keep-Alive", 0, "/", true, 0},
+        HeadCase{"close_token", "GET / HTTP/1.1\r\nconnection: foo, close", 0, "/", false, 0},
+        HeadCase{"post_length", "POST /p HTTP/1.1\r\ncontent-length:  12 ", 0, "/p", true, 12},
+        HeadCase{"same_length_twice", "POST /p HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 3", 0, "/p",
+                 true, 3},
+        HeadCase{"length_not_a_number", "POST /p HTTP/1.1\r\nContent-Length: 1e3", 400, "", true, 0},
+        HeadCase{"negative_length", "POST /p HTTP/1.1\r\nContent-Length: -1", 400, "", true, 0},
+        HeadCase{"length_overflow", "POST /p HTTP/1.1\r\nContent-Length: 99999999999999999999999", 400, "",
+                 true, 0},
+        HeadCase{"too_long_body", "POST /p HTTP/1.1\r\nContent-Length: 65537", 413, "", true, 0},
+        HeadCase{"chunked", "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked", 501, "", true, 0},
+        HeadCase{"folded_header", "GET / HTTP/1.1\r\nX: a\r\n b", 400, "", true, 0},
+        HeadCase{"no_target", "GET HTTP/1.1", 400, "", true, 0},
+        HeadCase{"relative_target", "GET promo HTTP/1.1", 400, "", true, 0},
+        HeadCase{"bad_method", "G(T / HTTP/1.1", 400, "", true, 0},
+        HeadCase{"unknown_expectation", "POST / HTTP/1.1\r\nExpect: magic", 417, "", true, 0},
+        HeadCase{"http2", "GET / HTTP/2", 505, "", true, 0}, HeadCase{"empty", "", 400, "", true, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ServerHeads, TooManyHeadersAreRefused) {
+    std::string head = "GET / HTTP/1.1";
+    for (int i = 0; i < 64; ++i) head += "\r\nX" + std::to_string(i) + ": v";
+    EXPECT_EQ(ringshot_server::parseRequestHead(head, {64, 1}).status, 0);
+    EXPECT_EQ(ringshot_server::parseRequestHead(head + "\r\nY: v", {64, 1}).status, 431);
+}
+
 TEST(ServerDates, ModificationTimeOfTheNamedFileOrZero) {
     ScratchDir data{"ringshot-server-dates"};
     std::filesystem::create_directories(data.path() + "/promo");
