@@ -4,6 +4,6 @@ CircleNode* CircleMaker::makeCircleWithRadius(float inner, float outer) {
     CircleNode* node = CircleNode::createAndInit<CircleNode>(inner, outer);
     if (!node) return nullptr;
     node->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-    node->setIgnoreAnchorPointForPosition(false);
+    node->setPositionsCorner(false);
     return node;
 }

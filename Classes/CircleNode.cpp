@@ -3,7 +3,7 @@
 #include "engine/base/RefPtr.h"
 
 using engine::Color4B;
-using engine::GLProgram;
+using engine::ShaderProgram;
 
 namespace {
 
@@ -45,20 +45,20 @@ const char* CircleNode::getFragmentShaderSource() {
     return kRingFragmentShader;
 }
 
-GLProgram* CircleNode::getCircleShader(float inner, float outer, float side) {
+ShaderProgram* CircleNode::getCircleShader(float inner, float outer, float side) {
     // Compiling and linking costs milliseconds on a software GL, and a level builds several rings
     // in a row. Every ring node is drawn into its texture right after it is made, so one program
     // serves them all: each takes it with its own radii set.
     // Never destroyed: no GL call may run during static destruction, after the context is gone.
-    static auto* shared = new engine::RefPtr<GLProgram>();
+    static auto* shared = new engine::RefPtr<ShaderProgram>();
     if (!*shared || !(*shared)->isValid()) {
-        *shared = GLProgram::createWithSources(kRingVertexShader, kRingFragmentShader);
-        (*shared)->bindAttributeLocation(GLProgram::ATTRIBUTE_NAME_POSITION, GLProgram::VERTEX_ATTRIB_POSITION);
-        (*shared)->bindAttributeLocation(GLProgram::ATTRIBUTE_NAME_COLOR, GLProgram::VERTEX_ATTRIB_COLOR);
+        *shared = ShaderProgram::createWithSources(kRingVertexShader, kRingFragmentShader);
+        (*shared)->bindAttributeLocation(ShaderProgram::ATTRIBUTE_NAME_POSITION, ShaderProgram::VERTEX_ATTRIB_POSITION);
+        (*shared)->bindAttributeLocation(ShaderProgram::ATTRIBUTE_NAME_COLOR, ShaderProgram::VERTEX_ATTRIB_COLOR);
         (*shared)->link();
         (*shared)->updateUniforms();
     }
-    GLProgram* program = shared->get();
+    ShaderProgram* program = shared->get();
     program->setUniformFloat("u_outerRadius", outer / side);
     program->setUniformFloat("u_innerRadius", inner / side);
     program->setUniformFloat("u_blur", 1.0f / side);

@@ -4,7 +4,7 @@
 // colours carry each corner's position in the unit square (red = x, green = y), which the shader
 // reads as the fragment's position, so nothing may recolour the node after init.
 #include "engine/render/ColorLayer.h"
-#include "engine/render/GLProgram.h"
+#include "engine/render/ShaderProgram.h"
 
 class CircleNode : public engine::ColorLayer {
 public:
@@ -12,7 +12,7 @@ public:
 
     /// The ring program for a square of `side` points: the radii and the 1-point blur are passed
     /// as fractions of the side (autoreleased; invalid, and logged, if the GL compile fails).
-    static engine::GLProgram* getCircleShader(float inner, float outer, float side);
+    static engine::ShaderProgram* getCircleShader(float inner, float outer, float side);
 
     /// The vertex and fragment sources as compiled (the fragment body is fixed text).
     static const char* getVertexShaderSource();

@@ -14,7 +14,7 @@
 #include "R.h"
 #include "WebSprite.h"
 #include "engine/base/Log.h"
-#include "engine/layout/NodeLoaderLibrary.h"
+#include "engine/layout/LoaderRegistry.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Files.h"
@@ -30,7 +30,7 @@ void GameApplication::setupDisplay() {
     app.setDisplayStats(false);
     app.setAnimationInterval(1.0 / 60.0);
     engine::Display& display = engine::Display::getInstance();
-    display.setDesignResolutionSize(DESIGN_WIDTH, DESIGN_HEIGHT, engine::ResolutionPolicy::FixedWidth);
+    display.setDesignSize(DESIGN_WIDTH, DESIGN_HEIGHT, engine::ResolutionPolicy::FixedWidth);
     setupScaleFactor(DESIGN_WIDTH);
     registerCustomNodeLoaders();
 }
@@ -41,16 +41,16 @@ bool GameApplication::applicationDidFinishLaunching() {
 
     // The main menu belongs to the screens, which this build does not have yet: the player goes
     // straight to the current level.
-    app.runWithScene(GameScene::createScene(false));
+    app.start(GameScene::createScene(false));
 
     AdsManager::getInstance()->presentBanner(0.5f, 0.0f, 0.0f);
-    engine::Audio::getInstance().playBackgroundMusic(R::Audio::MUSIC, true);
+    engine::Audio::getInstance().playMusic(R::Audio::MUSIC, true);
     return true;
 }
 
 void GameApplication::applicationDidEnterBackground() {
     engine::App::getInstance().stopAnimation();
-    engine::Audio::getInstance().pauseBackgroundMusic();
+    engine::Audio::getInstance().pauseMusic();
     if (!NotificationsManager::instance) return;
     auto localization = Localization::getInstance();
     NotificationsManager::instance->scheduleLocalNotification(
@@ -61,7 +61,7 @@ void GameApplication::applicationDidEnterBackground() {
 
 void GameApplication::applicationWillEnterForeground() {
     engine::App::getInstance().startAnimation();
-    engine::Audio::getInstance().resumeBackgroundMusic();
+    engine::Audio::getInstance().resumeMusic();
     if (NotificationsManager::instance) NotificationsManager::instance->cancelLocalNotifications();
     CrossPromoKit::getInstance()->makeRewards();
 }
@@ -96,13 +96,13 @@ void GameApplication::applyScaleFactorForFrameWidth(float frameWidthInPixels, fl
     float factor = 1;
     std::vector<std::string> folders = resolutionFoldersForFrameWidth(frameWidthInPixels, designWidth, factor);
     engine::App::getInstance().setContentScaleFactor(factor);
-    engine::Files::getInstance()->setSearchResolutionsOrder(folders);
+    engine::Files::getInstance()->setResourceFolders(folders);
 }
 
 void GameApplication::registerCustomNodeLoaders() {
     ProgressHUD::setDefaultLayout(R::UI::Support::PROGRESS_HUD);
     LayoutButton::DEFAULT_SOUND = R::Audio::BUTTON;
-    engine::NodeLoaderLibrary& loaders = engine::NodeLoaderLibrary::getShared();
+    engine::LoaderRegistry& loaders = engine::LoaderRegistry::getShared();
     loaders.registerClass<LayoutButton>("LayoutButton");
     loaders.registerClass<Pseudo3DNode>("Pseudo3DNode");
     loaders.registerClass<WebSprite>("WebSprite");

@@ -26,7 +26,7 @@ GameManager::GameManager() : colorScheme_(readColorScheme(R::COLOR_SCHEME)) {}
 
 std::vector<engine::Color4B> GameManager::readColorScheme(const std::string& fileName) {
     std::vector<engine::Color4B> colors;
-    const std::string text = engine::Files::getInstance()->getStringFromFile(fileName);
+    const std::string text = engine::Files::getInstance()->readText(fileName);
     if (text.empty()) return colors;
     const engine::VariantVector entries = ValueSerialization::valueVectorFromData(text);
     colors.reserve(entries.size());
@@ -42,7 +42,7 @@ int GameManager::getLevelsCount() const {
 LevelDefinition GameManager::getLevel(int number) const {
     const std::string fileName = "Levels/" + std::to_string(number) + ".json";
     LevelDefinition level =
-        JsonLevelParser().parse(engine::Files::getInstance()->getStringFromFile(fileName));
+        JsonLevelParser().parse(engine::Files::getInstance()->readText(fileName));
     level.number = number;
     return level;
 }

@@ -24,7 +24,7 @@ const cpShapeFilter WAITING_FILTER = {1, 1, 4};
 /// The layout's root, or (the reader has logged why) an empty node so the level still builds.
 Node* loadLayout(const char* fileName) {
     engine::LayoutReader reader;
-    Node* node = reader.readNodeGraphFromFile(fileName, nullptr);
+    Node* node = reader.readFile(fileName, nullptr);
     return node ? node : Node::create();
 }
 
@@ -42,8 +42,8 @@ engine::Color3B GameObjectCreationHelper::colorAt(int index) const {
 
 Node* GameObjectCreationHelper::createBullet(const Bullet& bullet, float scale) {
     Node* node = loadLayout(R::UI::Game::BULLET);
-    GuiUtils::enableCascadeColorRecursively(node, true);
-    GuiUtils::enableCascadeOpacityRecursively(node, true);
+    GuiUtils::setPassesColorRecursively(node, true);
+    GuiUtils::setPassesOpacityRecursively(node, true);
     node->setColor(colorAt(bullet.color));
     node->setAnchorPoint(Vec2(0.5f, 0.5f));
     double radius = (node->getContentSize().width * 0.5 - 1) * scale;
@@ -97,8 +97,8 @@ std::vector<RefPtr<Node>> GameObjectCreationHelper::createSegments(const OrbitDe
         node->setAnchorPoint(Vec2(0.5f, 0.5f));
         node->setRotation(turn * 57.29578f);
         node->setColor(colorAt(segment.color));
-        GuiUtils::enableCascadeColorRecursively(node, true);
-        GuiUtils::enableCascadeOpacityRecursively(node, true);
+        GuiUtils::setPassesColorRecursively(node, true);
+        GuiUtils::setPassesOpacityRecursively(node, true);
         start += angle;
         nodes.emplace_back(node);
 

@@ -55,7 +55,7 @@ GamePhysicsHelper* GamePhysicsHelper::create() {
     return world;
 }
 
-GamePhysicsHelper::GamePhysicsHelper() : winSize_(engine::App::getInstance().getWinSize()) {
+GamePhysicsHelper::GamePhysicsHelper() : windowSize_(engine::App::getInstance().windowSize()) {
     space_ = cpSpaceNew();
     cpSpaceSetGravity(space_, cpv(0, GRAVITY));
     cpSpaceSetDamping(space_, 1.0);
@@ -187,7 +187,7 @@ void GamePhysicsHelper::syncDynamicBodiesAndCull() {
             node->setPosition(static_cast<float>(p.x), static_cast<float>(p.y));
             // Bullets above the top come back down under gravity, so they are kept.
             if (node->getPositionX() < 0 || node->getPositionY() < 0 ||
-                node->getPositionX() > world->winSize_.width)
+                node->getPositionX() > world->windowSize_.width)
                 world->markForRemove(body);
         },
         this);

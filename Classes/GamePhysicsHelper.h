@@ -66,9 +66,9 @@ public:
     bool isStopped() const { return stopped_; }
     int getBulletsInFlight() const { return bulletsInFlight_; }
     cpSpace* getSpace() const { return space_; }
-    engine::Size getWinSize() const { return winSize_; }
+    engine::Size windowSize() const { return windowSize_; }
     /// For tests and tools that run without a window.
-    void setWinSize(engine::Size size) { winSize_ = size; }
+    void setWindowSize(engine::Size size) { windowSize_ = size; }
 
     /// The body linked to a node (its user data), or null.
     static cpBody* bodyOf(const engine::Node* node);
@@ -92,7 +92,7 @@ private:
     std::shared_ptr<DynamicValue> bulletsSpeed_;
     std::vector<cpBody*> removalQueue_;
     cpSpace* space_ = nullptr;
-    engine::Size winSize_;
+    engine::Size windowSize_;
     bool stopped_ = false;
     int bulletsInFlight_ = 0;
     std::vector<cpBody*> scratchBodies_;  // reused every frame so a steady frame does not allocate

@@ -41,8 +41,8 @@ GameScene::LevelEndedHandler GameScene::levelEndedHandler;
 
 namespace {
 
-void playEffect(const char* file) {
-    engine::Audio::getInstance().playEffect(file, false, 1.0f, 0.0f, 1.0f);
+void playSound(const char* file) {
+    engine::Audio::getInstance().playSound(file, false, 1.0f, 0.0f, 1.0f);
 }
 
 /// What follows an end timeline until the screens take over: the current level again (after a
@@ -51,7 +51,7 @@ void openCurrentLevel(GameScene::Outcome outcome) {
     engine::Scene* next = GameScene::createScene(false);
     engine::Color3B colour =
         outcome == GameScene::Outcome::Victory ? engine::Color3B(0, 255, 0) : engine::Color3B(255, 0, 0);
-    engine::App::getInstance().replaceScene(next, 0.3f, colour);
+    engine::App::getInstance().show(next, 0.3f, colour);
 }
 
 }  // namespace
@@ -82,8 +82,8 @@ void GameScene::setLevelEndedHandler(LevelEndedHandler handler) {
 
 GameScene* GameScene::loadFromLayout() {
     engine::LayoutReader reader;
-    reader.getNodeLoaderLibrary().registerNodeLoader("GameScene", engine::NodeLoader::forClass<GameScene>());
-    Node* root = reader.readNodeGraphFromFile(R::UI::Game::SCENE, nullptr);
+    reader.getLoaderRegistry().add("GameScene", engine::NodeLoader::forClass<GameScene>());
+    Node* root = reader.readFile(R::UI::Game::SCENE, nullptr);
     auto* game = dynamic_cast<GameScene*>(root);
     ENGINE_ASSERT(game != nullptr, "UI/Game/Scene.ccbi must have a root of class \"GameScene\"");
     return game;
@@ -242,7 +242,7 @@ void GameScene::sendBullet() {
         bullets_.pop_back();
         placeBulletsAtProperPositions(0.2f);
     }
-    playEffect(R::Audio::TAP);
+    playSound(R::Audio::TAP);
 }
 
 // [SECTION] Contacts and the end of a level
@@ -301,7 +301,7 @@ void GameScene::gameOver(Node* culprit) {
             LayoutAnimationRunner::run(this, "GameOver", [this] { endLevel(Outcome::GameOver); });
         },
         delay + GAME_OVER_TIMELINE_DELAY, "Replacement");
-    playEffect(R::Audio::LOSE);
+    playSound(R::Audio::LOSE);
 }
 
 void GameScene::victory() {
@@ -315,7 +315,7 @@ void GameScene::victory() {
     state_ = ENDED;
     engine::log("GameScene: level %d won", level);
     LayoutAnimationRunner::run(this, "Victory", [this] { endLevel(Outcome::Victory); });
-    playEffect(R::Audio::WIN);
+    playSound(R::Audio::WIN);
 }
 
 void GameScene::endLevel(Outcome outcome) {

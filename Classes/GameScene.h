@@ -1,7 +1,7 @@
 #pragma once
 // The screen on which a level is played.
 //
-//     engine::App::getInstance().replaceScene(GameScene::createScene(false));
+//     engine::App::getInstance().show(GameScene::createScene(false));
 // createScene reads "UI/Game/Scene.ccbi" (root class "GameScene"; members "CentreMarker",
 // "GameplayNode", "NumberLabel"; timelines "Victory" and "GameOver") and prepares the current
 // level of GameManager. Each tap fires the next bullet; a bullet that strikes a segment of its

@@ -39,7 +39,7 @@ void Pseudo3DNode::extractShadow() {
     if (!getParent() || !shadow_) return;
     extracted_ = true;
     RefPtr<Node> shadow = shadow_;
-    if (shadow->getParent()) shadow->removeFromParentAndCleanup(true);
+    if (shadow->getParent()) shadow->removeFromParent(engine::Cleanup::Yes);
     getParent()->addChild(shadow.get());
     shadow->setPosition(getPosition());
     shadow->setAnchorPoint(getAnchorPoint());
@@ -69,9 +69,9 @@ void Pseudo3DNode::setRotation(float degreesClockwise) {
     updateShadowPosition();
 }
 
-void Pseudo3DNode::removeFromParentAndCleanup(bool cleanup) {
-    if (extracted_ && shadow_ && shadow_->getParent()) shadow_->removeFromParentAndCleanup(true);
-    Node::removeFromParentAndCleanup(cleanup);
+void Pseudo3DNode::removeFromParent(engine::Cleanup cleanup) {
+    if (extracted_ && shadow_ && shadow_->getParent()) shadow_->removeFromParent(engine::Cleanup::Yes);
+    Node::removeFromParent(cleanup);
 }
 
 void Pseudo3DNode::onExit() {

@@ -32,7 +32,7 @@ public:
     void updateShadowPosition();
 
     void setRotation(float degreesClockwise) override;
-    void removeFromParentAndCleanup(bool cleanup) override;
+    void removeFromParent(engine::Cleanup cleanup = engine::Cleanup::Yes) override;
     void onExit() override;
 
     bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName,

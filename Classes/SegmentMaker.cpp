@@ -10,7 +10,7 @@
 #include "engine/base/Log.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/Texture2D.h"
+#include "engine/render/Texture.h"
 
 using engine::BlendFunc;
 using engine::PolygonGeometry;
@@ -91,13 +91,13 @@ void SegmentMaker::prepareSprite() {
     }
     CircleNode* ring = CircleMaker::makeCircleWithRadius(inner, outer);
     ring->setPosition(side / 2, side / 2);
-    target->beginWithClear(0, 0, 0, 0);
+    target->begin(engine::Color4F(0, 0, 0, 0));
     renderer.visitTree(ring);
     target->end();
     ++ringRenders;
 
     Sprite* sprite = target->getSprite();
-    sprite->getTexture()->setAntiAliasTexParameters();
+    sprite->getTexture()->setSmoothSampling(true);
     sprite->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
     ringSprite = sprite;
     ringCache.push_back({inner, outer, target, sprite});

@@ -22,7 +22,7 @@ BaseAppSettings::BaseAppSettings(const std::string& remoteUrl, const std::string
 
 void BaseAppSettings::loadFromFile(const std::string& path, bool trusted) {
     engine::VariantMap loaded;
-    const std::string text = engine::Files::getInstance()->getStringFromFile(path);
+    const std::string text = engine::Files::getInstance()->readText(path);
     if (FilePath::getExtension(path) == "json") {
         engine::Variant root = JsonValueConverter::fromJsonString(text);
         if (root.isMap()) loaded = std::move(root.asMap());

@@ -123,7 +123,7 @@ std::string CrossPromoKit::getFullPathForCacheFile() const {
 
 void CrossPromoKit::loadCachedAppInfos() {
     const std::string path = getFullPathForCacheFile();
-    const std::string text = engine::Files::getInstance()->getStringFromFile(path);
+    const std::string text = engine::Files::getInstance()->readText(path);
     engine::VariantVector list;
     if (FilePath::getExtension(path) == "json") {
         engine::Variant root = JsonValueConverter::fromJsonString(text);

@@ -52,12 +52,12 @@ Variant ExpirableValueStore::getValueForKey(const std::string& key) const {
 }
 
 std::string ExpirableValueStore::getFullFilePath() const {
-    return FilePath::appendPathComponent(engine::Files::getInstance()->getWritablePath(), STORAGE_FILE_NAME);
+    return FilePath::appendPathComponent(engine::Files::getInstance()->writableFolder(), STORAGE_FILE_NAME);
 }
 
 void ExpirableValueStore::load() {
     values_ = ValueSerialization::valueMapFromData(
-        engine::Files::getInstance()->getStringFromFile(getFullFilePath()));
+        engine::Files::getInstance()->readText(getFullFilePath()));
 }
 
 bool ExpirableValueStore::save() {

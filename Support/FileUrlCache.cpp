@@ -123,13 +123,13 @@ std::string FileUrlCache::getFileNameForUrl(const std::string& url) {
 
 std::string FileUrlCache::getFileCacheForUrl(const std::string& url) {
     engine::Files* files = engine::Files::getInstance();
-    const std::string folder = FilePath::appendPathComponent(files->getWritablePath(), CACHE_FOLDER);
+    const std::string folder = FilePath::appendPathComponent(files->writableFolder(), CACHE_FOLDER);
     files->createDirectory(folder);
     return FilePath::appendPathComponent(folder, getFileNameForUrl(url));
 }
 
 bool FileUrlCache::hasCachedDataForUrl(const std::string& url) {
-    return engine::Files::getInstance()->isFileExist(getFileCacheForUrl(url));
+    return engine::Files::getInstance()->fileExists(getFileCacheForUrl(url));
 }
 
 // [SECTION] caching

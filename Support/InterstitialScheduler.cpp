@@ -43,9 +43,9 @@ bool InterstitialScheduler::fireEvent() {
     if (now - lastPresentTime < getMinIntervalBetweenAds()) return false;
     if (interstitial->getCurrentStatus() != Interstitial::Status::Ready) return false;
 
-    const float volume = music->getBackgroundMusicVolume();
-    music->setBackgroundMusicVolume(0.0f);
-    interstitial->present([control = music, volume] { control->setBackgroundMusicVolume(volume); });
+    const float volume = music->getMusicVolume();
+    music->setMusicVolume(0.0f);
+    interstitial->present([control = music, volume] { control->setMusicVolume(volume); });
 
     lastPresentTime = now;
     ++presentedCount;

@@ -40,7 +40,7 @@ void Localization::setLanguage(const std::string& code) {
         language = available.front();
     }
     strings = ValueSerialization::valueMapFromData(
-        engine::Files::getInstance()->getStringFromFile("Localization/" + language + "/strings.plist"));
+        engine::Files::getInstance()->readText("Localization/" + language + "/strings.plist"));
 }
 
 std::string Localization::getString(const std::string& keyPath, const std::string& defaultValue) const {

@@ -10,9 +10,9 @@ namespace {
 // so silencing and restoring stay consistent there too.
 class EngineMusicVolume : public MusicVolumeControl {
 public:
-    float getBackgroundMusicVolume() const override { return engine::Audio::getInstance().getBackgroundMusicVolume(); }
-    void setBackgroundMusicVolume(float volume) override {
-        engine::Audio::getInstance().setBackgroundMusicVolume(volume);
+    float getMusicVolume() const override { return engine::Audio::getInstance().getMusicVolume(); }
+    void setMusicVolume(float volume) override {
+        engine::Audio::getInstance().setMusicVolume(volume);
     }
 };
 

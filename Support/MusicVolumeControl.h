@@ -10,8 +10,8 @@ class MusicVolumeControl {
 public:
     virtual ~MusicVolumeControl() = default;
     /// 0 (silent) to 1 (full).
-    virtual float getBackgroundMusicVolume() const = 0;
-    virtual void setBackgroundMusicVolume(float volume) = 0;
+    virtual float getMusicVolume() const = 0;
+    virtual void setMusicVolume(float volume) = 0;
 
     /// The control schedulers use unless given another; never null.
     static std::shared_ptr<MusicVolumeControl> getDefault();

@@ -16,7 +16,7 @@ void ShareManager::doShare() {
     if (!text.empty()) JniSupport::callVoidMethodOn(share.get(), JAVA_CLASS, "setText", kStringSetter, text);
     if (!linkUrl.empty()) JniSupport::callVoidMethodOn(share.get(), JAVA_CLASS, "setLinkUrl", kStringSetter, linkUrl);
     if (!imageFilePath.empty()) {
-        const std::string fullPath = engine::Files::getInstance()->fullPathForFilename(imageFilePath);
+        const std::string fullPath = engine::Files::getInstance()->resolve(imageFilePath);
         JniSupport::callVoidMethodOn(share.get(), JAVA_CLASS, "setImageFilePath", kStringSetter, fullPath);
     }
     JniSupport::callVoidMethodOn(share.get(), JAVA_CLASS, "doShare", "()V");

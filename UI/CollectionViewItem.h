@@ -5,9 +5,9 @@
 #include <string>
 
 #include "engine/core/Node.h"
-#include "engine/ui/Clonable.h"
+#include "engine/ui/Copyable.h"
 
-class CollectionViewItem : public engine::Node, public engine::Clonable {
+class CollectionViewItem : public engine::Node, public engine::Copyable {
 public:
     /// createCloneInstance() followed by copySpecialProperties(this) on the copy (autoreleased).
     CollectionViewItem* clone() const override;

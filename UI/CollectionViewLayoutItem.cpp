@@ -3,7 +3,7 @@
 #include "engine/base/Log.h"
 #include "engine/layout/LayoutAnimationManager.h"
 #include "engine/layout/LayoutReader.h"
-#include "engine/layout/NodeLoaderLibrary.h"
+#include "engine/layout/LoaderRegistry.h"
 
 using namespace engine;
 
@@ -13,9 +13,9 @@ CollectionViewLayoutItem* CollectionViewLayoutItem::create() {
 
 CollectionViewLayoutItem* CollectionViewLayoutItem::createFromLayout(const std::string& path,
                                                                      const Size& size) {
-    NodeLoaderLibrary::getShared().registerClass<CollectionViewLayoutItem>(CLASS_NAME);
+    LoaderRegistry::getShared().registerClass<CollectionViewLayoutItem>(CLASS_NAME);
     LayoutReader reader;
-    Node* root = reader.readNodeGraphFromFile(path, nullptr, size);
+    Node* root = reader.readFile(path, nullptr, size);
     auto* item = dynamic_cast<CollectionViewLayoutItem*>(root);
     ENGINE_ASSERT(!root || item, "a cell layout's root must be of class CollectionViewLayoutItem");
     if (!item) return nullptr;

@@ -12,7 +12,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Touch.h"
 #include "engine/render/Sprite.h"
-#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/FrameAtlas.h"
 
 namespace GuiUtils {
 
@@ -165,23 +165,23 @@ void iterateRecursively(engine::Node* node, const std::function<bool(engine::Nod
     if (node && visitor) walk(node, visitor);
 }
 
-void enableCascadeOpacityRecursively(engine::Node* node, bool enabled) {
+void setPassesOpacityRecursively(engine::Node* node, bool enabled) {
     iterateRecursively(node, [enabled](engine::Node* each) {
-        each->setCascadeOpacityEnabled(enabled);
+        each->setPassesOpacity(enabled);
         return true;
     });
 }
 
-void enableCascadeColorRecursively(engine::Node* node, bool enabled) {
+void setPassesColorRecursively(engine::Node* node, bool enabled) {
     iterateRecursively(node, [enabled](engine::Node* each) {
-        each->setCascadeColorEnabled(enabled);
+        each->setPassesColor(enabled);
         return true;
     });
 }
 
 void spriteSetImage(engine::Sprite* sprite, const std::string& name) {
     if (!sprite) return;
-    if (engine::SpriteFrameCache::getInstance().hasSpriteFrame(name)) sprite->setSpriteFrame(name);
+    if (engine::FrameAtlas::getInstance().hasSpriteFrame(name)) sprite->setSpriteFrame(name);
     else sprite->setTexture(name);
 }
 

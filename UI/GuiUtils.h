@@ -55,8 +55,8 @@ engine::Rect getBoundingBoxInWorldSpace(engine::Node* node);
 /// Depth first, parent before children in child-list order; a visitor answering false ends the
 /// whole walk at once.
 void iterateRecursively(engine::Node* node, const std::function<bool(engine::Node*)>& visitor);
-void enableCascadeOpacityRecursively(engine::Node* node, bool enabled);
-void enableCascadeColorRecursively(engine::Node* node, bool enabled);
+void setPassesOpacityRecursively(engine::Node* node, bool enabled);
+void setPassesColorRecursively(engine::Node* node, bool enabled);
 /// Shows the sprite frame of that name if the frame cache has one, else loads the image file.
 void spriteSetImage(engine::Sprite* sprite, const std::string& name);
 

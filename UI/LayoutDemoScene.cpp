@@ -9,7 +9,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/layout/LayoutReader.h"
-#include "engine/layout/NodeLoaderLibrary.h"
+#include "engine/layout/LoaderRegistry.h"
 #include "engine/render/Label.h"
 
 using namespace engine;
@@ -19,7 +19,7 @@ LayoutDemoScene* LayoutDemoScene::create() {
 }
 
 Scene* LayoutDemoScene::createScene() {
-    NodeLoaderLibrary& loaders = NodeLoaderLibrary::getShared();
+    LoaderRegistry& loaders = LoaderRegistry::getShared();
     loaders.registerClass<LayoutDemoScene>("LayoutDemoScene");
     loaders.registerClass<LayoutButton>("LayoutButton");
     loaders.registerClass<CollectionView>("CollectionView");
@@ -27,7 +27,7 @@ Scene* LayoutDemoScene::createScene() {
     if (LayoutButton::DEFAULT_SOUND.empty()) LayoutButton::DEFAULT_SOUND = R::Audio::BUTTON;
     Scene* scene = Scene::create();
     LayoutReader reader;
-    if (Node* demo = reader.readNodeGraphFromFile(SCENE_LAYOUT)) scene->addChild(demo);
+    if (Node* demo = reader.readFile(SCENE_LAYOUT)) scene->addChild(demo);
     return scene;
 }
 

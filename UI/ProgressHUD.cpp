@@ -13,7 +13,7 @@
 #include "engine/core/Scene.h"
 #include "engine/layout/LayoutAnimationManager.h"
 #include "engine/layout/LayoutReader.h"
-#include "engine/layout/NodeLoaderLibrary.h"
+#include "engine/layout/LoaderRegistry.h"
 #include "engine/platform/Display.h"
 #include "engine/render/ColorLayer.h"
 #include "engine/render/Label.h"
@@ -122,9 +122,9 @@ const std::string& ProgressHUD::getDefaultLayout() {
 ProgressHUD* ProgressHUD::create() {
     ENGINE_ASSERT(!defaultLayout().empty(), "call ProgressHUD::setDefaultLayout during start-up");
     if (defaultLayout().empty()) return nullptr;
-    NodeLoaderLibrary::getShared().registerClass<ContentNode>(CONTENT_CLASS_NAME);
+    LoaderRegistry::getShared().registerClass<ContentNode>(CONTENT_CLASS_NAME);
     LayoutReader reader;
-    Node* root = reader.readNodeGraphFromFile(defaultLayout());
+    Node* root = reader.readFile(defaultLayout());
     auto* content = dynamic_cast<ContentNode*>(root);
     ENGINE_ASSERT(!root || content, "the HUD layout's root must be of class ProgressHUD");
     return content ? createWithContent(content) : nullptr;
@@ -138,13 +138,13 @@ ProgressHUD* ProgressHUD::createWithContent(ContentNode* content) {
 
 bool ProgressHUD::init(ContentNode* content) {
     if (!Node::init()) return false;
-    const Size window = App::getInstance().getWinSize();
+    const Size window = App::getInstance().windowSize();
     backdrop_ = ColorLayer::create(Color4B(0, 0, 0, 1), window.width, window.height);
     backdrop_->setPosition(Vec2::ZERO);
     backdrop_->setAnchorPoint(Vec2::ZERO);
     // The backdrop's black and its alpha (1, or 100 with blackout) must not tint or fade the box.
-    backdrop_->setCascadeOpacityEnabled(false);
-    backdrop_->setCascadeColorEnabled(false);
+    backdrop_->setPassesOpacity(false);
+    backdrop_->setPassesColor(false);
     setContentSize(window);
     addChild(backdrop_.get());
 
@@ -154,7 +154,7 @@ bool ProgressHUD::init(ContentNode* content) {
     holder_->setAnchorPoint(Vec2(0.5f, 0.5f));
     holder_->setPosition(Vec2(window.width / 2, window.height / 2));
     holder_->addChild(content_.get());
-    GuiUtils::enableCascadeOpacityRecursively(holder_, true);
+    GuiUtils::setPassesOpacityRecursively(holder_, true);
     backdrop_->addChild(holder_);
 
     listener_ = EventListenerTouchOneByOne::create();
@@ -228,7 +228,7 @@ float ProgressHUD::getScreenWidthInDp() {
 float ProgressHUD::getContentScale() {
     float dp = getScreenWidthInDp();
     if (!(dp > 0)) return 1;
-    return std::clamp(App::getInstance().getWinSize().width / dp, 0.5f, 1.0f);
+    return std::clamp(App::getInstance().windowSize().width / dp, 0.5f, 1.0f);
 }
 
 void ProgressHUD::presentAndRunAppearAnimations() {

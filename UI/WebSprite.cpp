@@ -7,9 +7,9 @@
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/platform/Files.h"
-#include "engine/render/GLProgram.h"
+#include "engine/render/ShaderProgram.h"
 #include "engine/render/Image.h"
-#include "engine/render/Texture2D.h"
+#include "engine/render/Texture.h"
 
 namespace {
 constexpr long IMAGE_MAX_AGE = 86400;  // seconds: ask the server about a picture once a day
@@ -56,7 +56,7 @@ bool WebSprite::showFile(const std::string& path) {
         engine::log("Warning: WebSprite cannot show %s: %s", imageUrl.c_str(), error.c_str());
         return false;
     }
-    engine::Texture2D* texture = engine::Texture2D::createWithImage(
+    engine::Texture* texture = engine::Texture::createWithImage(
         std::move(image), engine::App::getInstance().getContentScaleFactor());
     setTexture(texture);
     // The whole new picture, not the rectangle of the layout's placeholder image.

@@ -42,7 +42,7 @@ struct Fixture {
         server = std::make_unique<ringshot_server::ApiServer>(options);
         server->start();
         std::filesystem::create_directories(root / "writable");
-        engine::Files::getInstance()->setWritablePath((root / "writable").string());
+        engine::Files::getInstance()->setWritableFolder((root / "writable").string());
         engine::UserDefaults::getInstance()->reload();
         FileUrlCache::getInstance()->setApiBaseUrl(server->getBaseUrl());
         engine::setLogToStderr(false);

@@ -33,9 +33,9 @@ void setUpFiles() {
         setenv("RINGSHOT_API_BASE", "http://127.0.0.1:9", 0);
         engine::Files* files = engine::Files::getInstance();
         files->setResourceRoot(RINGSHOT_SOURCE_DIR "/Resources");
-        files->setSearchResolutionsOrder({"resources-iphonehd", "resources-iphone"});
+        files->setResourceFolders({"resources-iphonehd", "resources-iphone"});
         char pattern[] = "/tmp/bench-gameplay-XXXXXX";
-        if (const char* dir = mkdtemp(pattern)) files->setWritablePath(dir);
+        if (const char* dir = mkdtemp(pattern)) files->setWritableFolder(dir);
         engine::App::getInstance().setContentScaleFactor(2);
         return true;
     }();
@@ -51,7 +51,7 @@ bool openDisplay() {
             std::fprintf(stderr, "bench_gameplay: %s\n", error.c_str());
             return false;
         }
-        display.setDesignResolutionSize(320, 480, engine::ResolutionPolicy::FixedWidth);
+        display.setDesignSize(320, 480, engine::ResolutionPolicy::FixedWidth);
         return true;
     }();
     return opened;
@@ -81,11 +81,11 @@ int heaviestLevel() {
 GameScene* openHeaviest() {
     engine::App& app = engine::App::getInstance();
     app.reset();
-    app.setWinSize(engine::Size(320, 480));
+    app.setWindowSize(engine::Size(320, 480));
     GameScene::setLevelEndedHandler([](GameScene*, GameScene::Outcome) {});
     GameManager::getInstance()->setCurrentLevel(heaviestLevel());
     engine::Scene* scene = GameScene::createScene(false);
-    app.runWithScene(scene);
+    app.start(scene);
     auto* game = dynamic_cast<GameScene*>(scene->getChildren().front());
     for (int i = 0; i < 40; ++i) app.stepFrame(FRAME);
     return game;

@@ -62,13 +62,13 @@ std::string layout200() {
 
 void BM_ReadLayout200Nodes(benchmark::State& state) {
     engine::setLogToStderr(false);
-    engine::Files::getInstance()->setSearchResolutionsOrder({"resources-iphonehd"});
+    engine::Files::getInstance()->setResourceFolders({"resources-iphonehd"});
     const std::string text = layout200();
     size_t nodes = 0;
     for (auto _ : state) {
         engine::LayoutReader reader;
         engine::Node* root =
-            reader.readNodeGraphFromString(text, "Bench.ccbi", nullptr, engine::Size(320, 480));
+            reader.readText(text, "Bench.ccbi", nullptr, engine::Size(320, 480));
         if (!root) {
             state.SkipWithError("the benchmark layout did not read");
             break;
@@ -100,7 +100,7 @@ void BM_CollectionViewScrollFrame(benchmark::State& state) {
     engine::App& app = engine::App::getInstance();
     app.reset();
     engine::RefPtr<engine::Scene> scene = engine::Scene::create();
-    app.runWithScene(scene.get());
+    app.start(scene.get());
     Grid grid;
     CollectionView* view = CollectionView::create();
     view->setReuseTemplateItem(

@@ -21,7 +21,7 @@
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
-#include "engine/render/Texture2D.h"
+#include "engine/render/Texture.h"
 #include "platform/desktop/LevelPreview.h"
 #include "platform/desktop/LevelPreview.h"
 
@@ -35,14 +35,14 @@ bool openDisplay() {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         engine::Files* files = engine::Files::getInstance();
         files->setResourceRoot(RINGSHOT_SOURCE_DIR "/Resources");
-        files->setSearchPaths({RINGSHOT_SOURCE_DIR "/tests/render/data", ""});
+        files->setSearchFolders({RINGSHOT_SOURCE_DIR "/tests/render/data", ""});
         std::string error;
         engine::Display& display = engine::Display::getInstance();
         if (!display.open({.mode = engine::DisplayMode::Offscreen, .width = 640, .height = 960}, error)) {
             std::fprintf(stderr, "bench_render: %s\n", error.c_str());
             return false;
         }
-        display.setDesignResolutionSize(320, 480, engine::ResolutionPolicy::FixedWidth);
+        display.setDesignSize(320, 480, engine::ResolutionPolicy::FixedWidth);
         GameApplication::applyScaleFactorForFrameWidth(display.getFrameSize().width, 320);
         return true;
     }();
@@ -52,7 +52,7 @@ bool openDisplay() {
 /// Call on a fresh App (reset before building the scene: a reset drains the autorelease pool).
 void runScene(engine::Scene* scene) {
     engine::App& app = engine::App::getInstance();
-    app.runWithScene(scene);
+    app.start(scene);
     app.stepFrame(1.0f / 60);  // enters the scene and draws once
 }
 
@@ -70,7 +70,7 @@ void BM_TwoHundredSpritesOneTexture(benchmark::State& state) {
     engine::App::getInstance().reset();
     engine::Image white(16, 16);
     std::fill(white.getPixels().begin(), white.getPixels().end(), 255);
-    engine::Texture2D* texture = engine::Texture2D::createWithImage(white, 2);
+    engine::Texture* texture = engine::Texture::createWithImage(white, 2);
     engine::Scene* scene = engine::Scene::create();
     for (int i = 0; i < 200; ++i) {
         engine::Sprite* sprite = engine::Sprite::createWithTexture(texture);

@@ -11,7 +11,7 @@
 #include "engine/core/Node.h"
 #include "engine/layout/LayoutAnimationManager.h"
 #include "engine/layout/LayoutReader.h"
-#include "engine/layout/NodeLoaderLibrary.h"
+#include "engine/layout/LoaderRegistry.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ bool setUp() {
     engine::setLogToStderr(false);
     engine::setLogSink(nullptr);
     // A custom class name the corpus can use, standing in for the game's own.
-    engine::NodeLoaderLibrary::getShared().registerNodeLoader(
+    engine::LoaderRegistry::getShared().add(
         "Custom", engine::NodeLoader::create([] { return engine::Node::create(); }));
     return true;
 }
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         engine::RefPtr<Assigner> owner = engine::adoptRef(new Assigner());
         engine::LayoutReader reader;
         engine::RefPtr<engine::Node> root =
-            reader.readNodeGraphFromString(text, "fuzz.ccbi", owner.get(), engine::Size(320, 480));
+            reader.readText(text, "fuzz.ccbi", owner.get(), engine::Size(320, 480));
         if (auto* manager = engine::LayoutAnimationManager::fromNode(root.get())) {
             for (const std::string& name : manager->getTimelineNames()) {
                 manager->runTimeline(name, 0.1f);

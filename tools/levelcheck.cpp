@@ -198,7 +198,7 @@ Result autoplay(int number) {
     std::optional<GameScene::Outcome> outcome;
     GameScene::setLevelEndedHandler([&](GameScene*, GameScene::Outcome o) { outcome = o; });
     engine::Scene* scene = GameScene::createScene(false);
-    app.runWithScene(scene);
+    app.start(scene);
     GameScene* game =
         scene->getChildrenCount() ? dynamic_cast<GameScene*>(scene->getChildren().front()) : nullptr;
     if (!game) {
@@ -261,7 +261,7 @@ Result autoplay(int number) {
 
 Result checkLevel(int number, size_t paletteSize) {
     std::string text =
-        engine::Files::getInstance()->getStringFromFile("Levels/" + std::to_string(number) + ".json");
+        engine::Files::getInstance()->readText("Levels/" + std::to_string(number) + ".json");
     LevelDefinition level;
     Result result = checkStatic(number, text, paletteSize, level);
     if (!result.passed) return result;
@@ -284,11 +284,11 @@ std::string describe(const Result& result) {
 void setUpEngine(const std::string& resources, const std::string& dataDir) {
     engine::Files* files = engine::Files::getInstance();
     files->setResourceRoot(resources);
-    files->setSearchResolutionsOrder({"resources-iphonehd", "resources-iphone"});
-    files->setWritablePath(dataDir);
+    files->setResourceFolders({"resources-iphonehd", "resources-iphone"});
+    files->setWritableFolder(dataDir);
     engine::UserDefaults::getInstance()->reload();
     auto& app = engine::App::getInstance();
-    app.setWinSize(engine::Size(320, 480));
+    app.setWindowSize(engine::Size(320, 480));
     app.setContentScaleFactor(2);
     // As at the game's start-up: hints are shown in the HUD, in the player's language.
     ProgressHUD::setDefaultLayout(R::UI::Support::PROGRESS_HUD);

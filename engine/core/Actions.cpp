@@ -225,9 +225,9 @@ void Repeat::stop() {
 
 // ---- Instants ---------------------------------------------------------------------------------
 
-RemoveSelf* RemoveSelf::create(bool cleanup) { return autoreleased(new RemoveSelf(cleanup)); }
+RemoveSelf* RemoveSelf::create(Cleanup cleanup) { return autoreleased(new RemoveSelf(cleanup)); }
 void RemoveSelf::update(float t) {
-    if (target_) target_->removeFromParentAndCleanup(cleanup_);
+    if (target_) target_->removeFromParent(cleanup_);
 }
 
 CallFunc* CallFunc::create(std::function<void()> function) { return autoreleased(new CallFunc(std::move(function))); }

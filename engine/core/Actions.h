@@ -9,6 +9,7 @@
 #include "engine/base/Geometry.h"
 #include "engine/base/RefPtr.h"
 #include "engine/core/Action.h"
+#include "engine/core/Node.h"
 
 namespace engine {
 
@@ -174,12 +175,12 @@ private:
 
 class RemoveSelf : public ActionInstant {
 public:
-    static RemoveSelf* create(bool cleanup = true);
+    static RemoveSelf* create(Cleanup cleanup = Cleanup::Yes);
     void update(float t) override;
 
 private:
-    explicit RemoveSelf(bool cleanup) : cleanup_(cleanup) {}
-    bool cleanup_;
+    explicit RemoveSelf(Cleanup cleanup) : cleanup_(cleanup) {}
+    Cleanup cleanup_;
 };
 
 class CallFunc : public ActionInstant {

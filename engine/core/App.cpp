@@ -35,7 +35,7 @@ void App::enterForeground() {
 
 void App::reset() {
     if (runningScene_) {
-        runningScene_->onExitTransitionDidStart();
+        runningScene_->onLeaving();
         runningScene_->onExit();
         runningScene_->cleanup();
     }
@@ -106,30 +106,30 @@ void App::stepFrame(float dt) {
     ++frameCount_;
 }
 
-void App::runWithScene(Scene* scene) {
-    ENGINE_ASSERT(scene != nullptr, "runWithScene with a null scene");
+void App::start(Scene* scene) {
+    ENGINE_ASSERT(scene != nullptr, "start with a null scene");
     if (!scene) return;
     if (runningScene_) {
-        replaceScene(scene);
+        show(scene);
         return;
     }
     runningScene_ = scene;
     scene->onEnter();
-    scene->onEnterTransitionDidFinish();
+    scene->onEntered();
 }
 
-void App::replaceScene(Scene* scene) {
-    ENGINE_ASSERT(scene != nullptr, "replaceScene with a null scene");
+void App::show(Scene* scene) {
+    ENGINE_ASSERT(scene != nullptr, "show with a null scene");
     if (!scene) return;
     if (!runningScene_) {
-        runWithScene(scene);
+        start(scene);
         return;
     }
     nextScene_ = scene;
 }
 
-void App::replaceScene(Scene* scene, float fadeDuration, Color3B color) {
-    replaceScene(scene);
+void App::show(Scene* scene, float fadeDuration, Color3B color) {
+    show(scene);
     if (!scene || fadeDuration <= 0 || nextScene_.get() != scene) return;
     fadeDuration_ = fadeDuration;
     fadeElapsed_ = 0;
@@ -137,7 +137,7 @@ void App::replaceScene(Scene* scene, float fadeDuration, Color3B color) {
     fadeSwitched_ = false;
     // No touches while the picture is fading, as on a phone.
     eventDispatcher_->setEnabled(false);
-    if (runningScene_) runningScene_->onExitTransitionDidStart();
+    if (runningScene_) runningScene_->onLeaving();
 }
 
 void App::setNextScene() {
@@ -145,13 +145,13 @@ void App::setNextScene() {
     nextScene_ = nullptr;
     eventDispatcher_->cancelAllTouches();
     if (runningScene_) {
-        if (fadeDuration_ <= 0) runningScene_->onExitTransitionDidStart();
+        if (fadeDuration_ <= 0) runningScene_->onLeaving();
         runningScene_->onExit();
         runningScene_->cleanup();
     }
     runningScene_ = next;
     runningScene_->onEnter();
-    if (fadeDuration_ <= 0) runningScene_->onEnterTransitionDidFinish();
+    if (fadeDuration_ <= 0) runningScene_->onEntered();
 }
 
 void App::updateFade(float dt) {
@@ -163,7 +163,7 @@ void App::updateFade(float dt) {
     if (fadeElapsed_ >= fadeDuration_) {
         fadeDuration_ = 0;
         eventDispatcher_->setEnabled(true);
-        if (runningScene_) runningScene_->onEnterTransitionDidFinish();
+        if (runningScene_) runningScene_->onEntered();
         if (nextScene_) setNextScene();  // a replace requested during the fade
     }
 }

@@ -73,20 +73,20 @@ public:
     bool isDisplayStats() const { return displayStats_; }
 
     // [SECTION] Scenes
-    void runWithScene(Scene* scene);
+    void start(Scene* scene);
     /// Takes effect at the end of the current frame's updates.
-    void replaceScene(Scene* scene);
+    void show(Scene* scene);
     /// Fades the old scene out to `color` over half the duration, then the new one in.
-    void replaceScene(Scene* scene, float fadeDuration, Color3B color);
+    void show(Scene* scene, float fadeDuration, Color3B color);
     Scene* getRunningScene() const { return runningScene_.get(); }
-    bool isSceneTransitionRunning() const { return fadeDuration_ > 0; }
+    bool isChangingScene() const { return fadeDuration_ > 0; }
 
     // [SECTION] Display
     /// The design size in points (320 wide with the fixed-width policy).
-    Size getWinSize() const { return winSize_; }
-    void setWinSize(Size size) { winSize_ = size; }
-    Size getVisibleSize() const { return winSize_; }
-    Vec2 getVisibleOrigin() const { return Vec2::ZERO; }
+    Size windowSize() const { return windowSize_; }
+    void setWindowSize(Size size) { windowSize_ = size; }
+    /// The part of the design space on screen (origin bottom-left).
+    Rect visibleRect() const { return Rect(Vec2::ZERO, windowSize_); }
     /// Pixels of the chosen resource folder per design point.
     float getContentScaleFactor() const { return contentScaleFactor_; }
     void setContentScaleFactor(float factor) { contentScaleFactor_ = factor; }
@@ -118,7 +118,7 @@ private:
     Color3B fadeColor_;
     bool fadeSwitched_ = false;
 
-    Size winSize_{320, 480};
+    Size windowSize_{320, 480};
     float contentScaleFactor_ = 1;
     double animationInterval_ = 1.0 / 60.0;
     double totalTime_ = 0;

@@ -50,8 +50,8 @@ Vec2 Node::getAnchorPointInPoints() const {
     return {anchorPoint_.x * contentSize_.width, anchorPoint_.y * contentSize_.height};
 }
 
-void Node::setIgnoreAnchorPointForPosition(bool ignore) {
-    ignoreAnchorPointForPosition_ = ignore;
+void Node::setPositionsCorner(bool ignore) {
+    positionsCorner_ = ignore;
     transformDidChange();
 }
 
@@ -74,7 +74,7 @@ void Node::setScale(float scaleX, float scaleY) {
 void Node::setScaleX(float scaleX) { setScale(scaleX, scaleY_); }
 void Node::setScaleY(float scaleY) { setScale(scaleX_, scaleY); }
 
-AffineTransform Node::getNodeToParentTransform() const {
+AffineTransform Node::localToParent() const {
     float radians = degreesToRadians(rotation_);
     float cosine = std::cos(radians), sine = std::sin(radians);
     AffineTransform t;
@@ -85,20 +85,20 @@ AffineTransform Node::getNodeToParentTransform() const {
     t.d = cosine * scaleY_;
     Vec2 anchor = getAnchorPointInPoints();
     Vec2 origin = position_;
-    if (ignoreAnchorPointForPosition_) origin += anchor;
+    if (positionsCorner_) origin += anchor;
     t.tx = origin.x - (t.a * anchor.x + t.c * anchor.y);
     t.ty = origin.y - (t.b * anchor.x + t.d * anchor.y);
     return t;
 }
 
-AffineTransform Node::getNodeToWorldTransform() const {
-    AffineTransform t = getNodeToParentTransform();
-    for (const Node* p = parent_; p; p = p->parent_) t = p->getNodeToParentTransform().concat(t);
+AffineTransform Node::localToWorld() const {
+    AffineTransform t = localToParent();
+    for (const Node* p = parent_; p; p = p->parent_) t = p->localToParent().concat(t);
     return t;
 }
 
-Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return getWorldToNodeTransform().apply(worldPoint); }
-Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return getNodeToWorldTransform().apply(nodePoint); }
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return worldToLocal().apply(worldPoint); }
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return localToWorld().apply(nodePoint); }
 Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
     return convertToNodeSpace(worldPoint) - getAnchorPointInPoints();
 }
@@ -108,26 +108,26 @@ Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
 Vec2 Node::convertTouchToNodeSpace(const Touch* touch) const { return convertToNodeSpace(touch->getLocation()); }
 
 Rect Node::getBoundingBox() const {
-    return getNodeToParentTransform().apply(Rect(0, 0, contentSize_.width, contentSize_.height));
+    return localToParent().apply(Rect(0, 0, contentSize_.width, contentSize_.height));
 }
 
 // ---- Appearance -------------------------------------------------------------------------------
 
 void Node::setOpacity(uint8_t opacity) {
     opacity_ = opacity;
-    uint8_t parentOpacity = parent_ && parent_->cascadeOpacity_ ? parent_->displayedOpacity_ : 255;
+    uint8_t parentOpacity = parent_ && parent_->passesOpacity_ ? parent_->displayedOpacity_ : 255;
     updateDisplayedOpacity(parentOpacity);
 }
 
 void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
     displayedOpacity_ = static_cast<uint8_t>(opacity_ * parentOpacity / 255);
-    if (cascadeOpacity_)
+    if (passesOpacity_)
         for (Node* child : children_) child->updateDisplayedOpacity(displayedOpacity_);
 }
 
 void Node::setColor(const Color3B& color) {
     color_ = color;
-    Color3B parentColor = parent_ && parent_->cascadeColor_ ? parent_->displayedColor_ : Color3B::WHITE;
+    Color3B parentColor = parent_ && parent_->passesColor_ ? parent_->displayedColor_ : Color3B::WHITE;
     updateDisplayedColor(parentColor);
 }
 
@@ -135,17 +135,17 @@ void Node::updateDisplayedColor(const Color3B& parentColor) {
     displayedColor_ = Color3B(static_cast<uint8_t>(color_.r * parentColor.r / 255),
                               static_cast<uint8_t>(color_.g * parentColor.g / 255),
                               static_cast<uint8_t>(color_.b * parentColor.b / 255));
-    if (cascadeColor_)
+    if (passesColor_)
         for (Node* child : children_) child->updateDisplayedColor(displayedColor_);
 }
 
-void Node::setCascadeOpacityEnabled(bool enabled) {
-    cascadeOpacity_ = enabled;
+void Node::setPassesOpacity(bool enabled) {
+    passesOpacity_ = enabled;
     for (Node* child : children_) child->updateDisplayedOpacity(enabled ? displayedOpacity_ : 255);
 }
 
-void Node::setCascadeColorEnabled(bool enabled) {
-    cascadeColor_ = enabled;
+void Node::setPassesColor(bool enabled) {
+    passesColor_ = enabled;
     for (Node* child : children_) child->updateDisplayedColor(enabled ? displayedColor_ : Color3B::WHITE);
 }
 
@@ -178,23 +178,23 @@ void Node::insertChild(Node* child, int localZOrder) {
     child->localZOrder_ = localZOrder;
     child->arrivalOrder_ = ++nextArrivalOrder;
     reorderDirty_ = true;
-    child->updateDisplayedOpacity(cascadeOpacity_ ? displayedOpacity_ : 255);
-    child->updateDisplayedColor(cascadeColor_ ? displayedColor_ : Color3B::WHITE);
+    child->updateDisplayedOpacity(passesOpacity_ ? displayedOpacity_ : 255);
+    child->updateDisplayedColor(passesColor_ ? displayedColor_ : Color3B::WHITE);
     if (running_) {
         child->onEnter();
-        child->onEnterTransitionDidFinish();
+        child->onEntered();
     }
 }
 
-void Node::removeChild(Node* child, bool cleanup) {
+void Node::removeChild(Node* child, Cleanup cleanup) {
     auto it = std::find(children_.begin(), children_.end(), child);
     if (it == children_.end()) return;
-    detachChild(child, static_cast<size_t>(it - children_.begin()), cleanup);
+    detachChild(child, static_cast<size_t>(it - children_.begin()), cleanup == Cleanup::Yes);
 }
 
 void Node::detachChild(Node* child, size_t index, bool cleanup) {
     if (running_) {
-        child->onExitTransitionDidStart();
+        child->onLeaving();
         child->onExit();
     }
     if (cleanup) child->cleanup();
@@ -203,15 +203,15 @@ void Node::detachChild(Node* child, size_t index, bool cleanup) {
     child->release();
 }
 
-void Node::removeFromParentAndCleanup(bool cleanup) {
+void Node::removeFromParent(Cleanup cleanup) {
     if (parent_) parent_->removeChild(this, cleanup);
 }
 
-void Node::removeAllChildrenWithCleanup(bool cleanup) {
-    while (!children_.empty()) detachChild(children_.back(), children_.size() - 1, cleanup);
+void Node::removeAllChildren(Cleanup cleanup) {
+    while (!children_.empty()) detachChild(children_.back(), children_.size() - 1, cleanup == Cleanup::Yes);
 }
 
-void Node::removeChildByTag(int tag, bool cleanup) {
+void Node::removeChildByTag(int tag, Cleanup cleanup) {
     if (Node* child = getChildByTag(tag)) removeChild(child, cleanup);
 }
 
@@ -253,16 +253,16 @@ void Node::onEnter() {
     resume();
 }
 
-void Node::onEnterTransitionDidFinish() {
+void Node::onEntered() {
     std::vector<RefPtr<Node>> children(children_.begin(), children_.end());
     for (auto& child : children)
-        if (child->parent_ == this) child->onEnterTransitionDidFinish();
+        if (child->parent_ == this) child->onEntered();
 }
 
-void Node::onExitTransitionDidStart() {
+void Node::onLeaving() {
     std::vector<RefPtr<Node>> children(children_.begin(), children_.end());
     for (auto& child : children)
-        if (child->parent_ == this) child->onExitTransitionDidStart();
+        if (child->parent_ == this) child->onLeaving();
 }
 
 void Node::onExit() {
@@ -305,8 +305,7 @@ size_t Node::getNumberOfRunningActions() const {
     return App::getInstance().getActionManager().getNumberOfRunningActionsInTarget(const_cast<Node*>(this));
 }
 
-void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }
-void Node::scheduleUpdateWithPriority(int priority) {
+void Node::scheduleUpdate(int priority) {
     App::getInstance().getScheduler().scheduleUpdate(this, priority, !running_, [this](float dt) { update(dt); });
 }
 void Node::unscheduleUpdate() { App::getInstance().getScheduler().unscheduleUpdate(this); }
@@ -341,7 +340,7 @@ void Node::resume() {
 
 void Node::visit(Renderer& renderer, const AffineTransform& parentTransform) {
     if (!visible_) return;
-    AffineTransform transform = parentTransform.concat(getNodeToParentTransform());
+    AffineTransform transform = parentTransform.concat(localToParent());
     sortAllChildren();
     size_t i = 0;
     for (; i < children_.size() && children_[i]->localZOrder_ < 0; ++i) children_[i]->visit(renderer, transform);

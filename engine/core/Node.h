@@ -18,6 +18,9 @@ class Renderer;
 class Scene;
 class Touch;
 
+/// Whether a node leaving its parent also stops its actions and timers for good (cleanup()).
+enum class Cleanup { No, Yes };
+
 class Node : public Ref {
 public:
     static constexpr int INVALID_TAG = -1;
@@ -37,8 +40,8 @@ public:
     const Vec2& getAnchorPoint() const { return anchorPoint_; }
     /// Anchor in points (anchor × content size).
     Vec2 getAnchorPointInPoints() const;
-    void setIgnoreAnchorPointForPosition(bool ignore);
-    bool isIgnoreAnchorPointForPosition() const { return ignoreAnchorPointForPosition_; }
+    void setPositionsCorner(bool ignore);
+    bool positionsCorner() const { return positionsCorner_; }
     virtual void setContentSize(const Size& size);
     const Size& getContentSize() const { return contentSize_; }
     virtual void setRotation(float degreesClockwise);
@@ -52,10 +55,10 @@ public:
     float getScaleX() const { return scaleX_; }
     float getScaleY() const { return scaleY_; }
 
-    AffineTransform getNodeToParentTransform() const;
-    AffineTransform getParentToNodeTransform() const { return getNodeToParentTransform().inverted(); }
-    AffineTransform getNodeToWorldTransform() const;
-    AffineTransform getWorldToNodeTransform() const { return getNodeToWorldTransform().inverted(); }
+    AffineTransform localToParent() const;
+    AffineTransform parentToLocal() const { return localToParent().inverted(); }
+    AffineTransform localToWorld() const;
+    AffineTransform worldToLocal() const { return localToWorld().inverted(); }
     Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
     Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
     /// Relative to the anchor point instead of the lower-left corner.
@@ -74,10 +77,10 @@ public:
     virtual void setColor(const Color3B& color);
     const Color3B& getColor() const { return color_; }
     const Color3B& getDisplayedColor() const { return displayedColor_; }
-    void setCascadeOpacityEnabled(bool enabled);
-    bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
-    void setCascadeColorEnabled(bool enabled);
-    bool isCascadeColorEnabled() const { return cascadeColor_; }
+    void setPassesOpacity(bool enabled);
+    bool passesOpacity() const { return passesOpacity_; }
+    void setPassesColor(bool enabled);
+    bool passesColor() const { return passesColor_; }
     virtual void updateDisplayedOpacity(uint8_t parentOpacity);
     virtual void updateDisplayedColor(const Color3B& parentColor);
 
@@ -86,12 +89,10 @@ public:
     virtual void addChild(Node* child, int localZOrder);
     virtual void addChild(Node* child, int localZOrder, int tag);
     virtual void addChild(Node* child, int localZOrder, const std::string& name);
-    virtual void removeChild(Node* child, bool cleanup = true);
-    void removeFromParent() { removeFromParentAndCleanup(true); }
-    virtual void removeFromParentAndCleanup(bool cleanup);
-    virtual void removeAllChildren() { removeAllChildrenWithCleanup(true); }
-    virtual void removeAllChildrenWithCleanup(bool cleanup);
-    void removeChildByTag(int tag, bool cleanup = true);
+    virtual void removeChild(Node* child, Cleanup cleanup = Cleanup::Yes);
+    virtual void removeFromParent(Cleanup cleanup = Cleanup::Yes);
+    virtual void removeAllChildren(Cleanup cleanup = Cleanup::Yes);
+    void removeChildByTag(int tag, Cleanup cleanup = Cleanup::Yes);
     const std::vector<Node*>& getChildren() const { return children_; }
     size_t getChildrenCount() const { return children_.size(); }
     Node* getChildByTag(int tag) const;
@@ -114,8 +115,8 @@ public:
 
     // [SECTION] Lifecycle
     virtual void onEnter();
-    virtual void onEnterTransitionDidFinish();
-    virtual void onExitTransitionDidStart();
+    virtual void onEntered();
+    virtual void onLeaving();
     virtual void onExit();
     /// Stops actions and timers of this node and its children (called when removed with cleanup).
     virtual void cleanup();
@@ -130,8 +131,7 @@ public:
     Action* getActionByTag(int tag) const;
     size_t getNumberOfRunningActions() const;
     /// Calls update(dt) every frame while the node is running.
-    void scheduleUpdate();
-    void scheduleUpdateWithPriority(int priority);
+    void scheduleUpdate(int priority = 0);
     void unscheduleUpdate();
     virtual void update(float dt) {}
     void scheduleOnce(std::function<void(float)> callback, float delay, const std::string& key);
@@ -183,11 +183,11 @@ private:
     Size contentSize_;
     float rotation_ = 0;
     float scaleX_ = 1, scaleY_ = 1;
-    bool ignoreAnchorPointForPosition_ = false;
+    bool positionsCorner_ = false;
     bool visible_ = true;
     uint8_t opacity_ = 255, displayedOpacity_ = 255;
     Color3B color_ = Color3B::WHITE, displayedColor_ = Color3B::WHITE;
-    bool cascadeOpacity_ = true, cascadeColor_ = true;
+    bool passesOpacity_ = true, passesColor_ = true;
 
     Node* parent_ = nullptr;  // the parent outlives its attached children
     std::vector<Node*> children_;  // each retained once

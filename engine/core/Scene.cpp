@@ -8,8 +8,8 @@ Scene* Scene::create() { return createAndInit<Scene>(); }
 
 bool Scene::init() {
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
-    setIgnoreAnchorPointForPosition(true);
-    setContentSize(App::getInstance().getWinSize());
+    setPositionsCorner(true);
+    setContentSize(App::getInstance().windowSize());
     return true;
 }
 

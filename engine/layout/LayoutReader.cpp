@@ -28,7 +28,7 @@
 #include "engine/render/Label.h"
 #include "engine/render/NineSliceSprite.h"
 #include "engine/render/Sprite.h"
-#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/FrameAtlas.h"
 #include "engine/ui/ScrollView.h"
 
 namespace engine {
@@ -424,7 +424,7 @@ const std::set<std::string>& keysFor(const Node* node) {
 }
 
 void setSpriteImage(Sprite* sprite, const std::string& name) {
-    if (SpriteFrameCache::getInstance().hasSpriteFrame(name))
+    if (FrameAtlas::getInstance().hasSpriteFrame(name))
         sprite->setSpriteFrame(name);
     else
         sprite->setTexture(name);
@@ -444,7 +444,7 @@ void LayoutFileParser::checkKeys(const Json& json, Node* node, bool embedded, co
 Node* LayoutFileParser::createNode(const Json& json, const std::string& className, Node* parent,
                                    const Size& parentBox, const std::string& path, NodeLoader*& loader) {
     loader = reader_.loaders_.getNodeLoader(className);
-    if (!loader) loader = NodeLoaderLibrary::getShared().getNodeLoader(className);
+    if (!loader) loader = LoaderRegistry::getShared().getNodeLoader(className);
     if (loader) {
         Node* node = loader->createNode(parent, reader_);
         if (!node) fail(path, "the loader of class " + inQuotes(className) + " made no node");
@@ -480,11 +480,11 @@ Node* LayoutFileParser::readEmbedded(const Json& json, const Size& parentBox, co
     for (const LayoutFileParser* outer = this; outer->parent_; outer = outer->parent_) ++fileDepth;
     if (fileDepth >= LayoutReader::MAX_FILE_DEPTH) fail(path, "embedded files nest too deeply");
     // Only regular files: a device or a folder named by mistake must not be read.
-    std::string fullPath = Files::getInstance()->fullPathForFilename(file);
+    std::string fullPath = Files::getInstance()->resolve(file);
     std::error_code ignored;
     if (fullPath.empty() || !std::filesystem::is_regular_file(fullPath, ignored))
         fail(path, "embedded file " + inQuotes(file) + " not found");
-    std::string text = Files::getInstance()->getStringFromFile(fullPath);
+    std::string text = Files::getInstance()->readText(fullPath);
     if (text.empty()) fail(path, "embedded file " + inQuotes(file) + " is empty");
     // The instance's size is the box the embedded file is laid out for.
     Size box = parentBox;
@@ -689,11 +689,11 @@ void LayoutFileParser::applyProperties(const Json& json, Node* node, const Size&
     if (const Json* z = member(json, "z")) node->setLocalZOrder(readInt(*z, path + ".z"));
     if (const Json* tag = member(json, "tag")) node->setTag(readInt(*tag, path + ".tag"));
     if (const Json* ignore = member(json, "ignoreAnchor"))
-        node->setIgnoreAnchorPointForPosition(readBool(*ignore, path + ".ignoreAnchor"));
+        node->setPositionsCorner(readBool(*ignore, path + ".ignoreAnchor"));
     if (const Json* cascade = member(json, "cascadeOpacity"))
-        node->setCascadeOpacityEnabled(readBool(*cascade, path + ".cascadeOpacity"));
+        node->setPassesOpacity(readBool(*cascade, path + ".cascadeOpacity"));
     if (const Json* cascade = member(json, "cascadeColor"))
-        node->setCascadeColorEnabled(readBool(*cascade, path + ".cascadeColor"));
+        node->setPassesColor(readBool(*cascade, path + ".cascadeColor"));
 
     if (!node->getName().empty()) named_[node->getName()].push_back({node, corner, parentBox});
 }
@@ -957,20 +957,20 @@ void LayoutReader::addMemberAssigner(LayoutMemberAssigner* assigner) {
     if (assigner) assigners_.push_back(assigner);
 }
 
-Node* LayoutReader::readNodeGraphFromFile(const std::string& fileName, Ref* owner) {
-    return readNodeGraphFromFile(fileName, owner, App::getInstance().getWinSize());
+Node* LayoutReader::readFile(const std::string& fileName, Ref* owner) {
+    return readFile(fileName, owner, App::getInstance().windowSize());
 }
 
-Node* LayoutReader::readNodeGraphFromFile(const std::string& fileName, Ref* owner, const Size& box) {
-    std::string text = Files::getInstance()->getStringFromFile(fileName);
+Node* LayoutReader::readFile(const std::string& fileName, Ref* owner, const Size& box) {
+    std::string text = Files::getInstance()->readText(fileName);
     if (text.empty()) {
         log("Layout error in \"%s\": file not found or empty", fileName.c_str());
         return nullptr;
     }
-    return readNodeGraphFromString(text, fileName, owner, box);
+    return readText(text, fileName, owner, box);
 }
 
-Node* LayoutReader::readNodeGraphFromString(const std::string& text, const std::string& fileName, Ref* owner,
+Node* LayoutReader::readText(const std::string& text, const std::string& fileName, Ref* owner,
                                             const Size& box) {
     owner_ = owner;
     manager_ = nullptr;

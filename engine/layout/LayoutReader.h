@@ -2,9 +2,9 @@
 // Builds a node tree from a layout file (`.ccbi`, JSON; the format is in docs/layout-format.md).
 //
 //     LayoutReader reader;                                   // a fresh reader per file
-//     Node* menu = reader.readNodeGraphFromFile("UI/MainMenu/Scene.ccbi", nullptr, Size(320, 480));
+//     Node* menu = reader.readFile("UI/MainMenu/Scene.ccbi", nullptr, Size(320, 480));
 //     if (!menu) return;                                    // malformed: the log says why
-// Custom classes come from the reader's own loaders, then the shared NodeLoaderLibrary. While a
+// Custom classes come from the reader's own loaders, then the shared LoaderRegistry. While a
 // file is read, named members and custom properties go through LayoutMemberAssigner (see there),
 // nodes that implement LayoutNodeLoadedListener hear when they are complete, and at the end the
 // file's LayoutAnimationManager becomes the root's user object and its autoplay timeline starts.
@@ -20,7 +20,7 @@
 #include "engine/base/RefPtr.h"
 #include "engine/layout/LayoutAnimationManager.h"
 #include "engine/layout/LayoutMemberAssigner.h"
-#include "engine/layout/NodeLoaderLibrary.h"
+#include "engine/layout/LoaderRegistry.h"
 
 namespace engine {
 
@@ -38,17 +38,17 @@ public:
     LayoutReader& operator=(const LayoutReader&) = delete;
 
     /// This reader's loaders, tried before the shared library.
-    NodeLoaderLibrary& getNodeLoaderLibrary() { return loaders_; }
+    LoaderRegistry& getLoaderRegistry() { return loaders_; }
     /// Tried after the file's root and the owner, in the order added. Not owned.
     void addMemberAssigner(LayoutMemberAssigner* assigner);
 
     /// Laid out for the window size.
-    Node* readNodeGraphFromFile(const std::string& fileName, Ref* owner = nullptr);
+    Node* readFile(const std::string& fileName, Ref* owner = nullptr);
     /// Laid out for a box of `box` points: the root's percentages refer to it, and a root without
     /// a size gets it as its content size. Answers the root (autoreleased) or null.
-    Node* readNodeGraphFromFile(const std::string& fileName, Ref* owner, const Size& box);
+    Node* readFile(const std::string& fileName, Ref* owner, const Size& box);
     /// The same from text; `fileName` names the layout in log lines.
-    Node* readNodeGraphFromString(const std::string& text, const std::string& fileName, Ref* owner,
+    Node* readText(const std::string& text, const std::string& fileName, Ref* owner,
                                   const Size& box);
 
     /// The manager of the last file this reader read successfully.
@@ -60,7 +60,7 @@ public:
 
 private:
     friend class LayoutFileParser;
-    NodeLoaderLibrary loaders_;
+    LoaderRegistry loaders_;
     std::vector<LayoutMemberAssigner*> assigners_;
     Ref* owner_ = nullptr;
     RefPtr<LayoutAnimationManager> manager_;

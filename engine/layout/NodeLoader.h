@@ -1,7 +1,7 @@
 #pragma once
 // Creates the node of one custom class for the layout reader.
 //
-//     NodeLoaderLibrary::getShared().registerNodeLoader("LayoutButton",
+//     LoaderRegistry::getShared().add("LayoutButton",
 //     NodeLoader::forClass<LayoutButton>());
 // The created node is handed over autoreleased (as every `create()` does); the reader then sets
 // its properties like any other node of its kind (a Sprite subclass gets "image", and so on).

@@ -95,7 +95,7 @@ void Audio::close() {
     musicFile_.clear();
     for (auto& [key, chunk] : chunks_) Mix_FreeChunk(static_cast<Mix_Chunk*>(chunk));
     chunks_.clear();
-    channelEffect_.clear();
+    channelSound_.clear();
     channelGain_.clear();
     Mix_CloseAudio();
     Mix_Quit();
@@ -110,8 +110,8 @@ bool Audio::warnMissing(const std::string& file, const char* what) {
 
 // [SECTION] Music
 
-void Audio::playBackgroundMusic(const std::string& file, bool loop) {
-    const std::string path = Files::getInstance()->fullPathForFilename(file);
+void Audio::playMusic(const std::string& file, bool loop) {
+    const std::string path = Files::getInstance()->resolve(file);
     if (path.empty()) {
         warnMissing(file, "sound not found");
         return;
@@ -132,28 +132,28 @@ void Audio::playBackgroundMusic(const std::string& file, bool loop) {
     Mix_PlayMusic(static_cast<Mix_Music*>(music_), loop ? -1 : 1);
 }
 
-void Audio::stopBackgroundMusic() {
+void Audio::stopMusic() {
     if (open_) Mix_HaltMusic();
 }
 
-void Audio::pauseBackgroundMusic() {
+void Audio::pauseMusic() {
     if (open_) Mix_PauseMusic();
 }
 
-void Audio::resumeBackgroundMusic() {
+void Audio::resumeMusic() {
     if (open_) Mix_ResumeMusic();
 }
 
-bool Audio::isBackgroundMusicPlaying() const {
+bool Audio::isMusicPlaying() const {
     return open_ && Mix_PlayingMusic() && !Mix_PausedMusic();
 }
 
-void Audio::setBackgroundMusicVolume(float volume) {
+void Audio::setMusicVolume(float volume) {
     musicVolume_ = std::clamp(volume, 0.0f, 1.0f);
     if (open_) Mix_VolumeMusic(mixVolume(musicVolume_));
 }
 
-// [SECTION] Effects
+// [SECTION] Sounds
 
 void* Audio::loadChunk(const std::string& file, float pitch) {
     const bool plain = std::fabs(pitch - 1.0f) < 1e-3f;
@@ -169,7 +169,7 @@ void* Audio::loadChunk(const std::string& file, float pitch) {
         chunks_[key] = variant;
         return variant;
     }
-    const std::string path = Files::getInstance()->fullPathForFilename(file);
+    const std::string path = Files::getInstance()->resolve(file);
     if (path.empty()) {
         warnMissing(file, "sound not found");
         return nullptr;
@@ -185,68 +185,68 @@ void* Audio::loadChunk(const std::string& file, float pitch) {
     return chunk;
 }
 
-unsigned Audio::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
+unsigned Audio::playSound(const std::string& file, bool loop, float pitch, float pan, float gain) {
     if (!(pitch > 0.05f && pitch < 20.0f)) pitch = 1.0f;
     auto* chunk = static_cast<Mix_Chunk*>(loadChunk(file, pitch));
     if (!chunk || !open_) return 0;
     const int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
     if (channel < 0) return 0;  // every channel busy: the effect is dropped
     gain = std::clamp(gain, 0.0f, 1.0f);
-    Mix_Volume(channel, mixVolume(gain * effectsVolume_));
+    Mix_Volume(channel, mixVolume(gain * soundVolume_));
     pan = std::clamp(pan, -1.0f, 1.0f);
     const auto left = Uint8(std::lround(255 * (pan > 0 ? 1 - pan : 1.0f)));
     const auto right = Uint8(std::lround(255 * (pan < 0 ? 1 + pan : 1.0f)));
     Mix_SetPanning(channel, left, right);
-    const unsigned id = nextEffectId_++;
-    channelEffect_[channel] = id;
+    const unsigned id = nextSoundId_++;
+    channelSound_[channel] = id;
     channelGain_[channel] = gain;
     return id;
 }
 
-int Audio::channelOf(unsigned effectId) const {
-    for (auto& [channel, id] : channelEffect_)
-        if (id == effectId && Mix_Playing(channel)) return channel;
+int Audio::channelOf(unsigned soundId) const {
+    for (auto& [channel, id] : channelSound_)
+        if (id == soundId && Mix_Playing(channel)) return channel;
     return -1;
 }
 
-void Audio::stopEffect(unsigned effectId) {
+void Audio::stopSound(unsigned soundId) {
     if (!open_) return;
-    if (int channel = channelOf(effectId); channel >= 0) Mix_HaltChannel(channel);
+    if (int channel = channelOf(soundId); channel >= 0) Mix_HaltChannel(channel);
 }
 
-void Audio::pauseEffect(unsigned effectId) {
+void Audio::pauseSound(unsigned soundId) {
     if (!open_) return;
-    if (int channel = channelOf(effectId); channel >= 0) Mix_Pause(channel);
+    if (int channel = channelOf(soundId); channel >= 0) Mix_Pause(channel);
 }
 
-void Audio::resumeEffect(unsigned effectId) {
+void Audio::resumeSound(unsigned soundId) {
     if (!open_) return;
-    if (int channel = channelOf(effectId); channel >= 0) Mix_Resume(channel);
+    if (int channel = channelOf(soundId); channel >= 0) Mix_Resume(channel);
 }
 
-void Audio::stopAllEffects() {
+void Audio::stopAllSounds() {
     if (open_) Mix_HaltChannel(-1);
 }
 
-void Audio::pauseAllEffects() {
+void Audio::pauseAllSounds() {
     if (open_) Mix_Pause(-1);
 }
 
-void Audio::resumeAllEffects() {
+void Audio::resumeAllSounds() {
     if (open_) Mix_Resume(-1);
 }
 
-void Audio::setEffectsVolume(float volume) {
-    effectsVolume_ = std::clamp(volume, 0.0f, 1.0f);
+void Audio::setSoundVolume(float volume) {
+    soundVolume_ = std::clamp(volume, 0.0f, 1.0f);
     if (!open_) return;
-    for (auto& [channel, gain] : channelGain_) Mix_Volume(channel, mixVolume(gain * effectsVolume_));
+    for (auto& [channel, gain] : channelGain_) Mix_Volume(channel, mixVolume(gain * soundVolume_));
 }
 
-void Audio::preloadEffect(const std::string& file) {
+void Audio::preloadSound(const std::string& file) {
     loadChunk(file, 1.0f);
 }
 
-void Audio::unloadEffect(const std::string& file) {
+void Audio::unloadSound(const std::string& file) {
     for (auto it = chunks_.begin(); it != chunks_.end();) {
         if (it->first == file || it->first.rfind(file + "@", 0) == 0) {
             auto* chunk = static_cast<Mix_Chunk*>(it->second);

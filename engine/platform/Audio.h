@@ -2,8 +2,8 @@
 // Music and sound effects through SDL2_mixer (MP3, OGG, WAV).
 //
 //     auto& audio = engine::Audio::getInstance();
-//     audio.playBackgroundMusic("Audio/music.mp3", true);
-//     audio.playEffect("Audio/tap.mp3", false, 1.0f, 0.0f, 1.0f);
+//     audio.playMusic("Audio/music.mp3", true);
+//     audio.playSound("Audio/tap.mp3", false, 1.0f, 0.0f, 1.0f);
 // Files are found through the resource search paths. A missing or undecodable file logs one line
 // naming it (once per name) and plays nothing. open() with AudioDevice::Silent (headless) uses
 // SDL's dummy driver, so everything runs and nothing is heard.
@@ -27,51 +27,51 @@ public:
     bool isOpen() const { return open_; }
 
     // [SECTION] Music (one stream)
-    void playBackgroundMusic(const std::string& file, bool loop);
-    void stopBackgroundMusic();
-    void pauseBackgroundMusic();
-    void resumeBackgroundMusic();
-    bool isBackgroundMusicPlaying() const;
+    void playMusic(const std::string& file, bool loop);
+    void stopMusic();
+    void pauseMusic();
+    void resumeMusic();
+    bool isMusicPlaying() const;
     /// 0..1.
-    void setBackgroundMusicVolume(float volume);
-    float getBackgroundMusicVolume() const { return musicVolume_; }
+    void setMusicVolume(float volume);
+    float getMusicVolume() const { return musicVolume_; }
 
-    // [SECTION] Effects
-    /// Answers an effect id (0 when nothing plays). `pitch` 1.0 is the recorded speed (others
+    // [SECTION] Sounds
+    /// Answers a sound id (0 when nothing plays). `pitch` 1.0 is the recorded speed (others
     /// resample the sound, cached per pitch), `pan` -1 (left) .. 1 (right), `gain` 0..1 on top
-    /// of the effects volume.
-    unsigned playEffect(const std::string& file, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
+    /// of the sound volume.
+    unsigned playSound(const std::string& file, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
                         float gain = 1.0f);
-    void stopEffect(unsigned effectId);
-    void pauseEffect(unsigned effectId);
-    void resumeEffect(unsigned effectId);
-    void stopAllEffects();
-    void pauseAllEffects();
-    void resumeAllEffects();
-    /// 0..1, applies to playing and later effects.
-    void setEffectsVolume(float volume);
-    float getEffectsVolume() const { return effectsVolume_; }
+    void stopSound(unsigned soundId);
+    void pauseSound(unsigned soundId);
+    void resumeSound(unsigned soundId);
+    void stopAllSounds();
+    void pauseAllSounds();
+    void resumeAllSounds();
+    /// 0..1, applies to playing and later sounds.
+    void setSoundVolume(float volume);
+    float getSoundVolume() const { return soundVolume_; }
     /// Decodes ahead of the first play.
-    void preloadEffect(const std::string& file);
-    void unloadEffect(const std::string& file);
-    /// Effects decoded so far (pitch variants included).
-    size_t getLoadedEffectCount() const { return chunks_.size(); }
+    void preloadSound(const std::string& file);
+    void unloadSound(const std::string& file);
+    /// Sounds decoded so far (pitch variants included).
+    size_t getLoadedSoundCount() const { return chunks_.size(); }
 
 private:
     Audio() = default;
     void* loadChunk(const std::string& file, float pitch);
     bool warnMissing(const std::string& file, const char* what);
-    int channelOf(unsigned effectId) const;
+    int channelOf(unsigned soundId) const;
 
     bool open_ = false;
-    float musicVolume_ = 1.0f, effectsVolume_ = 1.0f;
+    float musicVolume_ = 1.0f, soundVolume_ = 1.0f;
     void* music_ = nullptr;  // Mix_Music
     std::string musicFile_;
     std::map<std::string, void*> chunks_;    // key: file, or file + "@" + pitch
-    std::map<int, unsigned> channelEffect_;  // channel → effect id now playing there
+    std::map<int, unsigned> channelSound_;  // channel → sound id now playing there
     std::map<int, float> channelGain_;
     std::set<std::string> warned_;
-    unsigned nextEffectId_ = 1;
+    unsigned nextSoundId_ = 1;
 };
 
 }  // namespace engine

@@ -131,7 +131,7 @@ void Display::close() {
     SDL_VideoQuit();
 }
 
-void Display::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {
+void Display::setDesignSize(float width, float height, ResolutionPolicy policy) {
     ENGINE_ASSERT(width > 0 && height > 0, "the design resolution must be positive");
     if (width <= 0 || height <= 0) return;
     designSize_ = Size(width, height);
@@ -156,7 +156,7 @@ void Display::applyDesignResolution() {
             scaleY_ = frame.height / designSize_.height;
             break;
     }
-    App::getInstance().setWinSize(visible);
+    App::getInstance().setWindowSize(visible);
     Renderer::getInstance().setScreen(frame, visible);
 }
 

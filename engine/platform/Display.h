@@ -6,7 +6,7 @@
 //     if (!engine::Display::getInstance().open({.mode = DisplayMode::Auto, .width = 640, .height = 960},
 //     error))
 //         return fail(error);
-//     display.setDesignResolutionSize(320, 480, ResolutionPolicy::FixedWidth);  // win size 320 × 480
+//     display.setDesignSize(320, 480, ResolutionPolicy::FixedWidth);  // win size 320 × 480
 //     while (display.pollEvents()) { app.stepFrame(dt); display.present(); }
 // Auto falls back to the offscreen surface with a one-line notice when no window can be made.
 #include <string>
@@ -65,8 +65,8 @@ public:
     /// The drawable size in pixels.
     Size getFrameSize() const { return frameSize_; }
     /// Sets the design size and policy; updates the App's window size and the projection.
-    void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
-    Size getDesignResolutionSize() const { return designSize_; }
+    void setDesignSize(float width, float height, ResolutionPolicy policy);
+    Size designSize() const { return designSize_; }
     ResolutionPolicy getResolutionPolicy() const { return policy_; }
     /// Pixels per design point along each axis.
     float getScaleX() const { return scaleX_; }

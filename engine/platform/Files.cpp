@@ -105,32 +105,32 @@ std::string Files::getResourceRoot() const {
     return resourceRoot_;
 }
 
-void Files::setSearchPaths(const std::vector<std::string>& paths) {
+void Files::setSearchFolders(const std::vector<std::string>& paths) {
     std::lock_guard lock(mutex_);
     searchPaths_ = paths;
 }
 
-void Files::addSearchPath(const std::string& path) {
+void Files::addSearchFolder(const std::string& path) {
     std::lock_guard lock(mutex_);
     searchPaths_.push_back(path);
 }
 
-std::vector<std::string> Files::getSearchPaths() const {
+std::vector<std::string> Files::searchFolders() const {
     std::lock_guard lock(mutex_);
     return searchPaths_;
 }
 
-void Files::setSearchResolutionsOrder(const std::vector<std::string>& order) {
+void Files::setResourceFolders(const std::vector<std::string>& order) {
     std::lock_guard lock(mutex_);
     resolutionsOrder_ = order;
 }
 
-std::vector<std::string> Files::getSearchResolutionsOrder() const {
+std::vector<std::string> Files::resourceFolders() const {
     std::lock_guard lock(mutex_);
     return resolutionsOrder_;
 }
 
-std::string Files::fullPathForFilename(const std::string& name) const {
+std::string Files::resolve(const std::string& name) const {
     if (name.empty()) return {};
     struct stat info {};
     if (name.front() == '/') return statPath(name, info) ? name : std::string();
@@ -159,31 +159,31 @@ std::string Files::fullPathForFilename(const std::string& name) const {
     return {};
 }
 
-bool Files::isFileExist(const std::string& name) const {
+bool Files::fileExists(const std::string& name) const {
     struct stat info {};
-    std::string path = fullPathForFilename(name);
+    std::string path = resolve(name);
     return statPath(path, info) && S_ISREG(info.st_mode);
 }
 
-bool Files::isDirectoryExist(const std::string& path) const {
+bool Files::folderExists(const std::string& path) const {
     struct stat info {};
-    std::string full = !path.empty() && path.front() == '/' ? path : fullPathForFilename(path);
+    std::string full = !path.empty() && path.front() == '/' ? path : resolve(path);
     return statPath(full, info) && S_ISDIR(info.st_mode);
 }
 
-std::string Files::getStringFromFile(const std::string& name) const {
-    std::string path = fullPathForFilename(name);
+std::string Files::readText(const std::string& name) const {
+    std::string path = resolve(name);
     std::string content;
     if (path.empty() || !readAll(path, content)) return {};
     return content;
 }
 
 std::vector<uint8_t> Files::getDataFromFile(const std::string& name) const {
-    std::string content = getStringFromFile(name);
+    std::string content = readText(name);
     return std::vector<uint8_t>(content.begin(), content.end());
 }
 
-std::string Files::getWritablePath() const {
+std::string Files::writableFolder() const {
     std::string path;
     {
         std::lock_guard lock(mutex_);
@@ -194,7 +194,7 @@ std::string Files::getWritablePath() const {
     return path;
 }
 
-void Files::setWritablePath(const std::string& path) {
+void Files::setWritableFolder(const std::string& path) {
     std::lock_guard lock(mutex_);
     writablePath_ = path.empty() ? std::string() : withTrailingSlash(path);
 }

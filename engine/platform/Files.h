@@ -3,8 +3,8 @@
 //
 // Resource lookups go through the search paths (relative ones below the resource root), and inside
 // each search path through the resolution folders first, then the search path itself:
-//     files->setSearchResolutionsOrder({"resources-iphonehd", "resources-iphone"});
-//     files->fullPathForFilename("Images/ring.png");   // ".../resources-iphonehd/Images/ring.png"
+//     files->setResourceFolders({"resources-iphonehd", "resources-iphone"});
+//     files->resolve("Images/ring.png");   // ".../resources-iphonehd/Images/ring.png"
 // Every write replaces the target atomically (temporary file beside it, fsync, rename, fsync of
 // the folder), so a crash leaves either the old or the new content, never a torn file.
 #include <cstdint>
@@ -24,29 +24,29 @@ public:
     std::string getResourceRoot() const;
 
     /// Search paths in lookup order; relative ones are below the resource root. Default: {""}.
-    void setSearchPaths(const std::vector<std::string>& paths);
-    void addSearchPath(const std::string& path);
-    std::vector<std::string> getSearchPaths() const;
+    void setSearchFolders(const std::vector<std::string>& paths);
+    void addSearchFolder(const std::string& path);
+    std::vector<std::string> searchFolders() const;
 
     /// Resolution folders tried first inside each search path; the search path itself ("") is
     /// always tried last even when the list does not name it.
-    void setSearchResolutionsOrder(const std::vector<std::string>& order);
-    std::vector<std::string> getSearchResolutionsOrder() const;
+    void setResourceFolders(const std::vector<std::string>& order);
+    std::vector<std::string> resourceFolders() const;
 
     /// Full path of the first existing candidate for the name; an absolute name is answered as
     /// itself when it exists. "" when nothing exists.
-    std::string fullPathForFilename(const std::string& name) const;
-    bool isFileExist(const std::string& name) const;
-    bool isDirectoryExist(const std::string& path) const;
+    std::string resolve(const std::string& name) const;
+    bool fileExists(const std::string& name) const;
+    bool folderExists(const std::string& path) const;
 
     /// The whole file as text or bytes; empty when missing or unreadable.
-    std::string getStringFromFile(const std::string& name) const;
+    std::string readText(const std::string& name) const;
     std::vector<uint8_t> getDataFromFile(const std::string& name) const;
 
     /// The folder the game writes to, created on demand; always ends in "/". Default:
     /// $RINGSHOT_DATA_DIR, else $XDG_DATA_HOME/ringshot, else ~/.local/share/ringshot.
-    std::string getWritablePath() const;
-    void setWritablePath(const std::string& path);
+    std::string writableFolder() const;
+    void setWritableFolder(const std::string& path);
 
     /// Atomically replaces the file at fullPath; false (and the old content kept) on any failure.
     bool writeStringToFile(const std::string& data, const std::string& fullPath);

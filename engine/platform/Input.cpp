@@ -57,11 +57,11 @@ void TouchInput::reset() {
 }
 
 bool TouchReplay::loadFile(const std::string& path, std::string& error) {
-    if (!Files::getInstance()->isFileExist(path)) {
+    if (!Files::getInstance()->fileExists(path)) {
         error = path + ": cannot read the touch script";
         return false;
     }
-    return loadString(Files::getInstance()->getStringFromFile(path), error, path);
+    return loadString(Files::getInstance()->readText(path), error, path);
 }
 
 bool TouchReplay::loadString(const std::string& text, std::string& error, const std::string& sourceName) {

@@ -178,7 +178,7 @@ void UserDefaults::ensureLoaded() {
 void UserDefaults::load() {
     loaded_ = true;
     values_.clear();
-    path_ = Files::getInstance()->getWritablePath() + FILE_NAME;
+    path_ = Files::getInstance()->writableFolder() + FILE_NAME;
     const std::string temporary = Files::temporaryPathFor(path_);
 
     std::string mainContent, temporaryContent;

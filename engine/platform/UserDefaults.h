@@ -7,7 +7,7 @@
 // unfinished temporary file left) is recovered as far as it is readable, with one warning.
 //
 // The file is read on first use; reload() reads it again from the current writable folder (tests
-// use it to simulate a restart, and after Files::setWritablePath).
+// use it to simulate a restart, and after Files::setWritableFolder).
 #include <mutex>
 #include <string>
 

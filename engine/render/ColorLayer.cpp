@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "engine/core/App.h"
-#include "engine/render/GLProgram.h"
+#include "engine/render/ShaderProgram.h"
 
 namespace engine {
 
 ColorLayer* ColorLayer::create(const Color4B& color) {
-    Size size = App::getInstance().getWinSize();
+    Size size = App::getInstance().windowSize();
     return create(color, size.width, size.height);
 }
 
@@ -46,7 +46,7 @@ void ColorLayer::setCornerColor(Corner corner, const Color4B& color) {
     corners_[static_cast<int>(corner)] = color;
 }
 
-void ColorLayer::setProgram(GLProgram* program) {
+void ColorLayer::setProgram(ShaderProgram* program) {
     program_ = program;
 }
 

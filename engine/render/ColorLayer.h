@@ -7,7 +7,7 @@
 
 namespace engine {
 
-class GLProgram;
+class ShaderProgram;
 
 class ColorLayer : public Node {
 public:
@@ -25,8 +25,8 @@ public:
     void setBlendFunc(const BlendFunc& blend) { blend_ = blend; }
     const BlendFunc& getBlendFunc() const { return blend_; }
     /// Null is the standard program; a custom one gets the corner colours as "a_color".
-    void setProgram(GLProgram* program);
-    GLProgram* getProgram() const { return program_.get(); }
+    void setProgram(ShaderProgram* program);
+    ShaderProgram* getProgram() const { return program_.get(); }
 
     void draw(Renderer& renderer, const AffineTransform& transform) override;
 
@@ -37,7 +37,7 @@ protected:
 
 private:
     Color4B corners_[4];
-    RefPtr<GLProgram> program_;
+    RefPtr<ShaderProgram> program_;
     BlendFunc blend_ = BlendFunc::ALPHA_NON_PREMULTIPLIED;
 };
 

@@ -12,7 +12,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/platform/Files.h"
-#include "engine/render/Texture2D.h"
+#include "engine/render/Texture.h"
 
 namespace engine {
 
@@ -33,7 +33,7 @@ struct Glyph {
 struct FontAtlas {
     FT_Face face = nullptr;
     std::vector<uint8_t> fileData;  // FreeType reads the face from this memory
-    RefPtr<Texture2D> texture;
+    RefPtr<Texture> texture;
     std::unordered_map<uint32_t, Glyph> glyphs;
     int shelfY = 1, shelfHeight = 0, cursorX = 1;
     float ascender = 0, lineHeight = 0;  // pixels
@@ -44,7 +44,7 @@ struct FontAtlas {
 
     void newPage() {
         Image image(kAtlasSize, kAtlasSize);
-        texture = Texture2D::createUpdatable(std::move(image), 1.0f);
+        texture = Texture::createUpdatable(std::move(image), 1.0f);
         glyphs.clear();
         shelfY = 1;
         shelfHeight = 0;
@@ -108,7 +108,7 @@ FontAtlas* fontAtlas(const std::string& fontFile, int pixelSize) {
     auto key = std::make_pair(fontFile, pixelSize);
     if (auto found = atlases.find(key); found != atlases.end()) return found->second.get();
     if (missing.count(fontFile) || !freeType()) return nullptr;
-    const std::string path = Files::getInstance()->fullPathForFilename(fontFile);
+    const std::string path = Files::getInstance()->resolve(fontFile);
     auto atlas = std::make_unique<FontAtlas>();
     if (!path.empty()) atlas->fileData = Files::getInstance()->getDataFromFile(path);
     if (atlas->fileData.empty() ||

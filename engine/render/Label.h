@@ -15,7 +15,7 @@
 
 namespace engine {
 
-class Texture2D;
+class Texture;
 
 enum class TextHAlignment { Left, Center, Right };
 enum class TextVAlignment { Top, Center, Bottom };
@@ -74,7 +74,7 @@ private:
     std::vector<std::string> lines_;
     std::vector<Vertex> vertices_;  // glyph quads in content space
     std::vector<uint16_t> indices_;
-    RefPtr<Texture2D> atlas_;
+    RefPtr<Texture> atlas_;
     float lineHeight_ = 0, textWidth_ = 0;
 };
 

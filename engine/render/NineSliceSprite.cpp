@@ -8,7 +8,7 @@ NineSliceSprite* NineSliceSprite::create(const std::string& imageName, const Rec
     return createAndInit<NineSliceSprite>(imageName, capInsets);
 }
 
-NineSliceSprite* NineSliceSprite::createWithTexture(Texture2D* texture, const Rect& capInsets) {
+NineSliceSprite* NineSliceSprite::createWithTexture(Texture* texture, const Rect& capInsets) {
     return createAndInit<NineSliceSprite>(texture, capInsets);
 }
 
@@ -17,7 +17,7 @@ bool NineSliceSprite::init(const std::string& imageName, const Rect& capInsets) 
     return init(TextureCache::getInstance().addImage(imageName), capInsets);
 }
 
-bool NineSliceSprite::init(Texture2D* texture, const Rect& capInsets) {
+bool NineSliceSprite::init(Texture* texture, const Rect& capInsets) {
     texture_ = texture;
     capInsets_ = capInsets;
     setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -74,7 +74,7 @@ void NineSliceSprite::rebuild() {
     const float scale = texture_ ? texture_->getContentScale() : 1;
     const float pixelsWide = texture_ ? float(texture_->getPixelsWide()) : 1;
     const float pixelsHigh = texture_ ? float(texture_->getPixelsHigh()) : 1;
-    const bool topLeft = !texture_ || texture_->getOrigin() == Texture2D::Origin::TopLeft;
+    const bool topLeft = !texture_ || texture_->getOrigin() == Texture::Origin::TopLeft;
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column) {
             Vertex& v = vertices_[row * 4 + column];

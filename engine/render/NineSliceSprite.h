@@ -9,7 +9,7 @@
 #include "engine/base/RefPtr.h"
 #include "engine/core/Node.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/Texture2D.h"
+#include "engine/render/Texture.h"
 
 namespace engine {
 
@@ -19,7 +19,7 @@ public:
     /// rectangle means the middle third in each direction. A missing image logs once and gives an
     /// empty node (never null).
     static NineSliceSprite* create(const std::string& imageName, const Rect& capInsets = Rect::ZERO);
-    static NineSliceSprite* createWithTexture(Texture2D* texture, const Rect& capInsets = Rect::ZERO);
+    static NineSliceSprite* createWithTexture(Texture* texture, const Rect& capInsets = Rect::ZERO);
 
     /// The drawn size in points (also the content size). Smaller than the corners: the corners shrink.
     void setPreferredSize(const Size& size);
@@ -28,7 +28,7 @@ public:
     void setCapInsets(const Rect& capInsets);
     const Rect& getCapInsets() const { return capInsets_; }
     Size getOriginalSize() const;
-    Texture2D* getTexture() const { return texture_.get(); }
+    Texture* getTexture() const { return texture_.get(); }
 
     void setBlendFunc(const BlendFunc& blend) { blend_ = blend; }
     const BlendFunc& getBlendFunc() const { return blend_; }
@@ -39,12 +39,12 @@ protected:
     NineSliceSprite() = default;
     using Node::init;
     bool init(const std::string& imageName, const Rect& capInsets);
-    bool init(Texture2D* texture, const Rect& capInsets);
+    bool init(Texture* texture, const Rect& capInsets);
 
 private:
     void rebuild();
 
-    RefPtr<Texture2D> texture_;
+    RefPtr<Texture> texture_;
     Rect capInsets_;
     BlendFunc blend_ = BlendFunc::ALPHA_PREMULTIPLIED;
     Vertex vertices_[16];

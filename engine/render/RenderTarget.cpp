@@ -9,7 +9,7 @@
 #include "engine/core/App.h"
 #include "engine/platform/Files.h"
 #include "engine/render/Sprite.h"
-#include "engine/render/Texture2D.h"
+#include "engine/render/Texture.h"
 
 namespace engine {
 
@@ -19,7 +19,7 @@ namespace engine {
 // targets does. Freed space inside a live page is not reused: the pages hold ring textures,
 // which are few and long-lived.
 struct RenderTarget::Page {
-    RefPtr<Texture2D> texture;
+    RefPtr<Texture> texture;
     uint32_t framebuffer = 0;
     int size = 0;
     int shelfY = 0, shelfHeight = 0, cursorX = 0;
@@ -122,7 +122,7 @@ bool RenderTarget::init(int width, int height, PixelFormat, Storage storage) {
             size = std::min(size, maxSize);
             auto page = std::make_shared<Page>();
             page->size = size;
-            page->texture = Texture2D::createForTarget(size, size, scale);
+            page->texture = Texture::createForTarget(size, size, scale);
             if (!page->texture || !makeFramebuffer(page->texture->getName(), page->framebuffer)) return false;
             // A new page starts fully transparent so unused space never shows garbage.
             GLint previous = 0;
@@ -140,7 +140,7 @@ bool RenderTarget::init(int width, int height, PixelFormat, Storage storage) {
         framebuffer_ = page_->framebuffer;
         pixelRect_ = Rect(float(x), float(y), float(pixelsWide), float(pixelsHigh));
     } else {
-        texture_ = Texture2D::createForTarget(pixelsWide, pixelsHigh, scale);
+        texture_ = Texture::createForTarget(pixelsWide, pixelsHigh, scale);
         if (!texture_ || !makeFramebuffer(texture_->getName(), framebuffer_)) return false;
         ownsFramebuffer_ = true;
         pixelRect_ = Rect(0, 0, float(pixelsWide), float(pixelsHigh));
@@ -164,7 +164,7 @@ RenderTarget::~RenderTarget() {
     }
 }
 
-Texture2D* RenderTarget::getTexture() const {
+Texture* RenderTarget::getTexture() const {
     return texture_.get();
 }
 
@@ -177,9 +177,9 @@ void RenderTarget::begin() {
     Renderer::getInstance().pushTarget(framebuffer_, pixelRect_, pointSize_);
 }
 
-void RenderTarget::beginWithClear(float r, float g, float b, float a) {
+void RenderTarget::begin(Color4F clearColour) {
     begin();
-    clearRegion(r, g, b, a);
+    clearRegion(clearColour.r, clearColour.g, clearColour.b, clearColour.a);
 }
 
 void RenderTarget::clearRegion(float r, float g, float b, float a) {
@@ -209,7 +209,7 @@ void RenderTarget::clear(float r, float g, float b, float a) {
         clearRegion(r, g, b, a);
         return;
     }
-    beginWithClear(r, g, b, a);
+    begin(Color4F(r, g, b, a));
     end();
 }
 
@@ -251,7 +251,7 @@ bool RenderTarget::saveToFile(const std::string& name, SaveCallback callback) {
             name.c_str());
         return false;
     }
-    const std::string fullPath = Files::getInstance()->getWritablePath() + name;
+    const std::string fullPath = Files::getInstance()->writableFolder() + name;
     if (auto slash = fullPath.rfind('/'); slash != std::string::npos)
         Files::getInstance()->createDirectory(fullPath.substr(0, slash));
     RefPtr<RenderTarget> self(this);

@@ -2,7 +2,7 @@
 // Offscreen drawing into a texture, shown through its sprite.
 //
 //     auto* target = RenderTarget::create(256, 256);
-//     target->beginWithClear(0, 0, 0, 0);
+//     target->begin(Color4F(0, 0, 0, 0));
 //     node->visit(Renderer::getInstance(), AffineTransform::IDENTITY);
 //     target->end();
 //     target->saveToFile("shot.png", [](RenderTarget*, const std::string& path) { ... });
@@ -22,7 +22,7 @@
 namespace engine {
 
 class Sprite;
-class Texture2D;
+class Texture;
 
 class RenderTarget : public Node {
 public:
@@ -37,14 +37,15 @@ public:
     ~RenderTarget() override;
 
     void begin();
-    void beginWithClear(float r, float g, float b, float a);
+    /// Begins and clears the target's region to the colour.
+    void begin(Color4F clearColour);
     void end();
     /// Clears the target outside begin/end.
     void clear(float r, float g, float b, float a);
 
     /// Shows the target's texture; premultiplied alpha.
     Sprite* getSprite() const { return sprite_.get(); }
-    Texture2D* getTexture() const;
+    Texture* getTexture() const;
     /// The target's rectangle in its texture, pixels, origin bottom-left (GL order).
     const Rect& getPixelRect() const { return pixelRect_; }
 
@@ -73,7 +74,7 @@ private:
 
     std::shared_ptr<Page> page_;
     uint32_t framebuffer_ = 0;
-    RefPtr<Texture2D> texture_;
+    RefPtr<Texture> texture_;
     RefPtr<Sprite> sprite_;
     Rect pixelRect_;
     Size pointSize_;

@@ -11,9 +11,9 @@
 #include "engine/base/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
-#include "engine/render/GLProgram.h"
+#include "engine/render/ShaderProgram.h"
 #include "engine/render/Label.h"
-#include "engine/render/Texture2D.h"
+#include "engine/render/Texture.h"
 #include "engine/render/TextureCache.h"
 
 namespace engine {
@@ -64,17 +64,17 @@ void Renderer::contextWillBeDestroyed() {
     flush();
     whiteTexture_ = nullptr;
     statsLabel_ = nullptr;
-    GLProgram::dropStandardPrograms();
+    ShaderProgram::dropStandardPrograms();
     TextureCache::getInstance().dropGLObjects();
     contextAvailable_ = false;
     glReady_ = false;
 }
 
-Texture2D* Renderer::getWhiteTexture() {
+Texture* Renderer::getWhiteTexture() {
     if (!whiteTexture_) {
         Image white(2, 2);
         std::memset(white.getPixels().data(), 0xFF, white.getPixels().size());
-        whiteTexture_ = Texture2D::createWithImage(std::move(white), 1.0f, true);
+        whiteTexture_ = Texture::createWithImage(std::move(white), 1.0f, true);
     }
     return whiteTexture_.get();
 }
@@ -255,15 +255,15 @@ void Renderer::flush() {
         indices_.clear();
         return;
     }
-    GLProgram* program = batchState_.program
+    ShaderProgram* program = batchState_.program
                              ? batchState_.program
-                             : GLProgram::getStandard(GLProgram::Standard::PositionTextureColor);
+                             : ShaderProgram::getStandard(ShaderProgram::Standard::PositionTextureColor);
     if (!program || !program->isValid()) {  // a failed shader draws nothing
         vertices_.clear();
         indices_.clear();
         return;
     }
-    Texture2D* texture = batchState_.texture ? batchState_.texture : getWhiteTexture();
+    Texture* texture = batchState_.texture ? batchState_.texture : getWhiteTexture();
     GLuint textureName = texture->getName();
     program->use(projection_, projectionGeneration_);
     glActiveTexture(GL_TEXTURE0);
@@ -286,14 +286,14 @@ void Renderer::flush() {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     const auto* base = reinterpret_cast<const uint8_t*>(vertices_.data());
-    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
-    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
-    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+    glEnableVertexAttribArray(ShaderProgram::VERTEX_ATTRIB_POSITION);
+    glEnableVertexAttribArray(ShaderProgram::VERTEX_ATTRIB_COLOR);
+    glEnableVertexAttribArray(ShaderProgram::VERTEX_ATTRIB_TEX_COORD);
+    glVertexAttribPointer(ShaderProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           base + offsetof(Vertex, x));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+    glVertexAttribPointer(ShaderProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                           base + offsetof(Vertex, color));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+    glVertexAttribPointer(ShaderProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           base + offsetof(Vertex, u));
     glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_SHORT, indices_.data());
 

@@ -19,16 +19,16 @@
 
 namespace engine {
 
-class GLProgram;
+class ShaderProgram;
 class Label;
 class Node;
-class Texture2D;
+class Texture;
 
 /// What a batch shares. A null texture is the renderer's 1×1 white texture; a null program is
 /// the standard textured, vertex-coloured program.
 struct DrawState {
-    Texture2D* texture = nullptr;
-    GLProgram* program = nullptr;
+    Texture* texture = nullptr;
+    ShaderProgram* program = nullptr;
     BlendFunc blend = BlendFunc::ALPHA_PREMULTIPLIED;
 };
 
@@ -99,7 +99,7 @@ public:
     void contextCreated();
     void contextWillBeDestroyed();
     int getMaxTextureSize() const { return maxTextureSize_; }
-    Texture2D* getWhiteTexture();
+    Texture* getWhiteTexture();
 
 private:
     Renderer();
@@ -136,7 +136,7 @@ private:
     Color4F clearColor_{0, 0, 0, 1};
 
     RenderStats lastFrame_, counters_, frameStart_;
-    RefPtr<Texture2D> whiteTexture_;
+    RefPtr<Texture> whiteTexture_;
     RefPtr<Label> statsLabel_;
     std::chrono::steady_clock::time_point lastStatsTime_{};
     double framesPerSecond_ = 0;

@@ -1,8 +1,8 @@
 #include "engine/render/Sprite.h"
 
 #include "engine/base/Log.h"
-#include "engine/render/GLProgram.h"
-#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/ShaderProgram.h"
+#include "engine/render/FrameAtlas.h"
 #include "engine/render/TextureCache.h"
 
 namespace engine {
@@ -25,12 +25,12 @@ Sprite* Sprite::create(const std::string& imageName, const Rect& rect) {
     return sprite;
 }
 
-Sprite* Sprite::createWithTexture(Texture2D* texture) {
+Sprite* Sprite::createWithTexture(Texture* texture) {
     Size size = texture ? texture->getContentSize() : Size::ZERO;
     return createWithTexture(texture, Rect(0, 0, size.width, size.height));
 }
 
-Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect) {
+Sprite* Sprite::createWithTexture(Texture* texture, const Rect& rect) {
     Sprite* sprite = createAndInit<Sprite>();
     sprite->initWithTexture(texture, rect);
     return sprite;
@@ -42,13 +42,13 @@ Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
     return sprite;
 }
 
-Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
+Sprite* Sprite::createWithFrame(const std::string& name) {
     Sprite* sprite = createAndInit<Sprite>();
-    sprite->initWithSpriteFrameName(name);
+    sprite->initWithFrame(name);
     return sprite;
 }
 
-Sprite* Sprite::createWithPolygon(Texture2D* texture, std::shared_ptr<const PolygonGeometry> polygon) {
+Sprite* Sprite::createWithPolygon(Texture* texture, std::shared_ptr<const PolygonGeometry> polygon) {
     Sprite* sprite = createAndInit<Sprite>();
     sprite->initWithPolygon(texture, std::move(polygon));
     return sprite;
@@ -60,21 +60,21 @@ bool Sprite::init() {
     return true;
 }
 
-bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect) {
+bool Sprite::initWithTexture(Texture* texture, const Rect& rect) {
     texture_ = texture;
     setTextureRect(rect);
     return true;
 }
 
 bool Sprite::initWithFile(const std::string& imageName) {
-    Texture2D* texture = TextureCache::getInstance().addImage(imageName);
+    Texture* texture = TextureCache::getInstance().addImage(imageName);
     if (!texture) return true;  // logged by the cache; an empty sprite keeps the frame going
     Size size = texture->getContentSize();
     return initWithTexture(texture, Rect(0, 0, size.width, size.height));
 }
 
 bool Sprite::initWithFileRect(const std::string& imageName, const Rect& rect) {
-    Texture2D* texture = TextureCache::getInstance().addImage(imageName);
+    Texture* texture = TextureCache::getInstance().addImage(imageName);
     if (!texture) return true;
     return initWithTexture(texture, rect);
 }
@@ -84,11 +84,11 @@ bool Sprite::initWithSpriteFrame(SpriteFrame* frame) {
     return initWithTexture(frame->getTexture(), frame->getRect());
 }
 
-bool Sprite::initWithSpriteFrameName(const std::string& name) {
-    return initWithSpriteFrame(SpriteFrameCache::getInstance().getSpriteFrameByName(name));
+bool Sprite::initWithFrame(const std::string& name) {
+    return initWithSpriteFrame(FrameAtlas::getInstance().frame(name));
 }
 
-bool Sprite::initWithPolygon(Texture2D* texture, std::shared_ptr<const PolygonGeometry> polygon) {
+bool Sprite::initWithPolygon(Texture* texture, std::shared_ptr<const PolygonGeometry> polygon) {
     Size size = texture ? texture->getContentSize() : Size::ZERO;
     initWithTexture(texture, Rect(0, 0, size.width, size.height));
     polygon_ = std::move(polygon);
@@ -97,7 +97,7 @@ bool Sprite::initWithPolygon(Texture2D* texture, std::shared_ptr<const PolygonGe
 
 // [SECTION] Texture
 
-void Sprite::setTexture(Texture2D* texture) {
+void Sprite::setTexture(Texture* texture) {
     if (texture == texture_.get()) return;
     bool hadRect = rect_.size.width > 0 || rect_.size.height > 0;
     texture_ = texture;
@@ -110,7 +110,7 @@ void Sprite::setTexture(Texture2D* texture) {
 }
 
 void Sprite::setTexture(const std::string& imageName) {
-    Texture2D* texture = TextureCache::getInstance().addImage(imageName);
+    Texture* texture = TextureCache::getInstance().addImage(imageName);
     texture_ = texture;
     polygon_.reset();
     Size size = texture ? texture->getContentSize() : Size::ZERO;
@@ -131,7 +131,7 @@ void Sprite::setSpriteFrame(SpriteFrame* frame) {
 }
 
 void Sprite::setSpriteFrame(const std::string& name) {
-    setSpriteFrame(SpriteFrameCache::getInstance().getSpriteFrameByName(name));
+    setSpriteFrame(FrameAtlas::getInstance().frame(name));
 }
 
 Vec2 Sprite::getTextureCoordinateForPoint(Vec2 contentPoint) const {
@@ -142,7 +142,7 @@ Vec2 Sprite::getTextureCoordinateForPoint(Vec2 contentPoint) const {
     const float imageY = rect_.origin.y + (rect_.size.height - contentPoint.y);
     const float u = imageX * scale / width;
     const float v = imageY * scale / height;
-    return Vec2(u, texture_->getOrigin() == Texture2D::Origin::TopLeft ? v : 1.0f - v);
+    return Vec2(u, texture_->getOrigin() == Texture::Origin::TopLeft ? v : 1.0f - v);
 }
 
 void Sprite::setPolygon(std::shared_ptr<const PolygonGeometry> polygon) {
@@ -159,7 +159,7 @@ void Sprite::setFlippedY(bool flipped) {
     updateQuad();
 }
 
-void Sprite::setProgram(GLProgram* program) {
+void Sprite::setProgram(ShaderProgram* program) {
     program_ = program;
 }
 

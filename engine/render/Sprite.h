@@ -12,12 +12,12 @@
 #include "engine/core/Node.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SpriteFrame.h"
-#include "engine/render/Texture2D.h"
+#include "engine/render/Texture.h"
 #include "engine/render/Types.h"
 
 namespace engine {
 
-class GLProgram;
+class ShaderProgram;
 
 class Sprite : public Node {
 public:
@@ -26,19 +26,19 @@ public:
     /// The image resource; a missing file logs once and gives an empty sprite (never null).
     static Sprite* create(const std::string& imageName);
     static Sprite* create(const std::string& imageName, const Rect& rect);
-    static Sprite* createWithTexture(Texture2D* texture);
+    static Sprite* createWithTexture(Texture* texture);
     /// `rect` in points, origin at the top-left of the texture image.
-    static Sprite* createWithTexture(Texture2D* texture, const Rect& rect);
+    static Sprite* createWithTexture(Texture* texture, const Rect& rect);
     static Sprite* createWithSpriteFrame(SpriteFrame* frame);
-    static Sprite* createWithSpriteFrameName(const std::string& name);
+    static Sprite* createWithFrame(const std::string& name);
     /// A sprite drawing the geometry on the texture; the content size is the texture's.
-    static Sprite* createWithPolygon(Texture2D* texture, std::shared_ptr<const PolygonGeometry> polygon);
+    static Sprite* createWithPolygon(Texture* texture, std::shared_ptr<const PolygonGeometry> polygon);
 
     // [SECTION] Texture
-    void setTexture(Texture2D* texture);
+    void setTexture(Texture* texture);
     /// Loads through the texture cache; a missing file leaves the sprite empty.
     void setTexture(const std::string& imageName);
-    Texture2D* getTexture() const { return texture_.get(); }
+    Texture* getTexture() const { return texture_.get(); }
     /// Also sets the content size to the rectangle's size (and goes back to a quad).
     void setTextureRect(const Rect& rect);
     const Rect& getTextureRect() const { return rect_; }
@@ -61,25 +61,25 @@ public:
     void setBlendFunc(const BlendFunc& blend) { blend_ = blend; }
     const BlendFunc& getBlendFunc() const { return blend_; }
     /// Null is the standard program.
-    void setProgram(GLProgram* program);
-    GLProgram* getProgram() const { return program_.get(); }
+    void setProgram(ShaderProgram* program);
+    ShaderProgram* getProgram() const { return program_.get(); }
 
     void draw(Renderer& renderer, const AffineTransform& transform) override;
 
 protected:
     Sprite() = default;
     bool init() override;
-    bool initWithTexture(Texture2D* texture, const Rect& rect);
+    bool initWithTexture(Texture* texture, const Rect& rect);
     bool initWithFile(const std::string& imageName);
     bool initWithFileRect(const std::string& imageName, const Rect& rect);
     bool initWithSpriteFrame(SpriteFrame* frame);
-    bool initWithSpriteFrameName(const std::string& name);
-    bool initWithPolygon(Texture2D* texture, std::shared_ptr<const PolygonGeometry> polygon);
+    bool initWithFrame(const std::string& name);
+    bool initWithPolygon(Texture* texture, std::shared_ptr<const PolygonGeometry> polygon);
     void updateQuad();
 
 private:
-    RefPtr<Texture2D> texture_;
-    RefPtr<GLProgram> program_;
+    RefPtr<Texture> texture_;
+    RefPtr<ShaderProgram> program_;
     Rect rect_;
     Vertex quad_[4];
     std::shared_ptr<const PolygonGeometry> polygon_;

@@ -2,7 +2,7 @@
 
 namespace engine {
 
-SpriteFrame* SpriteFrame::create(Texture2D* texture, const Rect& rect) {
+SpriteFrame* SpriteFrame::create(Texture* texture, const Rect& rect) {
     struct Creatable : SpriteFrame {};
     auto* frame = new Creatable();
     frame->texture_ = texture;
@@ -11,7 +11,7 @@ SpriteFrame* SpriteFrame::create(Texture2D* texture, const Rect& rect) {
     return frame;
 }
 
-SpriteFrame* SpriteFrame::create(Texture2D* texture) {
+SpriteFrame* SpriteFrame::create(Texture* texture) {
     Size size = texture ? texture->getContentSize() : Size::ZERO;
     return create(texture, Rect(0, 0, size.width, size.height));
 }

@@ -3,24 +3,24 @@
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 #include "engine/base/RefPtr.h"
-#include "engine/render/Texture2D.h"
+#include "engine/render/Texture.h"
 
 namespace engine {
 
 class SpriteFrame : public Ref {
 public:
-    static SpriteFrame* create(Texture2D* texture, const Rect& rect);
+    static SpriteFrame* create(Texture* texture, const Rect& rect);
     /// The whole texture.
-    static SpriteFrame* create(Texture2D* texture);
+    static SpriteFrame* create(Texture* texture);
 
-    Texture2D* getTexture() const { return texture_.get(); }
+    Texture* getTexture() const { return texture_.get(); }
     const Rect& getRect() const { return rect_; }
 
 protected:
     SpriteFrame() = default;
 
 private:
-    RefPtr<Texture2D> texture_;
+    RefPtr<Texture> texture_;
     Rect rect_;
 };
 

@@ -11,10 +11,10 @@ TextureCache& TextureCache::getInstance() {
     return cache;
 }
 
-Texture2D* TextureCache::addImage(const std::string& name) {
+Texture* TextureCache::addImage(const std::string& name) {
     if (auto found = textures_.find(name); found != textures_.end()) return found->second.get();
     if (name.empty() || missing_.count(name)) return nullptr;
-    std::string path = Files::getInstance()->fullPathForFilename(name);
+    std::string path = Files::getInstance()->resolve(name);
     if (path.empty()) {
         missing_.insert(name);
         log("Warning: image not found: %s", name.c_str());
@@ -27,17 +27,17 @@ Texture2D* TextureCache::addImage(const std::string& name) {
         log("Warning: image %s cannot be decoded: %s", name.c_str(), error.c_str());
         return nullptr;
     }
-    Texture2D* texture =
-        Texture2D::createWithImage(std::move(image), App::getInstance().getContentScaleFactor());
+    Texture* texture =
+        Texture::createWithImage(std::move(image), App::getInstance().getContentScaleFactor());
     textures_[name] = texture;
     return texture;
 }
 
-void TextureCache::addTexture(const std::string& key, Texture2D* texture) {
+void TextureCache::addTexture(const std::string& key, Texture* texture) {
     if (texture) textures_[key] = texture;
 }
 
-Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
+Texture* TextureCache::getTextureForKey(const std::string& key) const {
     auto found = textures_.find(key);
     return found == textures_.end() ? nullptr : found->second.get();
 }

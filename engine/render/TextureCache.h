@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/base/RefPtr.h"
-#include "engine/render/Texture2D.h"
+#include "engine/render/Texture.h"
 
 namespace engine {
 
@@ -15,10 +15,10 @@ public:
 
     /// The texture of an image resource, or null when the file is missing or not a PNG; that is
     /// logged once per name as `Warning: image not found: NAME` (or `... cannot be decoded`).
-    Texture2D* addImage(const std::string& name);
+    Texture* addImage(const std::string& name);
     /// A texture made elsewhere, kept under a key.
-    void addTexture(const std::string& key, Texture2D* texture);
-    Texture2D* getTextureForKey(const std::string& key) const;
+    void addTexture(const std::string& key, Texture* texture);
+    Texture* getTextureForKey(const std::string& key) const;
     void removeTextureForKey(const std::string& key);
     void removeAllTextures();
     /// Drops GL objects of every texture (context lost); they upload again when used.
@@ -26,7 +26,7 @@ public:
 
 private:
     TextureCache() = default;
-    std::map<std::string, RefPtr<Texture2D>> textures_;
+    std::map<std::string, RefPtr<Texture>> textures_;
     std::set<std::string> missing_;
 };
 

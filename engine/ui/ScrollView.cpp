@@ -47,7 +47,7 @@ ScrollView* ScrollView::create(const Size& viewSize, Node* container) {
 }
 
 bool ScrollView::init() {
-    return initWithViewSize(App::getInstance().getWinSize(), nullptr);
+    return initWithViewSize(App::getInstance().windowSize(), nullptr);
 }
 
 bool ScrollView::initWithViewSize(const Size& size, Node* container) {
@@ -70,9 +70,9 @@ void ScrollView::setContentSize(const Size& size) {
 
 void ScrollView::setContainer(Node* container) {
     if (!container || container == container_.get()) return;
-    if (container_) Node::removeChild(container_.get(), true);
+    if (container_) Node::removeChild(container_.get(), Cleanup::Yes);
     container_ = container;
-    container_->setIgnoreAnchorPointForPosition(false);
+    container_->setPositionsCorner(false);
     container_->setAnchorPoint(Vec2::ZERO);
     container_->setPosition(Vec2::ZERO);
     Node::addChild(container_.get(), 0);
@@ -311,7 +311,7 @@ void ScrollView::visit(Renderer& renderer, const AffineTransform& parentTransfor
     }
     const Size& view = getViewSize();
     Rect world =
-        parentTransform.concat(getNodeToParentTransform()).apply(Rect(0, 0, view.width, view.height));
+        parentTransform.concat(localToParent()).apply(Rect(0, 0, view.width, view.height));
     Size pixels = renderer.getScreenPixels(), points = renderer.getScreenPoints();
     float sx = points.width > 0 ? pixels.width / points.width : 1;
     float sy = points.height > 0 ? pixels.height / points.height : 1;

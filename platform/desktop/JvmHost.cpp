@@ -137,7 +137,7 @@ bool JvmHost::startJvm(const JvmHostConfig& config, std::string& error) {
     std::string classPath;
     for (const std::string& entry : config.classPathBefore) classPath += entry + ":";
     classPath += jar;
-    std::string writable = config.writablePath.empty() ? engine::Files::getInstance()->getWritablePath()
+    std::string writable = config.writablePath.empty() ? engine::Files::getInstance()->writableFolder()
                                                         : config.writablePath;
 
     std::vector<std::string> options = {

@@ -46,7 +46,7 @@ bool prepareFolders(const LaunchOptions& options, std::string& error) {
             return false;
         }
         std::error_code ignored;
-        files->setWritablePath(std::filesystem::absolute(options.dataDir, ignored).string());
+        files->setWritableFolder(std::filesystem::absolute(options.dataDir, ignored).string());
     }
     return true;
 }
@@ -106,7 +106,7 @@ int runLauncher(const LaunchOptions& options, std::string& error) {
     if (options.layoutDemo || options.previewLevel > 0) {
         // The tools share the game's display set-up and loaders but not its first scene.
         GameApplication::setupDisplay();
-        app.runWithScene(options.layoutDemo ? LayoutDemoScene::createScene()
+        app.start(options.layoutDemo ? LayoutDemoScene::createScene()
                                             : createLevelPreviewScene(options.previewLevel));
     } else if (!app.launch()) {
         error = "the game did not launch";

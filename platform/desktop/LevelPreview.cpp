@@ -56,7 +56,7 @@ void addSegment(engine::Node* parent, SegmentMaker& maker, float startAngle, flo
 }  // namespace
 
 engine::Scene* createLevelPreviewScene(int number, const LevelPreviewLayout& layout) {
-    const engine::Size win = engine::App::getInstance().getWinSize();
+    const engine::Size win = engine::App::getInstance().windowSize();
     GameManager* game = GameManager::getInstance();
     const LevelDefinition level = game->getLevel(number);
     const std::vector<engine::Color4B>& colors = game->getColorScheme();

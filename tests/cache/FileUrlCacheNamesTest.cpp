@@ -14,7 +14,7 @@ namespace {
 
 class CacheNames : public ::testing::Test {
 protected:
-    void SetUp() override { engine::Files::getInstance()->setWritablePath(scratch.path()); }
+    void SetUp() override { engine::Files::getInstance()->setWritableFolder(scratch.path()); }
     ScratchDir scratch{"ringshot-cache-names"};
 };
 

@@ -20,21 +20,21 @@ protected:
     void SetUp() override {
         engine::Files* files = engine::Files::getInstance();
         savedRoot_ = files->getResourceRoot();
-        savedSearchPaths_ = files->getSearchPaths();
-        savedResolutions_ = files->getSearchResolutionsOrder();
-        savedWritable_ = files->getWritablePath();
+        savedSearchPaths_ = files->searchFolders();
+        savedResolutions_ = files->resourceFolders();
+        savedWritable_ = files->writableFolder();
         files->setResourceRoot(CLASSES_TEST_DATA "/resources");
-        files->setSearchPaths({""});
-        files->setSearchResolutionsOrder({});
-        files->setWritablePath(scratch_.path());
+        files->setSearchFolders({""});
+        files->setResourceFolders({});
+        files->setWritableFolder(scratch_.path());
         restart();
     }
     void TearDown() override {
         engine::Files* files = engine::Files::getInstance();
         files->setResourceRoot(savedRoot_);
-        files->setSearchPaths(savedSearchPaths_);
-        files->setSearchResolutionsOrder(savedResolutions_);
-        files->setWritablePath(savedWritable_);
+        files->setSearchFolders(savedSearchPaths_);
+        files->setResourceFolders(savedResolutions_);
+        files->setWritableFolder(savedWritable_);
         engine::UserDefaults::getInstance()->reload();
     }
     /// What a new run of the game would read back.
@@ -140,7 +140,7 @@ TEST_F(GameManagerTest, ProgressKeysAreTheStoredOnes) {
 TEST_F(GameManagerTest, FailedSaveIsReported) {
     const std::string blocker = scratch_.file("not-a-folder");
     std::ofstream(blocker) << "x";
-    engine::Files::getInstance()->setWritablePath(blocker + "/data");
+    engine::Files::getInstance()->setWritableFolder(blocker + "/data");
     restart();
     testing_support::LogCapture log;
     game().setCurrentLevel(9);

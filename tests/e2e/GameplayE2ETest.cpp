@@ -42,7 +42,7 @@ ProgramRun runRingshot(const std::string& arguments) {
 
 /// The progress values in the user-defaults file the program left in `dataDir`.
 std::pair<int, int> progressIn(const std::string& dataDir) {
-    engine::Files::getInstance()->setWritablePath(dataDir);
+    engine::Files::getInstance()->setWritableFolder(dataDir);
     engine::UserDefaults* defaults = engine::UserDefaults::getInstance();
     defaults->reload();
     return {defaults->getIntegerForKey("PramataYou", 1), defaults->getIntegerForKey("HuricainPsi", 0)};

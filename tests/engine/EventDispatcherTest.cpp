@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         App::getInstance().reset();
         scene = Scene::create();
-        App::getInstance().runWithScene(scene);
+        App::getInstance().start(scene);
     }
     void TearDown() override { App::getInstance().reset(); }
     EventDispatcher& dispatcher() { return App::getInstance().getEventDispatcher(); }
@@ -107,7 +107,7 @@ TEST_F(EventDispatcherTest, CustomEventsCarryUserDataAndRespectTheEnabledFlag) {
 TEST_F(EventDispatcherTest, ASceneChangeCancelsTouchesInProgress) {
     addListeningNode(scene, "old", 0, false);
     dispatcher().handleTouch(Phase::Began, 1, Vec2());
-    App::getInstance().replaceScene(Scene::create());
+    App::getInstance().show(Scene::create());
     App::getInstance().stepFrame(1.0f / 60.0f);
     dispatcher().handleTouch(Phase::Ended, 1, Vec2());
     EXPECT_EQ(log, (std::vector<std::string>{"old:began", "old:cancelled"}));

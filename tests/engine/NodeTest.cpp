@@ -89,7 +89,7 @@ TEST_F(NodeTest, AutoreleasedNodesWithoutOwnerAreFreedAtTheEndOfTheFrame) {
 
 TEST_F(NodeTest, ActionsRunOnlyWhileTheNodeIsInTheRunningScene) {
     Scene* scene = Scene::create();
-    App::getInstance().runWithScene(scene);
+    App::getInstance().start(scene);
     RefPtr<Node> node = Node::create();
     node->runAction(MoveTo::create(0.5f, Vec2(100, 0)));
     frames(15);
@@ -104,7 +104,7 @@ TEST_F(NodeTest, ActionsRunOnlyWhileTheNodeIsInTheRunningScene) {
 
 TEST_F(NodeTest, SequenceCarriesTimeAndRemoveSelfEndsIt) {
     Scene* scene = Scene::create();
-    App::getInstance().runWithScene(scene);
+    App::getInstance().start(scene);
     Node* node = Node::create();
     scene->addChild(node);
     std::vector<int> calledAtFrame;
@@ -119,7 +119,7 @@ TEST_F(NodeTest, SequenceCarriesTimeAndRemoveSelfEndsIt) {
 
 TEST_F(NodeTest, EaseInOutIsSlowAtBothEndsAndReachesTheTarget) {
     Scene* scene = Scene::create();
-    App::getInstance().runWithScene(scene);
+    App::getInstance().start(scene);
     Node* node = Node::create();
     scene->addChild(node);
     node->runAction(EaseInOut::create(ScaleTo::create(1.0f, 3.0f), 2.0f));
@@ -133,8 +133,8 @@ TEST_F(NodeTest, ReplaceSceneWithFadeSwitchesHalfwayAndDisablesTouches) {
     RefPtr<Scene> first = Scene::create();
     Scene* second = Scene::create();
     App& app = App::getInstance();
-    app.runWithScene(first.get());
-    app.replaceScene(second, 0.5f, Color3B::BLACK);
+    app.start(first.get());
+    app.show(second, 0.5f, Color3B::BLACK);
     frames(1);
     EXPECT_FALSE(app.getEventDispatcher().isEnabled());
     EXPECT_EQ(app.getRunningScene(), first);
@@ -143,7 +143,7 @@ TEST_F(NodeTest, ReplaceSceneWithFadeSwitchesHalfwayAndDisablesTouches) {
     EXPECT_FALSE(first->isRunning());
     frames(15);
     EXPECT_TRUE(app.getEventDispatcher().isEnabled());
-    EXPECT_FALSE(app.isSceneTransitionRunning());
+    EXPECT_FALSE(app.isChangingScene());
 }
 
 TEST_F(NodeTest, PostedFunctionsRunAtTheStartOfTheNextFrameInOrder) {

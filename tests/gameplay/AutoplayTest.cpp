@@ -25,9 +25,9 @@ protected:
     void SetUp() override {
         setenv("RINGSHOT_API_BASE", "http://127.0.0.1:9", 1);
         engine::App::getInstance().reset();
-        engine::Files::getInstance()->setWritablePath(data.path());
+        engine::Files::getInstance()->setWritableFolder(data.path());
         engine::UserDefaults::getInstance()->reload();
-        engine::App::getInstance().setWinSize(engine::Size(320, 480));
+        engine::App::getInstance().setWindowSize(engine::Size(320, 480));
         engine::App::getInstance().setAnimationInterval(DT);
         GameScene::setLevelEndedHandler([this](GameScene*, GameScene::Outcome) { ++endings; });
     }
@@ -38,7 +38,7 @@ protected:
     GameScene* open(int level) {
         GameManager::getInstance()->setCurrentLevel(level);
         engine::Scene* scene = GameScene::createScene(false);
-        engine::App::getInstance().runWithScene(scene);
+        engine::App::getInstance().start(scene);
         return dynamic_cast<GameScene*>(scene->getChildren().front());
     }
     testing_support::ScratchDir data{"gameplay-autoplay"};

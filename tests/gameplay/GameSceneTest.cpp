@@ -48,9 +48,9 @@ protected:
     void SetUp() override {
         setenv("RINGSHOT_API_BASE", "http://127.0.0.1:9", 1);  // settings refreshes fail at once
         engine::App::getInstance().reset();
-        engine::Files::getInstance()->setWritablePath(data.path());
+        engine::Files::getInstance()->setWritableFolder(data.path());
         engine::UserDefaults::getInstance()->reload();
-        engine::App::getInstance().setWinSize(engine::Size(320, 480));
+        engine::App::getInstance().setWindowSize(engine::Size(320, 480));
         engine::App::getInstance().setAnimationInterval(1.0 / 60);
         GameScene::setLevelEndedHandler(
             [this](GameScene*, GameScene::Outcome outcome) { endings.push_back(outcome); });
@@ -63,12 +63,12 @@ protected:
 
     /// A scene on stage for a window of the given height.
     GameScene* makeScene(float height = 480) {
-        engine::App::getInstance().setWinSize(engine::Size(320, height));
+        engine::App::getInstance().setWindowSize(engine::Size(320, height));
         game = GameScene::loadFromLayout();
         EXPECT_NE(game, nullptr);
         engine::Scene* scene = engine::Scene::create();
         scene->addChild(game.get());
-        engine::App::getInstance().runWithScene(scene);
+        engine::App::getInstance().start(scene);
         return game.get();
     }
     void frames(int count, float dt = 1.0f / 60) {

@@ -44,7 +44,7 @@ protected:
     void SetUp() override {
         App::getInstance().reset();
         scene = Scene::create();
-        App::getInstance().runWithScene(scene.get());
+        App::getInstance().start(scene.get());
         LayoutReader reader;
         root = layout_test::read(reader, document(R"({"class": "Node", "size": [200, 100], "children": [
             {"class": "Node", "name": "B", "opacity": 200, "scale": 1, "position": [5, 6], "color": [9, 9, 9]}]})",
@@ -187,7 +187,7 @@ TEST_F(LayoutAnimationTest, ATreeLeavingMidTimelineIsFreedWithTheDelegateThatHol
 
 TEST_F(LayoutAnimationTest, PlaybackWaitsWhileTheRootIsOffStage) {
     RefPtr<Node> keep = root;
-    root->removeFromParentAndCleanup(false);
+    root->removeFromParent(engine::Cleanup::No);
     manager->runTimeline("Show");
     frames(30);
     EXPECT_EQ(box->getOpacity(), 0);

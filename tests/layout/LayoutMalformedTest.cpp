@@ -140,6 +140,6 @@ TEST(LayoutMalformedTest, BadFilesLogTheFileNameAndReadAsNull) {
 TEST(LayoutMalformedTest, MissingFileIsLoggedWithItsName) {
     LogCapture log;
     LayoutReader reader;
-    EXPECT_EQ(reader.readNodeGraphFromFile("UI/Nowhere/Missing.ccbi"), nullptr);
+    EXPECT_EQ(reader.readFile("UI/Nowhere/Missing.ccbi"), nullptr);
     EXPECT_TRUE(log.contains(R"(Layout error in "UI/Nowhere/Missing.ccbi": file not found or empty)"));
 }

@@ -10,7 +10,7 @@
 #include "engine/core/Scene.h"
 #include "engine/layout/LayoutNodeLoadedListener.h"
 #include "engine/layout/LayoutReader.h"
-#include "engine/layout/NodeLoaderLibrary.h"
+#include "engine/layout/LoaderRegistry.h"
 #include "engine/render/ColorLayer.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
@@ -66,10 +66,10 @@ class LayoutReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         App::getInstance().reset();
-        NodeLoaderLibrary::getShared().purge();
+        LoaderRegistry::getShared().purge();
     }
     void TearDown() override {
-        NodeLoaderLibrary::getShared().purge();
+        LoaderRegistry::getShared().purge();
         App::getInstance().reset();
     }
 };
@@ -134,7 +134,7 @@ TEST_F(LayoutReaderTest, AppearancePropertiesAreApplied) {
     EXPECT_FALSE(a->isVisible());
     EXPECT_EQ(a->getLocalZOrder(), -2);
     EXPECT_EQ(a->getTag(), 7);
-    EXPECT_FALSE(a->isCascadeOpacityEnabled());
+    EXPECT_FALSE(a->passesOpacity());
     EXPECT_EQ(b->getScaleX(), 1.5f);
     EXPECT_EQ(b->getScaleY(), 1.5f);
     EXPECT_EQ(b->getColor(), Color3B(255, 128, 0));
@@ -215,7 +215,7 @@ TEST_F(LayoutReaderTest, CustomClassesComeFromTheReaderThenTheSharedLibrary) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        NodeLoaderLibrary::getShared().purge();
+        LoaderRegistry::getShared().purge();
         auto named = [](const char* name) {
             return NodeLoader::create([name] {
                 Node* node = Node::create();
@@ -223,9 +223,9 @@ TEST_F(LayoutReaderTest, CustomClassesComeFromTheReaderThenTheSharedLibrary) {
                 return node;
             });
         };
-        if (c.shared) NodeLoaderLibrary::getShared().registerNodeLoader("Thing", named("shared"));
+        if (c.shared) LoaderRegistry::getShared().add("Thing", named("shared"));
         LayoutReader reader;
-        if (c.local) reader.getNodeLoaderLibrary().registerNodeLoader("Thing", named("local"));
+        if (c.local) reader.getLoaderRegistry().add("Thing", named("local"));
         RefPtr<Node> root = layout_test::read(reader, document(R"({"class": "Thing"})"));
         ASSERT_TRUE(root);
         EXPECT_EQ(root->getTag(), c.expectedName[0]);
@@ -234,7 +234,7 @@ TEST_F(LayoutReaderTest, CustomClassesComeFromTheReaderThenTheSharedLibrary) {
 
 TEST_F(LayoutReaderTest, MembersGoToTheRootThenTheOwnerThenExtraAssigners) {
     std::vector<std::string> events;
-    NodeLoaderLibrary::getShared().registerNodeLoader("Recorder", NodeLoader::create([&events] {
+    LoaderRegistry::getShared().add("Recorder", NodeLoader::create([&events] {
                                                           RecordingNode* node = RecordingNode::create();
                                                           node->events = &events;
                                                           node->claims = {"Claimed", "Mine"};
@@ -268,7 +268,7 @@ TEST_F(LayoutReaderTest, MembersGoToTheRootThenTheOwnerThenExtraAssigners) {
 
 TEST_F(LayoutReaderTest, CustomPropertiesGoToTheNodeFirstAndUnclaimedOnesAreReported) {
     std::vector<std::string> events;
-    NodeLoaderLibrary::getShared().registerNodeLoader("Recorder", NodeLoader::create([&events] {
+    LoaderRegistry::getShared().add("Recorder", NodeLoader::create([&events] {
                                                           RecordingNode* node = RecordingNode::create();
                                                           node->events = &events;
                                                           node->claims = {"sound"};
@@ -296,7 +296,7 @@ TEST_F(LayoutReaderTest, EmbeddedFilesGetTheirOwnManagerAndTheOuterProperties) {
         {"class": "Label", "name": "TitleNode", "member": "Title", "position": ["50%", "50%"]}]})",
         R"([{"name": "Normal", "length": 0, "tracks": []}])");
     std::vector<std::string> events;
-    NodeLoaderLibrary::getShared().registerNodeLoader("Recorder", NodeLoader::create([&events] {
+    LoaderRegistry::getShared().add("Recorder", NodeLoader::create([&events] {
                                                           RecordingNode* node = RecordingNode::create();
                                                           node->events = &events;
                                                           node->claims = {"Title"};
@@ -352,7 +352,7 @@ TEST_F(LayoutReaderTest, ReadsFilesThroughTheSearchPaths) {
     testing_support::ScratchDir dir;
     std::ofstream(dir.file("Plain.ccbi")) << document(R"({"class": "Node", "name": "plain"})");
     LayoutReader reader;
-    RefPtr<Node> root = reader.readNodeGraphFromFile(dir.file("Plain.ccbi"), nullptr, Size(10, 10));
+    RefPtr<Node> root = reader.readFile(dir.file("Plain.ccbi"), nullptr, Size(10, 10));
     ASSERT_TRUE(root);
     EXPECT_EQ(root->getName(), "plain");
     EXPECT_EQ(root->getContentSize(), Size(10, 10));
@@ -367,7 +367,7 @@ TEST_F(LayoutReaderTest, MemberCastLogsTheFileAndTheExpectedKind) {
         }
         Label* label = nullptr;
     };
-    NodeLoaderLibrary::getShared().registerClass<Checker>("Checker");
+    LoaderRegistry::getShared().registerClass<Checker>("Checker");
     LogCapture log;
     LayoutReader reader;
     RefPtr<Node> root = layout_test::read(reader, document(R"({"class": "Checker", "children": [

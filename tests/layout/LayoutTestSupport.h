@@ -15,7 +15,7 @@ inline std::string document(const std::string& root, const std::string& timeline
 
 inline engine::Node* read(engine::LayoutReader& reader, const std::string& json, engine::Ref* owner = nullptr,
                           engine::Size box = engine::Size(320, 480), const std::string& name = "Test.ccbi") {
-    return reader.readNodeGraphFromString(json, name, owner, box);
+    return reader.readText(json, name, owner, box);
 }
 
 }  // namespace layout_test

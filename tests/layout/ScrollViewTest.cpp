@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         App::getInstance().reset();
         scene = Scene::create();
-        App::getInstance().runWithScene(scene.get());
+        App::getInstance().start(scene.get());
         view = ScrollView::create(Size(100, 200));
         view->setPosition(Vec2(50, 50));
         view->setDirection(ScrollView::Direction::Vertical);

@@ -57,7 +57,7 @@ inline std::unique_ptr<ringshot_server::ApiServer> makeApiServer(const std::stri
 class NetworkScratch {
 public:
     explicit NetworkScratch(const std::string& apiBase) : scratch_("ringshot-net") {
-        engine::Files::getInstance()->setWritablePath(scratch_.path());
+        engine::Files::getInstance()->setWritableFolder(scratch_.path());
         engine::UserDefaults::getInstance()->reload();
         FileUrlCache::getInstance()->setApiBaseUrl(apiBase);
         FileUrlCache::getInstance()->setClock([] { return static_cast<int64_t>(std::time(nullptr)); });

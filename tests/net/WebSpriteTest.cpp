@@ -9,9 +9,9 @@
 #include "NetTestSupport.h"
 #include "WebSprite.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/render/GLProgram.h"
+#include "engine/render/ShaderProgram.h"
 #include "engine/render/Image.h"
-#include "engine/render/Texture2D.h"
+#include "engine/render/Texture.h"
 
 using testing_support::LogCapture;
 using testing_support::NetworkScratch;
@@ -112,8 +112,8 @@ TEST_P(WebSpriteKeepsItsPicture, WhenTheDownloadGivesNothingToShow) {
     std::ofstream(data_.path() + "/picture.png") << c.body;
     if (c.status) server_->injectStatus("/picture.png", c.status);
     engine::RefPtr<WebSprite> sprite = WebSprite::create();
-    engine::RefPtr<engine::Texture2D> placeholder =
-        engine::Texture2D::createWithImage(engine::Image(30, 20), 1);
+    engine::RefPtr<engine::Texture> placeholder =
+        engine::Texture::createWithImage(engine::Image(30, 20), 1);
     sprite->setTexture(placeholder.get());
     LogCapture log;
     sprite->setImageUrl(server_->getBaseUrl() + "/picture.png", {60, 60});

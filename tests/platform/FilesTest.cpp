@@ -29,14 +29,14 @@ protected:
     void SetUp() override {
         files = Files::getInstance();
         root = files->getResourceRoot();
-        searchPaths = files->getSearchPaths();
-        order = files->getSearchResolutionsOrder();
+        searchPaths = files->searchFolders();
+        order = files->resourceFolders();
     }
     void TearDown() override {
         files->setResourceRoot(root);
-        files->setSearchPaths(searchPaths);
-        files->setSearchResolutionsOrder(order);
-        files->setWritablePath("");
+        files->setSearchFolders(searchPaths);
+        files->setResourceFolders(order);
+        files->setWritableFolder("");
     }
     Files* files = nullptr;
     std::string root;
@@ -60,8 +60,8 @@ TEST_F(FilesTest, ResolutionFoldersComeFirstInEverySearchPath) {
     ScratchDir other;
     writeFile(other.file("e.txt"), "absolute");
     files->setResourceRoot(dir.path());
-    files->setSearchPaths({"", "Extra", other.path()});
-    files->setSearchResolutionsOrder({"resources-iphonehd", "resources-iphone"});
+    files->setSearchFolders({"", "Extra", other.path()});
+    files->setResourceFolders({"resources-iphonehd", "resources-iphone"});
 
     struct Case {
         const char* name;
@@ -80,18 +80,18 @@ TEST_F(FilesTest, ResolutionFoldersComeFirstInEverySearchPath) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(files->fullPathForFilename(c.file), c.expected);
-        EXPECT_EQ(files->isFileExist(c.file), !c.expected.empty());
+        EXPECT_EQ(files->resolve(c.file), c.expected);
+        EXPECT_EQ(files->fileExists(c.file), !c.expected.empty());
     }
-    EXPECT_EQ(files->getStringFromFile("a.png"), "hd");
-    EXPECT_EQ(files->getStringFromFile("nothing.png"), "");
+    EXPECT_EQ(files->readText("a.png"), "hd");
+    EXPECT_EQ(files->readText("nothing.png"), "");
 }
 
 TEST_F(FilesTest, ReadsBytesWithZerosWhole) {
     ScratchDir dir;
     std::string content("a\0b\0\xff", 5);
     writeFile(dir.file("blob.bin"), content);
-    EXPECT_EQ(files->getStringFromFile(dir.file("blob.bin")), content);
+    EXPECT_EQ(files->readText(dir.file("blob.bin")), content);
     EXPECT_EQ(files->getDataFromFile(dir.file("blob.bin")),
               std::vector<uint8_t>(content.begin(), content.end()));
     EXPECT_TRUE(files->getDataFromFile(dir.file("none.bin")).empty());
@@ -117,8 +117,8 @@ TEST_F(FilesTest, WritablePathEndsInSlashAndIsCreatedOnDemand) {
         SCOPED_TRACE(c.name);
         c.dataDir.empty() ? unsetenv("RINGSHOT_DATA_DIR") : setenv("RINGSHOT_DATA_DIR", c.dataDir.c_str(), 1);
         c.xdg.empty() ? unsetenv("XDG_DATA_HOME") : setenv("XDG_DATA_HOME", c.xdg.c_str(), 1);
-        files->setWritablePath(c.explicitPath);
-        EXPECT_EQ(files->getWritablePath(), c.expected);
+        files->setWritableFolder(c.explicitPath);
+        EXPECT_EQ(files->writableFolder(), c.expected);
         EXPECT_TRUE(std::filesystem::is_directory(c.expected));
     }
     savedData ? setenv("RINGSHOT_DATA_DIR", keepData.c_str(), 1) : unsetenv("RINGSHOT_DATA_DIR");
@@ -166,7 +166,7 @@ TEST_F(FilesTest, CreatesNestedFoldersAndRemovesFiles) {
     ScratchDir dir;
     EXPECT_TRUE(files->createDirectory(dir.file("a/b/c")));
     EXPECT_TRUE(files->createDirectory(dir.file("a/b/c")));
-    EXPECT_TRUE(files->isDirectoryExist(dir.file("a/b/c")));
+    EXPECT_TRUE(files->folderExists(dir.file("a/b/c")));
     writeFile(dir.file("a/file"), "x");
     {
         LogCapture log;

@@ -50,12 +50,12 @@ void writeFile(const std::string& path, const std::string& content) {
 class UserDefaultsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Files::getInstance()->setWritablePath(dir.path());
+        Files::getInstance()->setWritableFolder(dir.path());
         defaults = UserDefaults::getInstance();
         defaults->reload();
     }
     void TearDown() override {
-        Files::getInstance()->setWritablePath("");
+        Files::getInstance()->setWritableFolder("");
         defaults->reload();
     }
     std::string mainFile() const { return dir.file(UserDefaults::FILE_NAME); }

@@ -11,13 +11,13 @@ class AudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Files::getInstance()->setResourceRoot(testing_support::resourcesDir());
-        engine::Files::getInstance()->setSearchPaths({RINGSHOT_SOURCE_DIR "/tests/render/data", ""});
+        engine::Files::getInstance()->setSearchFolders({RINGSHOT_SOURCE_DIR "/tests/render/data", ""});
         std::string error;
         ASSERT_TRUE(audio().open(engine::AudioDevice::Silent, error)) << error;
     }
     void TearDown() override {
         audio().close();
-        engine::Files::getInstance()->setSearchPaths({""});
+        engine::Files::getInstance()->setSearchFolders({""});
     }
     static engine::Audio& audio() { return engine::Audio::getInstance(); }
 };
@@ -34,42 +34,42 @@ TEST_F(AudioTest, EffectsPlayWithPitchPanAndGain) {
         {"out-of-range values are clamped", 1.0f, 7.0f, 3.0f},
     };
     for (const Case& c : cases) {
-        unsigned id = audio().playEffect("beep.mp3", false, c.pitch, c.pan, c.gain);
+        unsigned id = audio().playSound("beep.mp3", false, c.pitch, c.pan, c.gain);
         EXPECT_NE(id, 0u) << c.name;
     }
     // One decoded sound plus one resampled copy per pitch other than 1.
-    EXPECT_EQ(audio().getLoadedEffectCount(), 3u);
-    audio().stopAllEffects();
+    EXPECT_EQ(audio().getLoadedSoundCount(), 3u);
+    audio().stopAllSounds();
 }
 
 TEST_F(AudioTest, EffectIdsAreDistinctAndStoppable) {
-    unsigned a = audio().playEffect("beep.mp3", true);
-    unsigned b = audio().playEffect("beep.mp3", true);
+    unsigned a = audio().playSound("beep.mp3", true);
+    unsigned b = audio().playSound("beep.mp3", true);
     EXPECT_NE(a, 0u);
     EXPECT_NE(a, b);
-    audio().stopEffect(a);
-    audio().pauseEffect(b);
-    audio().resumeEffect(b);
-    audio().stopEffect(b);
-    audio().stopEffect(12345);  // unknown ids are ignored
+    audio().stopSound(a);
+    audio().pauseSound(b);
+    audio().resumeSound(b);
+    audio().stopSound(b);
+    audio().stopSound(12345);  // unknown ids are ignored
 }
 
 TEST_F(AudioTest, MusicPausesResumesAndKeepsItsVolume) {
-    audio().playBackgroundMusic("beep.mp3", true);
-    EXPECT_TRUE(audio().isBackgroundMusicPlaying());
-    audio().pauseBackgroundMusic();
-    EXPECT_FALSE(audio().isBackgroundMusicPlaying());
-    audio().resumeBackgroundMusic();
-    EXPECT_TRUE(audio().isBackgroundMusicPlaying());
-    audio().setBackgroundMusicVolume(0.25f);
-    EXPECT_FLOAT_EQ(audio().getBackgroundMusicVolume(), 0.25f);
-    audio().setBackgroundMusicVolume(4.0f);
-    EXPECT_FLOAT_EQ(audio().getBackgroundMusicVolume(), 1.0f);
-    audio().setEffectsVolume(-1.0f);
-    EXPECT_FLOAT_EQ(audio().getEffectsVolume(), 0.0f);
-    audio().setEffectsVolume(1.0f);
-    audio().stopBackgroundMusic();
-    EXPECT_FALSE(audio().isBackgroundMusicPlaying());
+    audio().playMusic("beep.mp3", true);
+    EXPECT_TRUE(audio().isMusicPlaying());
+    audio().pauseMusic();
+    EXPECT_FALSE(audio().isMusicPlaying());
+    audio().resumeMusic();
+    EXPECT_TRUE(audio().isMusicPlaying());
+    audio().setMusicVolume(0.25f);
+    EXPECT_FLOAT_EQ(audio().getMusicVolume(), 0.25f);
+    audio().setMusicVolume(4.0f);
+    EXPECT_FLOAT_EQ(audio().getMusicVolume(), 1.0f);
+    audio().setSoundVolume(-1.0f);
+    EXPECT_FLOAT_EQ(audio().getSoundVolume(), 0.0f);
+    audio().setSoundVolume(1.0f);
+    audio().stopMusic();
+    EXPECT_FALSE(audio().isMusicPlaying());
 }
 
 TEST_F(AudioTest, MissingOrBrokenSoundLogsOneLineAndPlaysNothing) {
@@ -84,14 +84,14 @@ TEST_F(AudioTest, MissingOrBrokenSoundLogsOneLineAndPlaysNothing) {
     };
     for (const Case& c : cases) {
         testing_support::LogCapture log;
-        EXPECT_EQ(audio().playEffect(c.file), 0u) << c.name;
-        EXPECT_EQ(audio().playEffect(c.file), 0u) << c.name;
+        EXPECT_EQ(audio().playSound(c.file), 0u) << c.name;
+        EXPECT_EQ(audio().playSound(c.file), 0u) << c.name;
         EXPECT_EQ(log.count(c.logged), 1u) << c.name;
         EXPECT_EQ(log.lines.size(), 1u) << c.name;
     }
     testing_support::LogCapture log;
-    audio().playBackgroundMusic("Audio/no_such_music.mp3", true);
-    EXPECT_FALSE(audio().isBackgroundMusicPlaying());
+    audio().playMusic("Audio/no_such_music.mp3", true);
+    EXPECT_FALSE(audio().isMusicPlaying());
     EXPECT_EQ(log.count("Audio/no_such_music.mp3"), 1u);
 }
 

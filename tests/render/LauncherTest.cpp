@@ -100,10 +100,10 @@ TEST(LauncherTest, ResolutionFoldersFollowTheFrameWidth) {
     for (const Case& c : cases) {
         GameApplication::applyScaleFactorForFrameWidth(c.frameWidth, 320);
         EXPECT_FLOAT_EQ(engine::App::getInstance().getContentScaleFactor(), c.factor) << c.name;
-        EXPECT_EQ(engine::Files::getInstance()->getSearchResolutionsOrder(), c.folders) << c.name;
+        EXPECT_EQ(engine::Files::getInstance()->resourceFolders(), c.folders) << c.name;
     }
     engine::App::getInstance().setContentScaleFactor(1);
-    engine::Files::getInstance()->setSearchResolutionsOrder({});
+    engine::Files::getInstance()->setResourceFolders({});
 }
 
 TEST(LauncherTest, BadFlagsAndMissingResourcesExitWithOneLine) {

@@ -36,17 +36,17 @@ class PreviewGLTest : public render_test::GLTest {
 protected:
     void SetUp() override {
         GLTest::SetUp();
-        engine::Files::getInstance()->setSearchPaths({RINGSHOT_SOURCE_DIR "/tests/render/data", ""});
+        engine::Files::getInstance()->setSearchFolders({RINGSHOT_SOURCE_DIR "/tests/render/data", ""});
     }
     void TearDown() override {
-        engine::Files::getInstance()->setSearchPaths({""});
+        engine::Files::getInstance()->setSearchFolders({""});
         GLTest::TearDown();
     }
 };
 
 TEST_F(PreviewGLTest, FourOrbitLevelGoesOutInAtMostSixDrawCalls) {
     engine::App& app = engine::App::getInstance();
-    app.runWithScene(ringshot::createLevelPreviewScene(900));
+    app.start(ringshot::createLevelPreviewScene(900));
     app.stepFrame(1.0f / 60);
     const engine::RenderStats& stats = engine::Renderer::getInstance().getLastFrameStats();
     EXPECT_LE(stats.drawCalls, 6u);
@@ -55,7 +55,7 @@ TEST_F(PreviewGLTest, FourOrbitLevelGoesOutInAtMostSixDrawCalls) {
 
 TEST_F(PreviewGLTest, SteadyFrameAllocatesNothing) {
     engine::App& app = engine::App::getInstance();
-    app.runWithScene(ringshot::createLevelPreviewScene(900));
+    app.start(ringshot::createLevelPreviewScene(900));
     for (int i = 0; i < 3; ++i) app.stepFrame(1.0f / 60);  // warm up: buffers reach their size
     const long before = allocations.load();
     for (int i = 0; i < 10; ++i) app.stepFrame(1.0f / 60);
@@ -65,7 +65,7 @@ TEST_F(PreviewGLTest, SteadyFrameAllocatesNothing) {
 TEST_F(PreviewGLTest, DiscAndArcsLandWhereTheLevelPutsThem) {
     // Level 901: one orbit, quarters in colours 0, 2, 0, 2 from pointing right, radius 80.
     engine::App& app = engine::App::getInstance();
-    app.runWithScene(ringshot::createLevelPreviewScene(901));
+    app.start(ringshot::createLevelPreviewScene(901));
     app.stepFrame(1.0f / 60);
     engine::Image frame = engine::Display::getInstance().captureFrame();
     render_test::keepForInspection(frame, "preview-level-901.png");

@@ -20,7 +20,7 @@ engine::RenderTarget* drawPattern() {
     engine::ColorLayer* layer = engine::ColorLayer::create({20, 120, 220, 255}, 40, 30);
     engine::DrawNode* dots = engine::DrawNode::create();
     dots->drawDot({48, 32}, 10, engine::Color4F(1, 0.5f, 0, 0.5f));
-    target->beginWithClear(0, 0, 0, 0);
+    target->begin(engine::Color4F(0, 0, 0, 0));
     engine::Renderer::getInstance().visitTree(layer);
     engine::Renderer::getInstance().visitTree(dots);
     target->end();
@@ -29,7 +29,7 @@ engine::RenderTarget* drawPattern() {
 
 TEST_F(RenderTargetGLTest, SavedPngReadsBackWithTheSamePixels) {
     testing_support::ScratchDir scratch;
-    engine::Files::getInstance()->setWritablePath(scratch.path());
+    engine::Files::getInstance()->setWritableFolder(scratch.path());
     engine::RefPtr<engine::RenderTarget> target = drawPattern();  // outlives the frame's autorelease
     ASSERT_NE(target, nullptr);
 
@@ -37,7 +37,7 @@ TEST_F(RenderTargetGLTest, SavedPngReadsBackWithTheSamePixels) {
     ASSERT_TRUE(target->saveToFile(
         "shots/pattern.png", [&](engine::RenderTarget*, const std::string& path) { savedPath = path; }));
     EXPECT_EQ(savedPath, "not called") << "the save completes after the frame";
-    engine::App::getInstance().runWithScene(engine::Scene::create());
+    engine::App::getInstance().start(engine::Scene::create());
     engine::App::getInstance().stepFrame(1.0f / 60);
     ASSERT_EQ(savedPath, scratch.path() + "/shots/pattern.png");
 
@@ -61,11 +61,11 @@ TEST_F(RenderTargetGLTest, SavedPngReadsBackWithTheSamePixels) {
 
 TEST_F(RenderTargetGLTest, SaveInsideAFrameCompletesAfterItsDrawing) {
     testing_support::ScratchDir scratch;
-    engine::Files::getInstance()->setWritablePath(scratch.path());
+    engine::Files::getInstance()->setWritableFolder(scratch.path());
     engine::RenderTarget* target = drawPattern();
     bool done = false;
     target->retain();
-    engine::App::getInstance().runWithScene(engine::Scene::create());
+    engine::App::getInstance().start(engine::Scene::create());
     engine::App::getInstance().post([&] {
         target->saveToFile("in-frame.png",
                            [&](engine::RenderTarget*, const std::string& path) { done = !path.empty(); });
@@ -79,7 +79,7 @@ TEST_F(RenderTargetGLTest, SaveInsideAFrameCompletesAfterItsDrawing) {
 
 TEST_F(RenderTargetGLTest, SaveWithoutADrawnFrameStillCompletes) {
     testing_support::ScratchDir scratch;
-    engine::Files::getInstance()->setWritablePath(scratch.path());
+    engine::Files::getInstance()->setWritableFolder(scratch.path());
     engine::RenderTarget* target = drawPattern();
     bool done = false;
     target->saveToFile("no-scene.png",
@@ -93,7 +93,7 @@ TEST_F(RenderTargetGLTest, ScissorClipsInsideATarget) {
         40, 40, engine::RenderTarget::PixelFormat::RGBA8888, engine::RenderTarget::Storage::SharedAtlas);
     engine::ColorLayer* layer = engine::ColorLayer::create({255, 255, 255, 255}, 40, 40);
     engine::Renderer& renderer = engine::Renderer::getInstance();
-    target->beginWithClear(0, 0, 0, 0);
+    target->begin(engine::Color4F(0, 0, 0, 0));
     renderer.pushScissor(engine::Rect(10, 10, 20, 20));
     renderer.pushScissor(engine::Rect(0, 0, 20, 40));  // nested: the intersection, 10..20 × 10..30
     renderer.visitTree(layer);
@@ -126,9 +126,9 @@ TEST_F(RenderTargetGLTest, AtlasTargetsShareOnePageAndKeepTheirPixelsApart) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(a->getTexture(), b->getTexture());
     EXPECT_NE(a->getPixelRect().origin, b->getPixelRect().origin);
-    a->beginWithClear(1, 0, 0, 1);
+    a->begin(engine::Color4F(1, 0, 0, 1));
     a->end();
-    b->beginWithClear(0, 0, 1, 1);
+    b->begin(engine::Color4F(0, 0, 1, 1));
     b->end();
     engine::Image imageA = a->readPixels(), imageB = b->readPixels();
     EXPECT_EQ(imageA.pixelAt(50, 50)[0], 255);

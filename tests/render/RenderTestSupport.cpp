@@ -16,7 +16,7 @@ void GLTest::SetUp() {
     engine::App::getInstance().reset();
     engine::App::getInstance().setContentScaleFactor(1);
     engine::Files::getInstance()->setResourceRoot(testing_support::resourcesDir());
-    engine::Files::getInstance()->setSearchResolutionsOrder({"resources-iphone"});  // one pixel per point
+    engine::Files::getInstance()->setResourceFolders({"resources-iphone"});  // one pixel per point
     engine::Display& display = engine::Display::getInstance();
     if (!display.isOpen()) {
         std::string error;
@@ -24,7 +24,7 @@ void GLTest::SetUp() {
             display.open({.mode = engine::DisplayMode::Offscreen, .width = 320, .height = 480}, error))
             << error;
     }
-    display.setDesignResolutionSize(320, 480, engine::ResolutionPolicy::FixedWidth);
+    display.setDesignSize(320, 480, engine::ResolutionPolicy::FixedWidth);
 }
 
 void GLTest::TearDown() {
@@ -34,7 +34,7 @@ void GLTest::TearDown() {
 engine::Image renderToImage(engine::Node* root, int width, int height) {
     engine::RenderTarget* target = engine::RenderTarget::create(width, height);
     if (!target) return engine::Image();
-    target->beginWithClear(0, 0, 0, 0);
+    target->begin(engine::Color4F(0, 0, 0, 0));
     engine::Renderer::getInstance().visitTree(root);
     target->end();
     return target->readPixels(false);

@@ -5,7 +5,7 @@
 #include "SegmentMaker.h"
 #include "TestSupport.h"
 #include "engine/render/RenderTarget.h"
-#include "engine/render/Texture2D.h"
+#include "engine/render/Texture.h"
 
 using engine::Color4B;
 using render_test::pixelAt;
@@ -32,7 +32,7 @@ TEST_F(RingGLTest, RingTextureIsOpaqueBetweenTheRadiiAndFadesOverOnePoint) {
     const int side = int(maker.getRingTextureSide());
     EXPECT_EQ(side, 254);
     EXPECT_EQ(maker.ringSprite->getContentSize(), engine::Size(254, 254));
-    EXPECT_TRUE(maker.ringSprite->getTexture()->isAntiAliased());
+    EXPECT_TRUE(maker.ringSprite->getTexture()->smoothSampling());
 
     maker.ringSprite->setAnchorPoint(engine::Vec2::ZERO);
     maker.ringSprite->setPosition(0, 0);

@@ -8,12 +8,12 @@
 #include "engine/platform/Display.h"
 #include "engine/render/ColorLayer.h"
 #include "engine/render/DrawNode.h"
-#include "engine/render/GLProgram.h"
+#include "engine/render/ShaderProgram.h"
 #include "engine/render/NineSliceSprite.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
-#include "engine/render/SpriteFrameCache.h"
-#include "engine/render/Texture2D.h"
+#include "engine/render/FrameAtlas.h"
+#include "engine/render/Texture.h"
 
 using engine::Color4B;
 using engine::Image;
@@ -44,7 +44,7 @@ bool near(Color4B a, Color4B b, int tolerance = 2) {
 }
 
 TEST_F(SpriteGLTest, TintedSpriteShowsTheTint) {
-    engine::Texture2D* white = engine::Texture2D::createWithImage(solidImage(16, 16, Color4B::WHITE), 1);
+    engine::Texture* white = engine::Texture::createWithImage(solidImage(16, 16, Color4B::WHITE), 1);
     struct Case {
         const char* name;
         engine::Color3B color;
@@ -69,7 +69,7 @@ TEST_F(SpriteGLTest, TintedSpriteShowsTheTint) {
 }
 
 TEST_F(SpriteGLTest, ParentColourCascadesIntoTheSprite) {
-    engine::Texture2D* white = engine::Texture2D::createWithImage(solidImage(8, 8, Color4B::WHITE), 1);
+    engine::Texture* white = engine::Texture::createWithImage(solidImage(8, 8, Color4B::WHITE), 1);
     engine::Node* parent = engine::Node::create();
     engine::Sprite* sprite = engine::Sprite::createWithTexture(white);
     sprite->setPosition(8, 8);
@@ -115,7 +115,7 @@ TEST_F(SpriteGLTest, NineSliceKeepsCornersAndStretchesTheCentre) {
             Color4B c = frame ? Color4B(255, 0, 0, 255) : Color4B(0, 0, 255, 255);
             std::memcpy(&image.getPixels()[size_t(y * 12 + x) * 4], &c, 4);
         }
-    auto* slice = engine::NineSliceSprite::createWithTexture(engine::Texture2D::createWithImage(image, 1),
+    auto* slice = engine::NineSliceSprite::createWithTexture(engine::Texture::createWithImage(image, 1),
                                                              engine::Rect(4, 4, 4, 4));
     slice->setPreferredSize(engine::Size(100, 40));
     EXPECT_EQ(slice->getContentSize(), engine::Size(100, 40));
@@ -141,7 +141,7 @@ TEST_F(SpriteGLTest, DrawNodeDotsAndSegments) {
 }
 
 TEST_F(SpriteGLTest, TwoHundredSpritesOnOneTextureGoOutInOneDrawCall) {
-    engine::Texture2D* white = engine::Texture2D::createWithImage(solidImage(8, 8, Color4B::WHITE), 1);
+    engine::Texture* white = engine::Texture::createWithImage(solidImage(8, 8, Color4B::WHITE), 1);
     engine::Scene* scene = engine::Scene::create();
     for (int i = 0; i < 200; ++i) {
         engine::Sprite* sprite = engine::Sprite::createWithTexture(white);
@@ -150,7 +150,7 @@ TEST_F(SpriteGLTest, TwoHundredSpritesOnOneTextureGoOutInOneDrawCall) {
         sprite->setColor({uint8_t(i), 100, 200});
         scene->addChild(sprite);
     }
-    engine::App::getInstance().runWithScene(scene);
+    engine::App::getInstance().start(scene);
     engine::App::getInstance().stepFrame(1.0f / 60);
     const engine::RenderStats& stats = engine::Renderer::getInstance().getLastFrameStats();
     EXPECT_EQ(stats.drawCalls, 1u);
@@ -168,14 +168,14 @@ TEST_F(SpriteGLTest, MissingImageLogsOnceAndTheFrameGoesOn) {
     engine::Scene* scene = engine::Scene::create();
     scene->addChild(missing);
     scene->addChild(again);
-    engine::App::getInstance().runWithScene(scene);
+    engine::App::getInstance().start(scene);
     engine::App::getInstance().stepFrame(1.0f / 60);
     EXPECT_EQ(engine::Renderer::getInstance().getLastFrameStats().drawCalls, 0u);
 }
 
 TEST_F(SpriteGLTest, ShaderThatFailsToCompileLogsItsInfoLogAndDrawsNothing) {
     testing_support::LogCapture log;
-    engine::GLProgram* broken = engine::GLProgram::createWithSources(
+    engine::ShaderProgram* broken = engine::ShaderProgram::createWithSources(
         "attribute vec4 a_position; uniform mat4 u_projection; void main() { gl_Position = u_projection * "
         "a_position; }",
         "precision mediump float; void main() { gl_FragColor = vec4(1.0) + undefinedThing; }");
@@ -196,11 +196,11 @@ TEST_F(SpriteGLTest, SpriteFramesByName) {
     const Color4B red(255, 0, 0, 255), green(0, 255, 0, 255);
     std::memcpy(&sheet.getPixels()[0], &red, 4);
     std::memcpy(&sheet.getPixels()[4], &green, 4);
-    engine::Texture2D* texture = engine::Texture2D::createWithImage(sheet, 1);
-    texture->setAliasTexParameters();
-    auto& cache = engine::SpriteFrameCache::getInstance();
+    engine::Texture* texture = engine::Texture::createWithImage(sheet, 1);
+    texture->setSmoothSampling(false);
+    auto& cache = engine::FrameAtlas::getInstance();
     cache.addSpriteFrame(engine::SpriteFrame::create(texture, engine::Rect(1, 0, 1, 1)), "green");
-    engine::Sprite* sprite = engine::Sprite::createWithSpriteFrameName("green");
+    engine::Sprite* sprite = engine::Sprite::createWithFrame("green");
     EXPECT_EQ(sprite->getTexture(), texture);
     EXPECT_EQ(sprite->getContentSize(), engine::Size(1, 1));
     sprite->setScale(8);
@@ -208,8 +208,8 @@ TEST_F(SpriteGLTest, SpriteFramesByName) {
     EXPECT_TRUE(isColor(pixelAt(render_test::renderToImage(sprite, 16, 16), 8, 8), green));
 
     testing_support::LogCapture log;
-    engine::Sprite* missing = engine::Sprite::createWithSpriteFrameName("no-such-frame");
-    engine::Sprite::createWithSpriteFrameName("no-such-frame");
+    engine::Sprite* missing = engine::Sprite::createWithFrame("no-such-frame");
+    engine::Sprite::createWithFrame("no-such-frame");
     EXPECT_EQ(missing->getTexture(), nullptr);
     EXPECT_EQ(log.count("sprite frame not found: no-such-frame"), 1u);
     cache.removeSpriteFrames();
@@ -218,7 +218,7 @@ TEST_F(SpriteGLTest, SpriteFramesByName) {
 TEST_F(SpriteGLTest, ImageFromTheResourcesHasItsSizeInPoints) {
     // Textures are measured in points of the content scale factor they were loaded for.
     engine::Image image = solidImage(40, 20, Color4B::WHITE);
-    engine::Texture2D* texture = engine::Texture2D::createWithImage(image, 2);
+    engine::Texture* texture = engine::Texture::createWithImage(image, 2);
     EXPECT_EQ(texture->getContentSize(), engine::Size(20, 10));
     engine::Sprite* sprite = engine::Sprite::createWithTexture(texture);
     EXPECT_EQ(sprite->getContentSize(), engine::Size(20, 10));

@@ -190,11 +190,11 @@ namespace {
 
 TEST(MusicVolumeControl, TheDefaultDrivesTheEngineMusic) {
     auto control = Advertise::MusicVolumeControl::getDefault();
-    const float before = engine::Audio::getInstance().getBackgroundMusicVolume();
-    control->setBackgroundMusicVolume(0.25f);
-    EXPECT_FLOAT_EQ(engine::Audio::getInstance().getBackgroundMusicVolume(), 0.25f);
-    EXPECT_FLOAT_EQ(control->getBackgroundMusicVolume(), 0.25f);
-    control->setBackgroundMusicVolume(before);
+    const float before = engine::Audio::getInstance().getMusicVolume();
+    control->setMusicVolume(0.25f);
+    EXPECT_FLOAT_EQ(engine::Audio::getInstance().getMusicVolume(), 0.25f);
+    EXPECT_FLOAT_EQ(control->getMusicVolume(), 0.25f);
+    control->setMusicVolume(before);
 }
 
 }  // namespace

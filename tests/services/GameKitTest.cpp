@@ -109,13 +109,13 @@ protected:
         Analytics::getInstance()->addProvider(journal_);
     }
     void SetUp() override {
-        savedWritable_ = engine::Files::getInstance()->getWritablePath();
-        engine::Files::getInstance()->setWritablePath(scratch_.path());
+        savedWritable_ = engine::Files::getInstance()->writableFolder();
+        engine::Files::getInstance()->setWritableFolder(scratch_.path());
         engine::UserDefaults::getInstance()->reload();
         journal_->events.clear();
     }
     void TearDown() override {
-        engine::Files::getInstance()->setWritablePath(savedWritable_);
+        engine::Files::getInstance()->setWritableFolder(savedWritable_);
         engine::UserDefaults::getInstance()->reload();
     }
     testing_support::ScratchDir scratch_{"ringshot-notification"};
@@ -140,7 +140,7 @@ TEST_F(NotificationHandlerTest, OpeningTheReminderCompletesTheNextLevel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing_support::ScratchDir fresh("ringshot-notification-case");
-        engine::Files::getInstance()->setWritablePath(fresh.path());
+        engine::Files::getInstance()->setWritableFolder(fresh.path());
         engine::UserDefaults::getInstance()->reload();
         journal_->events.clear();
         game->setLevelCompleted(c.completedBefore);

@@ -59,8 +59,8 @@ private:
 
 class FakeMusic : public Advertise::MusicVolumeControl {
 public:
-    float getBackgroundMusicVolume() const override { return volume; }
-    void setBackgroundMusicVolume(float value) override {
+    float getMusicVolume() const override { return volume; }
+    void setMusicVolume(float value) override {
         volume = value;
         changes.push_back(value);
     }

@@ -14,7 +14,7 @@ namespace testing_support {
 class OfflineScratch {
 public:
     OfflineScratch() : scratch_("ringshot-settings") {
-        engine::Files::getInstance()->setWritablePath(scratch_.path());
+        engine::Files::getInstance()->setWritableFolder(scratch_.path());
         engine::UserDefaults::getInstance()->reload();
         FileUrlCache::getInstance()->setApiBaseUrl("http://api.test.invalid");
     }

@@ -19,14 +19,14 @@ constexpr long kStart = 1700000000;
 class ExpirableValueStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Files::getInstance()->setWritablePath(dir.path());
+        engine::Files::getInstance()->setWritableFolder(dir.path());
         store = ExpirableValueStore::getInstance();
         store->setTimeSource([this] { return clock; });
         store->load();
     }
     void TearDown() override {
         store->setTimeSource({});
-        engine::Files::getInstance()->setWritablePath("");
+        engine::Files::getInstance()->setWritableFolder("");
         store->load();
     }
 
@@ -76,7 +76,7 @@ TEST_F(ExpirableValueStoreTest, ValuesAndExpiryMomentsSurviveARestart) {
     EXPECT_EQ(store->getValueForKey("list"), Variant(engine::VariantVector{Variant("a"), Variant(true)}));
 
     VariantMap file = ValueSerialization::valueMapFromData(
-        engine::Files::getInstance()->getStringFromFile(dir.file(ExpirableValueStore::STORAGE_FILE_NAME)));
+        engine::Files::getInstance()->readText(dir.file(ExpirableValueStore::STORAGE_FILE_NAME)));
     EXPECT_EQ(file.at("count"),
               Variant(VariantMap{{"expiration", Variant(static_cast<double>(kStart + 86400))},
                                  {"value", Variant(3)}}));

@@ -131,11 +131,11 @@ TEST_F(GuiUtilsTest, IterateRecursivelyVisitsParentsFirstAndStopsOnFalse) {
         });
         EXPECT_EQ(visited, c.expected);
     }
-    GuiUtils::enableCascadeOpacityRecursively(root.get(), false);
-    GuiUtils::enableCascadeColorRecursively(root.get(), false);
+    GuiUtils::setPassesOpacityRecursively(root.get(), false);
+    GuiUtils::setPassesColorRecursively(root.get(), false);
     GuiUtils::iterateRecursively(root.get(), [](Node* node) {
-        EXPECT_FALSE(node->isCascadeOpacityEnabled()) << node->getName();
-        EXPECT_FALSE(node->isCascadeColorEnabled()) << node->getName();
+        EXPECT_FALSE(node->passesOpacity()) << node->getName();
+        EXPECT_FALSE(node->passesColor()) << node->getName();
         return true;
     });
 }

@@ -13,7 +13,7 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         LayoutReader reader;
-        root = reader.readNodeGraphFromString(ui_test::document(R"({"class": "Node", "name": "Root"})", R"([
+        root = reader.readText(ui_test::document(R"({"class": "Node", "name": "Root"})", R"([
             {"name": "Dismiss", "length": 0.5, "tracks": [{"property": "opacity", "keyframes": [{"time": 0, "value": 255}, {"time": 0.5, "value": 0}]}]},
             {"name": "Victory", "length": 1.0, "tracks": [{"property": "scale", "keyframes": [{"time": 0, "value": 1}, {"time": 1, "value": 2}]}]}])"),
                                               "Dialog.ccbi", nullptr, Size(100, 100));

@@ -52,7 +52,7 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         LayoutButton::setSoundPlayer([this](const std::string& file) { sounds.push_back(file); });
-        NodeLoaderLibrary::getShared().registerClass<LayoutButton>("LayoutButton");
+        LoaderRegistry::getShared().registerClass<LayoutButton>("LayoutButton");
     }
     void TearDown() override {
         LayoutButton::setSoundPlayer(nullptr);
@@ -62,7 +62,7 @@ protected:
     LayoutButton* loadButton(const std::string& json) {
         LayoutReader reader;
         auto* button = dynamic_cast<LayoutButton*>(
-            reader.readNodeGraphFromString(json, "Button.ccbi", nullptr, Size(320, 480)));
+            reader.readText(json, "Button.ccbi", nullptr, Size(320, 480)));
         if (!button) return nullptr;
         button->setPosition(Vec2(160, 240));  // box x 110..210, y 220..260
         scene->addChild(button);
@@ -265,14 +265,14 @@ TEST_F(LayoutButtonTest, MembersOfTheWrongKindAreLoggedAndIgnored) {
 }
 
 TEST_F(LayoutButtonTest, DisabledBeforeTheManagerArrivesShowsDisabledAtOnce) {
-    NodeLoaderLibrary::getShared().registerNodeLoader("LayoutButton", NodeLoader::create([] {
+    LoaderRegistry::getShared().add("LayoutButton", NodeLoader::create([] {
                                                           LayoutButton* button = LayoutButton::create();
                                                           button->setEnabled(false);
                                                           return button;
                                                       }));
     LayoutReader reader;
     RefPtr<Node> root =
-        reader.readNodeGraphFromString(buttonLayout(), "Button.ccbi", nullptr, Size(320, 480));
+        reader.readText(buttonLayout(), "Button.ccbi", nullptr, Size(320, 480));
     ASSERT_TRUE(root);
     EXPECT_EQ(root->getChildByName("Face")->getOpacity(), 100) << "no frame has run: the tween was 0";
 }

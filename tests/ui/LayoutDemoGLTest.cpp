@@ -13,7 +13,7 @@
 #include "TestSupport.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
-#include "engine/layout/NodeLoaderLibrary.h"
+#include "engine/layout/LoaderRegistry.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Files.h"
 #include "engine/render/Image.h"
@@ -29,24 +29,24 @@ protected:
         App::getInstance().reset();
         App::getInstance().setContentScaleFactor(1);
         Files::getInstance()->setResourceRoot(testing_support::resourcesDir());
-        Files::getInstance()->setSearchResolutionsOrder({"resources-iphone"});
+        Files::getInstance()->setResourceFolders({"resources-iphone"});
         Display& display = Display::getInstance();
         if (!display.isOpen()) {
             std::string error;
             ASSERT_TRUE(display.open({.mode = DisplayMode::Offscreen, .width = 320, .height = 480}, error))
                 << error;
         }
-        display.setDesignResolutionSize(320, 480, ResolutionPolicy::FixedWidth);
+        display.setDesignSize(320, 480, ResolutionPolicy::FixedWidth);
         LayoutButton::setSoundPlayer([](const std::string&) {});
         ProgressHUD::setScreenWidthInDpSource([] { return 320.0f; });
-        App::getInstance().runWithScene(LayoutDemoScene::createScene());
+        App::getInstance().start(LayoutDemoScene::createScene());
         frames(40);
     }
     void TearDown() override {
         LayoutButton::setSoundPlayer(nullptr);
         ProgressHUD::setScreenWidthInDpSource(nullptr);
         App::getInstance().reset();
-        NodeLoaderLibrary::getShared().purge();
+        LoaderRegistry::getShared().purge();
     }
     void frames(int count) {
         for (int i = 0; i < count; ++i) App::getInstance().stepFrame(1.0f / 60);

@@ -84,14 +84,14 @@ TEST_F(Pseudo3DNodeTest, LeavingTheStageHidesAnExtractedShadow) {
     Pseudo3DNode* node = make(parent);
     node->extractShadow();
     RefPtr<Node> keep = node;
-    parent->removeChild(node, false);
+    parent->removeChild(node, engine::Cleanup::No);
     EXPECT_FALSE(shadow->isVisible());
 }
 
 TEST_F(Pseudo3DNodeTest, LoadedFromALayoutWithMemberAndOffset) {
-    NodeLoaderLibrary::getShared().registerClass<Pseudo3DNode>(Pseudo3DNode::CLASS_NAME);
+    LoaderRegistry::getShared().registerClass<Pseudo3DNode>(Pseudo3DNode::CLASS_NAME);
     LayoutReader reader;
-    RefPtr<Node> root = reader.readNodeGraphFromString(
+    RefPtr<Node> root = reader.readText(
         ui_test::document(
             R"({"class": "Pseudo3DNode", "size": [40, 40], "custom": {"Offset": 3.5}, "children": [
             {"class": "Node", "member": "Shadow", "anchor": [0.5, 0.5], "position": [7, 7]},

@@ -7,7 +7,7 @@
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Scene.h"
-#include "engine/layout/NodeLoaderLibrary.h"
+#include "engine/layout/LoaderRegistry.h"
 
 namespace ui_test {
 
@@ -17,13 +17,13 @@ class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::App::getInstance().reset();
-        engine::NodeLoaderLibrary::getShared().purge();
+        engine::LoaderRegistry::getShared().purge();
         scene = engine::Scene::create();
-        engine::App::getInstance().runWithScene(scene.get());
+        engine::App::getInstance().start(scene.get());
         frames(1);
     }
     void TearDown() override {
-        engine::NodeLoaderLibrary::getShared().purge();
+        engine::LoaderRegistry::getShared().purge();
         engine::App::getInstance().reset();
     }
     void frames(int count, float dt = 1.0f / 60) {

@@ -12,20 +12,20 @@
 
 namespace engine {
 
-class Texture2D : public Ref {
+class Texture : public Ref {
 public:
     /// Which image row GL texture coordinate v = 0 shows: the top row for images from files,
     /// the bottom row for render targets (GL draws bottom-up).
     enum class Origin { TopLeft, BottomLeft };
 
     /// Takes the pixels (premultiplying them unless `premultiplied` says they already are).
-    static Texture2D* createWithImage(Image image, float contentScale, bool premultiplied = false);
+    static Texture* createWithImage(Image image, float contentScale, bool premultiplied = false);
     /// Like createWithImage, but keeps the pixels on the CPU so updatePixels can change them
     /// (glyph atlases).
-    static Texture2D* createUpdatable(Image image, float contentScale);
+    static Texture* createUpdatable(Image image, float contentScale);
     /// An uninitialised RGBA texture for a render target (needs a GL context).
-    static Texture2D* createForTarget(int pixelsWide, int pixelsHigh, float contentScale);
-    ~Texture2D() override;
+    static Texture* createForTarget(int pixelsWide, int pixelsHigh, float contentScale);
+    ~Texture() override;
 
     int getPixelsWide() const { return pixelsWide_; }
     int getPixelsHigh() const { return pixelsHigh_; }
@@ -36,9 +36,8 @@ public:
     bool hasPremultipliedAlpha() const { return true; }
 
     /// Linear (anti-aliased) or nearest filtering.
-    void setAntiAliasTexParameters();
-    void setAliasTexParameters();
-    bool isAntiAliased() const { return linear_; }
+    void setSmoothSampling(bool smooth);
+    bool smoothSampling() const { return linear_; }
 
     /// The GL name, uploading pending pixels first; 0 without a GL context.
     uint32_t getName();
@@ -48,7 +47,7 @@ public:
     void dropGLObjects();
 
 protected:
-    Texture2D() = default;
+    Texture() = default;
 
 private:
     void applyFilter();

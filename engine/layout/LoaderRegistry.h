@@ -2,7 +2,7 @@
 // Loaders by custom class name. The shared library serves every reader; each reader also has
 // its own, consulted first.
 //
-//     NodeLoaderLibrary::getShared().registerClass<MainMenuScene>("MainMenuScene");
+//     LoaderRegistry::getShared().registerClass<MainMenuScene>("MainMenuScene");
 // Registering a name again replaces its loader.
 #include <string>
 #include <unordered_map>
@@ -12,16 +12,16 @@
 
 namespace engine {
 
-class NodeLoaderLibrary {
+class LoaderRegistry {
 public:
-    static NodeLoaderLibrary& getShared();
+    static LoaderRegistry& getShared();
 
-    void registerNodeLoader(const std::string& className, NodeLoader* loader);
+    void add(const std::string& className, NodeLoader* loader);
     template <typename T>
     void registerClass(const std::string& className) {
-        registerNodeLoader(className, NodeLoader::forClass<T>());
+        add(className, NodeLoader::forClass<T>());
     }
-    void unregisterNodeLoader(const std::string& className);
+    void remove(const std::string& className);
     /// Null when the name has no loader here.
     NodeLoader* getNodeLoader(const std::string& className) const;
     size_t size() const { return loaders_.size(); }

@@ -1,6 +1,6 @@
 #pragma once
 // Sprite frames by name. Frames are added by code (a sheet's loader, a generated texture);
-// Sprite::createWithSpriteFrameName looks them up here.
+// Sprite::createWithFrame looks them up here.
 #include <map>
 #include <string>
 
@@ -9,19 +9,19 @@
 
 namespace engine {
 
-class SpriteFrameCache {
+class FrameAtlas {
 public:
-    static SpriteFrameCache& getInstance();
+    static FrameAtlas& getInstance();
 
     void addSpriteFrame(SpriteFrame* frame, const std::string& name);
     /// Null when unknown (logged once per name as `Warning: sprite frame not found: NAME`).
-    SpriteFrame* getSpriteFrameByName(const std::string& name);
+    SpriteFrame* frame(const std::string& name);
     bool hasSpriteFrame(const std::string& name) const { return frames_.count(name) != 0; }
     void removeSpriteFrameByName(const std::string& name);
     void removeSpriteFrames();
 
 private:
-    SpriteFrameCache() = default;
+    FrameAtlas() = default;
     std::map<std::string, RefPtr<SpriteFrame>> frames_;
     std::map<std::string, bool> warned_;
 };

@@ -1,22 +1,22 @@
-#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/FrameAtlas.h"
 
 #include "engine/base/Log.h"
 
 namespace engine {
 
-SpriteFrameCache& SpriteFrameCache::getInstance() {
-    static SpriteFrameCache cache;
+FrameAtlas& FrameAtlas::getInstance() {
+    static FrameAtlas cache;
     return cache;
 }
 
-void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& name) {
+void FrameAtlas::addSpriteFrame(SpriteFrame* frame, const std::string& name) {
     ENGINE_ASSERT(frame != nullptr, "addSpriteFrame needs a frame");
     if (!frame) return;
     frames_[name] = frame;
     warned_.erase(name);
 }
 
-SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) {
+SpriteFrame* FrameAtlas::frame(const std::string& name) {
     auto found = frames_.find(name);
     if (found != frames_.end()) return found->second.get();
     if (!warned_[name]) {
@@ -26,11 +26,11 @@ SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) {
     return nullptr;
 }
 
-void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
+void FrameAtlas::removeSpriteFrameByName(const std::string& name) {
     frames_.erase(name);
 }
 
-void SpriteFrameCache::removeSpriteFrames() {
+void FrameAtlas::removeSpriteFrames() {
     frames_.clear();
     warned_.clear();
 }

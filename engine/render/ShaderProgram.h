@@ -4,8 +4,8 @@
 // The standard attributes are "a_position" (vec4), "a_color" (vec4, normalised bytes) and
 // "a_texCoord" (vec2) at locations 0, 1 and 2; every program also gets the projection uniform
 // "u_projection" (mat4, points to clip space) and the sampler "u_texture" (unit 0).
-//     auto* program = GLProgram::createWithSources(vertexSource, fragmentSource);
-//     program->bindAttributeLocation(GLProgram::ATTRIBUTE_NAME_POSITION, GLProgram::VERTEX_ATTRIB_POSITION);
+//     auto* program = ShaderProgram::createWithSources(vertexSource, fragmentSource);
+//     program->bindAttributeLocation(ShaderProgram::ATTRIBUTE_NAME_POSITION, ShaderProgram::VERTEX_ATTRIB_POSITION);
 //     program->link();
 //     program->updateUniforms();
 //     program->setUniformFloat("u_blur", 0.01f);
@@ -18,7 +18,7 @@
 
 namespace engine {
 
-class GLProgram : public Ref {
+class ShaderProgram : public Ref {
 public:
     static constexpr const char* ATTRIBUTE_NAME_POSITION = "a_position";
     static constexpr const char* ATTRIBUTE_NAME_COLOR = "a_color";
@@ -36,13 +36,13 @@ public:
         PositionColor,
     };
     /// The shared standard program of the current context (linked, uniforms set).
-    static GLProgram* getStandard(Standard kind);
+    static ShaderProgram* getStandard(Standard kind);
     /// Forgets the standard programs (the context is going away).
     static void dropStandardPrograms();
 
     /// Compiles both stages (not yet linked). Always answers an object; check isValid() after link().
-    static GLProgram* createWithSources(const std::string& vertexSource, const std::string& fragmentSource);
-    ~GLProgram() override;
+    static ShaderProgram* createWithSources(const std::string& vertexSource, const std::string& fragmentSource);
+    ~ShaderProgram() override;
 
     void bindAttributeLocation(const std::string& name, unsigned location);
     /// Binds the three standard attributes that the sources declare, links, looks up the standard
@@ -67,7 +67,7 @@ public:
     void dropGLObjects();
 
 protected:
-    GLProgram() = default;
+    ShaderProgram() = default;
 
 private:
     bool compile(uint32_t shader, const std::string& source, const char* stage);

@@ -5,9 +5,9 @@ namespace engine {
 class Ref;
 
 /// An object that can make a fresh copy of itself (the copy is autoreleased).
-class Clonable {
+class Copyable {
 public:
-    virtual ~Clonable() = default;
+    virtual ~Copyable() = default;
     virtual Ref* clone() const = 0;
 };
 

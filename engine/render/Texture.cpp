@@ -1,4 +1,4 @@
-#include "engine/render/Texture2D.h"
+#include "engine/render/Texture.h"
 
 #include <GLES2/gl2.h>
 
@@ -18,27 +18,27 @@ T* adoptNew(T* object) {
 }
 }  // namespace
 
-Texture2D* Texture2D::createWithImage(Image image, float contentScale, bool premultiplied) {
+Texture* Texture::createWithImage(Image image, float contentScale, bool premultiplied) {
     ENGINE_ASSERT(contentScale > 0, "texture content scale must be positive");
-    struct Creatable : Texture2D {};
+    struct Creatable : Texture {};
     auto* texture = new Creatable();
     if (!premultiplied) image.premultiplyAlpha();
     texture->pixelsWide_ = image.getWidth();
     texture->pixelsHigh_ = image.getHeight();
     texture->contentScale_ = contentScale > 0 ? contentScale : 1;
     texture->pending_ = std::move(image);
-    return adoptNew<Texture2D>(texture);
+    return adoptNew<Texture>(texture);
 }
 
-Texture2D* Texture2D::createUpdatable(Image image, float contentScale) {
-    Texture2D* texture = createWithImage(std::move(image), contentScale, true);
+Texture* Texture::createUpdatable(Image image, float contentScale) {
+    Texture* texture = createWithImage(std::move(image), contentScale, true);
     texture->keepPixels_ = true;
     return texture;
 }
 
-Texture2D* Texture2D::createForTarget(int pixelsWide, int pixelsHigh, float contentScale) {
+Texture* Texture::createForTarget(int pixelsWide, int pixelsHigh, float contentScale) {
     if (!Renderer::getInstance().hasContext()) return nullptr;
-    struct Creatable : Texture2D {};
+    struct Creatable : Texture {};
     auto* texture = new Creatable();
     texture->pixelsWide_ = pixelsWide;
     texture->pixelsHigh_ = pixelsHigh;
@@ -52,27 +52,22 @@ Texture2D* Texture2D::createForTarget(int pixelsWide, int pixelsHigh, float cont
     texture->applyFilter();
     glBindTexture(GL_TEXTURE_2D, 0);
     Renderer::getInstance().flush();  // the renderer's idea of the bound texture changed
-    return adoptNew<Texture2D>(texture);
+    return adoptNew<Texture>(texture);
 }
 
-Texture2D::~Texture2D() {
+Texture::~Texture() {
     if (name_ && Renderer::getInstance().hasContext()) {
         GLuint name = name_;
         glDeleteTextures(1, &name);
     }
 }
 
-void Texture2D::setAntiAliasTexParameters() {
-    linear_ = true;
+void Texture::setSmoothSampling(bool smooth) {
+    linear_ = smooth;
     filterDirty_ = true;
 }
 
-void Texture2D::setAliasTexParameters() {
-    linear_ = false;
-    filterDirty_ = true;
-}
-
-void Texture2D::applyFilter() {
+void Texture::applyFilter() {
     GLint filter = linear_ ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -81,7 +76,7 @@ void Texture2D::applyFilter() {
     filterDirty_ = false;
 }
 
-uint32_t Texture2D::getName() {
+uint32_t Texture::getName() {
     if (!Renderer::getInstance().hasContext()) return 0;
     if (name_ == 0) {
         if (pending_.isEmpty()) return 0;
@@ -110,7 +105,7 @@ uint32_t Texture2D::getName() {
     return name_;
 }
 
-void Texture2D::updatePixels(int x, int y, int width, int height, const uint8_t* rgba) {
+void Texture::updatePixels(int x, int y, int width, int height, const uint8_t* rgba) {
     ENGINE_ASSERT(keepPixels_, "updatePixels needs a texture made with createUpdatable");
     if (!keepPixels_ || pending_.isEmpty()) return;
     x = std::clamp(x, 0, pixelsWide_);
@@ -131,7 +126,7 @@ void Texture2D::updatePixels(int x, int y, int width, int height, const uint8_t*
     }
 }
 
-void Texture2D::dropGLObjects() {
+void Texture::dropGLObjects() {
     name_ = 0;
 }
 

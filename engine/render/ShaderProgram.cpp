@@ -1,4 +1,4 @@
-#include "engine/render/GLProgram.h"
+#include "engine/render/ShaderProgram.h"
 
 #include <GLES2/gl2.h>
 
@@ -44,17 +44,17 @@ void main() {
 }
 )";
 
-std::array<RefPtr<GLProgram>, 2>& standardPrograms() {
-    static std::array<RefPtr<GLProgram>, 2> programs;
+std::array<RefPtr<ShaderProgram>, 2>& standardPrograms() {
+    static std::array<RefPtr<ShaderProgram>, 2> programs;
     return programs;
 }
 
 }  // namespace
 
-GLProgram* GLProgram::getStandard(Standard kind) {
+ShaderProgram* ShaderProgram::getStandard(Standard kind) {
     auto& slot = standardPrograms()[static_cast<size_t>(kind)];
     if (!slot) {
-        GLProgram* program = createWithSources(
+        ShaderProgram* program = createWithSources(
             kStandardVertex, kind == Standard::PositionTextureColor ? kTextureColorFragment : kColorFragment);
         program->link();
         program->updateUniforms();
@@ -63,12 +63,12 @@ GLProgram* GLProgram::getStandard(Standard kind) {
     return slot.get();
 }
 
-GLProgram* GLProgram::createWithSources(const std::string& vertexSource, const std::string& fragmentSource) {
-    struct Creatable : GLProgram {};
+ShaderProgram* ShaderProgram::createWithSources(const std::string& vertexSource, const std::string& fragmentSource) {
+    struct Creatable : ShaderProgram {};
     auto* program = new Creatable();
     program->autorelease();
     if (!Renderer::getInstance().hasContext()) {
-        log("WARNING: GLProgram: no GL context; the program draws nothing");
+        log("WARNING: ShaderProgram: no GL context; the program draws nothing");
         return program;
     }
     program->vertexShader_ = glCreateShader(GL_VERTEX_SHADER);
@@ -82,14 +82,14 @@ GLProgram* GLProgram::createWithSources(const std::string& vertexSource, const s
     return program;
 }
 
-GLProgram::~GLProgram() {
+ShaderProgram::~ShaderProgram() {
     if (!Renderer::getInstance().hasContext()) return;
     if (program_) glDeleteProgram(program_);
     if (vertexShader_) glDeleteShader(vertexShader_);
     if (fragmentShader_) glDeleteShader(fragmentShader_);
 }
 
-bool GLProgram::compile(uint32_t shader, const std::string& source, const char* stage) {
+bool ShaderProgram::compile(uint32_t shader, const std::string& source, const char* stage) {
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
@@ -102,15 +102,15 @@ bool GLProgram::compile(uint32_t shader, const std::string& source, const char* 
     if (length > 0) glGetShaderInfoLog(shader, length, nullptr, info.data());
     while (!info.empty() && (info.back() == '\0' || info.back() == '\n')) info.pop_back();
     infoLog_ += info;
-    log("WARNING: GLProgram: the %s shader failed to compile: %s", stage, info.c_str());
+    log("WARNING: ShaderProgram: the %s shader failed to compile: %s", stage, info.c_str());
     return false;
 }
 
-void GLProgram::bindAttributeLocation(const std::string& name, unsigned location) {
+void ShaderProgram::bindAttributeLocation(const std::string& name, unsigned location) {
     if (program_) glBindAttribLocation(program_, location, name.c_str());
 }
 
-bool GLProgram::link() {
+bool ShaderProgram::link() {
     if (!program_ || !compiled_) return false;
     // Standard names not bound explicitly get their standard slots.
     const std::pair<const char*, unsigned> standard[] = {{ATTRIBUTE_NAME_POSITION, VERTEX_ATTRIB_POSITION},
@@ -127,7 +127,7 @@ bool GLProgram::link() {
         if (length > 0) glGetProgramInfoLog(program_, length, nullptr, info.data());
         while (!info.empty() && (info.back() == '\0' || info.back() == '\n')) info.pop_back();
         infoLog_ += info;
-        log("WARNING: GLProgram: the program failed to link: %s", info.c_str());
+        log("WARNING: ShaderProgram: the program failed to link: %s", info.c_str());
         return false;
     }
     linked_ = true;
@@ -137,7 +137,7 @@ bool GLProgram::link() {
     return true;
 }
 
-void GLProgram::updateUniforms() {
+void ShaderProgram::updateUniforms() {
     if (!isValid()) return;
     projectionGeneration_ = 0;  // the projection goes out at the next use
     if (textureLocation_ >= 0) {
@@ -147,7 +147,7 @@ void GLProgram::updateUniforms() {
     }
 }
 
-void GLProgram::setUniformFloat(const std::string& name, float value) {
+void ShaderProgram::setUniformFloat(const std::string& name, float value) {
     for (auto& uniform : floats_)
         if (uniform.name == name) {
             if (uniform.value != value) {
@@ -159,18 +159,18 @@ void GLProgram::setUniformFloat(const std::string& name, float value) {
             return;
         }
     int location = linked_ ? glGetUniformLocation(program_, name.c_str()) : -1;
-    if (linked_ && location < 0) log("Warning: GLProgram: the program has no uniform named %s", name.c_str());
+    if (linked_ && location < 0) log("Warning: ShaderProgram: the program has no uniform named %s", name.c_str());
     Renderer::getInstance().flush();
     floats_.push_back({name, location, value, true});
 }
 
-float GLProgram::getUniformFloat(const std::string& name, float fallback) const {
+float ShaderProgram::getUniformFloat(const std::string& name, float fallback) const {
     for (auto& uniform : floats_)
         if (uniform.name == name) return uniform.value;
     return fallback;
 }
 
-void GLProgram::use(const float projection[16], unsigned generation) {
+void ShaderProgram::use(const float projection[16], unsigned generation) {
     if (!isValid()) return;
     glUseProgram(program_);
     if (generation != projectionGeneration_ && projectionLocation_ >= 0) {
@@ -184,12 +184,12 @@ void GLProgram::use(const float projection[16], unsigned generation) {
         }
 }
 
-void GLProgram::dropGLObjects() {
+void ShaderProgram::dropGLObjects() {
     program_ = vertexShader_ = fragmentShader_ = 0;
     linked_ = compiled_ = false;
 }
 
-void GLProgram::dropStandardPrograms() {
+void ShaderProgram::dropStandardPrograms() {
     for (auto& program : standardPrograms()) {
         if (program) program->dropGLObjects();
         program = nullptr;
