@@ -294,7 +294,8 @@ void ValueDeserializer::startElement(const char* name) {
 void ValueDeserializer::textHandler(const char* text, size_t length) {
     switch (state_) {
         case SAXState::Key:
-            currentKey_.assign(text, length);
+            // A key may come in pieces (text, then a CDATA section): all of them make the key.
+            currentKey_.append(text, length);
             break;
         case SAXState::Int:
         case SAXState::Real:

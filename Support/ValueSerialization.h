@@ -28,8 +28,8 @@ constexpr const char* KEY_NODE = "key";
 constexpr const char* TRUE_NODE = "true";
 constexpr const char* FALSE_NODE = "false";
 
-/// Deepest nesting of dicts and arrays written or read (the XML library's own element-depth
-/// limit may refuse shallower documents on reading).
+/// Deepest nesting of dicts and arrays written or read (the XML walk's own element-depth
+/// limit, engine::XmlSax::MAX_DEPTH, is deeper).
 constexpr size_t MAX_DEPTH = 512;
 
 std::string dataForValueMap(const engine::VariantMap& map);

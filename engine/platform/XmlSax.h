@@ -1,11 +1,13 @@
 #pragma once
-// XmlSax: a SAX-style walk over an XML text, parsed by tinyxml2.
+// XmlSax: a SAX-style walk over an XML text, read straight through (no document tree).
 //
-// The whole text is parsed first; only a well-formed document produces events, in document
-// order: startElement(name), text(decoded text, length) for each text or CDATA run, and
-// endElement(name). Attributes, comments, declarations and DOCTYPEs are skipped.
-// The walk itself is iterative, so element depth never grows the call stack; tinyxml2 refuses
-// documents nested deeper than its own limit (TINYXML2_MAX_ELEMENT_DEPTH).
+// Only a well-formed document produces events, in document order: startElement(name),
+// text(decoded text, length) for each run of character data or CDATA section, and
+// endElement(name). Text that is only whitespace is delivered like any other. Attributes,
+// comments, processing instructions, declarations and the DOCTYPE are checked and skipped.
+// The text is checked in a first pass that allocates nothing, then walked; both passes are
+// iterative, so element depth never grows the call stack, and documents nested deeper than
+// MAX_DEPTH elements are refused.
 #include <cstddef>
 #include <string_view>
 
@@ -21,6 +23,9 @@ public:
 
 class XmlSax {
 public:
+    /// Deepest element nesting accepted.
+    static constexpr size_t MAX_DEPTH = 1024;
+
     /// Walks the text (its whole length); false, with no events, when it is not well-formed.
     static bool parse(std::string_view text, XmlSaxDelegate& delegate);
 };

@@ -40,6 +40,18 @@ TEST(XmlSaxTest, WalksElementsAndDecodedTextInDocumentOrder) {
         {"mismatched", "<a></b>", false, {}},
         {"empty", "", false, {}},
         {"text only", "hello", false, {}},
+        {"whitespace-only text", "<a> <b>\t</b>\n</a>", true, {"<a", "' '", "<b", "'\t'", ">b", "'\n'", ">a"}},
+        {"line ends read as line feeds", "<a>x\r\ny\rz<![CDATA[\r\n]]></a>", true, {"<a", "'x\ny\nz'", "'\n'", ">a"}},
+        {"text around a comment", "<a>x<!-- y -->z</a>", true, {"<a", "'x'", "'z'", ">a"}},
+        {"hexadecimal reference", "<a>&#x1F600;</a>", true, {"<a", "'\xF0\x9F\x98\x80'", ">a"}},
+        {"internal subset with a quoted bracket", "<!DOCTYPE a [<!ENTITY x \"]>\">]><a/>", true, {"<a", ">a"}},
+        {"unknown entity", "<a>&nbsp;</a>", false, {}},
+        {"reference to zero", "<a>&#0;</a>", false, {}},
+        {"unterminated reference", "<a>&amp</a>", false, {}},
+        {"angle bracket in an attribute", "<a x=\"<\"/>", false, {}},
+        {"attribute without a value", "<a x/>", false, {}},
+        {"fault after the first elements", "<a><b>text</b><c></a>", false, {}},
+        {"text after the root", "<a/>x", false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -56,4 +68,17 @@ TEST(XmlSaxTest, DeepNestingIsRefusedWithoutExhaustingTheStack) {
     Recorder recorder;
     EXPECT_FALSE(XmlSax::parse(text, recorder));
     EXPECT_TRUE(recorder.events.empty());
+
+    auto nested = [](size_t depth) {
+        std::string text;
+        for (size_t i = 0; i < depth; ++i) text += "<a>";
+        for (size_t i = 0; i < depth; ++i) text += "</a>";
+        return text;
+    };
+    Recorder deepest;
+    EXPECT_TRUE(XmlSax::parse(nested(XmlSax::MAX_DEPTH), deepest));
+    EXPECT_EQ(deepest.events.size(), 2 * XmlSax::MAX_DEPTH);
+    Recorder tooDeep;
+    EXPECT_FALSE(XmlSax::parse(nested(XmlSax::MAX_DEPTH + 1), tooDeep));
+    EXPECT_TRUE(tooDeep.events.empty());
 }

@@ -137,7 +137,7 @@ TEST(ValueSerializationTest, ReadsScalarTextLikeTheCLibrary) {
         {"real with long digits and an exponent", "<real>1.2345678901e-05</real>", Variant(1.2345678e-05)},
         {"real garbage", "<real>x</real>", Variant(0.0)},
         {"string with entities", "<string>&lt;&amp;&#1046;&gt;</string>", Variant("<&Ж>")},
-        {"whitespace-only text, dropped by the XML library", "<string> \n </string>", Variant("")},
+        {"whitespace-only text", "<string> \n </string>", Variant(" \n ")},
         {"string in pieces", "<string>a<![CDATA[<b>]]>c</string>", Variant("a<b>c")},
     };
     for (const auto& c : cases) {
@@ -146,6 +146,47 @@ TEST(ValueSerializationTest, ReadsScalarTextLikeTheCLibrary) {
         EXPECT_EQ(map.at("v"), c.expected);
         EXPECT_EQ(map.at("v").getType(), c.expected.getType());
     }
+}
+
+TEST(ValueSerializationTest, WhitespaceAndPiecedTextReadAsWritten) {
+    // Raw text as other writers leave it (no character references), then our own writer's form.
+    struct Case {
+        const char* name;
+        std::string body;
+        VariantMap expected;
+    } cases[] = {
+        {"string of one space", "<dict><key>s</key><string> </string></dict>", {{"s", Variant(" ")}}},
+        {"string of a tab", "<dict><key>s</key><string>\t</string></dict>", {{"s", Variant("\t")}}},
+        {"string of a line break", "<dict><key>s</key><string>\n</string></dict>", {{"s", Variant("\n")}}},
+        {"carriage return and line feed read as one line break",
+         "<dict><key>s</key><string>\r\n</string></dict>",
+         {{"s", Variant("\n")}}},
+        {"whitespace-only keys stay apart",
+         "<dict><key></key><integer>1</integer><key> </key><integer>2</integer><key>\t</key>"
+         "<integer>3</integer></dict>",
+         {{"", Variant(1)}, {" ", Variant(2)}, {"\t", Variant(3)}}},
+        {"key split by a CDATA section", "<dict><key>a<![CDATA[b]]></key><true/></dict>",
+         {{"ab", Variant(true)}}},
+        {"key split by a comment", "<dict><key>a<!-- c -->b</key><true/></dict>", {{"ab", Variant(true)}}},
+        {"key of a character reference and text", "<dict><key>&#32;x</key><true/></dict>",
+         {{" x", Variant(true)}}},
+        {"integer beyond 32 bits is held to the range", "<dict><key>i</key><integer>4294967296</integer></dict>",
+         {{"i", Variant(2147483647)}}},
+        {"real beyond seven decimals is cut", "<dict><key>r</key><real>2.718281828</real></dict>",
+         {{"r", Variant(2.7182818)}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VariantMap read = valueMapFromData(plist(c.body));
+        EXPECT_EQ(read, c.expected);
+        EXPECT_EQ(read.size(), c.expected.size());
+        // What we write of it reads back the same.
+        EXPECT_EQ(valueMapFromData(dataForValueMap(read)), c.expected);
+    }
+    const VariantMap keys{{"", Variant(1)}, {" ", Variant(2)}, {"\t", Variant(3)}, {"\n \r", Variant(4)}};
+    EXPECT_EQ(valueMapFromData(dataForValueMap(keys)), keys);
+    const VariantVector spaces{Variant(" "), Variant("\t"), Variant("\n"), Variant(" \t\r\n ")};
+    EXPECT_EQ(valueVectorFromData(dataForValueVector(spaces)), spaces);
 }
 
 TEST(ValueSerializationTest, MalformedInputGivesAnEmptyOrPartialResult) {
@@ -290,6 +331,7 @@ TEST(ValueSerializationTest, WeReadWhatPlistlibWrites) {
         "    'flags': {'on': True, 'off': False},\n"
         "    'nested': {'list': [{'ключ': 'значение'}, [], {}]},\n"
         "    'quotes': '\"double\" \\'single\\'',\n"
+        "    'spaces': '   ',\n"
         "}\n"
         "with open(sys.argv[1], 'wb') as f:\n"
         "    plistlib.dump(value, f, fmt=plistlib.FMT_XML, sort_keys=False)\n"
@@ -298,9 +340,39 @@ TEST(ValueSerializationTest, WeReadWhatPlistlibWrites) {
     std::ifstream in(dir.file("theirs.plist"), std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     VariantMap expected = interopSample();
-    expected.erase(
-        "spaces");  // XML readers drop text that is only whitespace, so plistlib's form is not used
     expected.set("reals", Variant(VariantVector{Variant(0.5), Variant(-1234.25), Variant(0.125),
                                                 Variant(1e-05), Variant(2.5e+20)}));
     EXPECT_EQ(valueMapFromData(text), expected) << text;
+}
+
+TEST(ValueSerializationTest, WhitespaceOnlyStringsAndKeysRoundTripThroughPlistlib) {
+    // plistlib writes whitespace as it is; we write it as character references. Each side reads
+    // the other's text, and what we read of plistlib's goes back to it unchanged.
+    testing_support::ScratchDir dir("ringshot-plist");
+    const std::string script =
+        "import plistlib, sys\n"
+        "value = {'': ' ', ' ': '\\t', '\\t': '\\n', '\\n': '  \\t \\n ', '  ': ['', ' ', {' ': '\\t\\t'}]}\n"
+        "if len(sys.argv) > 2:\n"
+        "    with open(sys.argv[2], 'rb') as f:\n"
+        "        back = plistlib.load(f)\n"
+        "    print('same' if back == value else 'different: %r' % (back,))\n"
+        "else:\n"
+        "    with open(sys.argv[1], 'wb') as f:\n"
+        "        plistlib.dump(value, f, fmt=plistlib.FMT_XML, sort_keys=False)\n"
+        "    print('ok')\n";
+    ASSERT_EQ(runPython(script, dir.file("theirs.plist")), "ok\n");
+    std::ifstream in(dir.file("theirs.plist"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const VariantMap expected{
+        {"", Variant(" ")},
+        {" ", Variant("\t")},
+        {"\t", Variant("\n")},
+        {"\n", Variant("  \t \n ")},
+        {"  ", Variant(VariantVector{Variant(""), Variant(" "), Variant(VariantMap{{" ", Variant("\t\t")}})})},
+    };
+    const VariantMap read = valueMapFromData(text);
+    EXPECT_EQ(read, expected) << text;
+
+    std::ofstream(dir.file("ours.plist"), std::ios::binary) << dataForValueMap(read);
+    EXPECT_EQ(runPython(script, dir.file("theirs.plist") + "' '" + dir.file("ours.plist")), "same\n");
 }
