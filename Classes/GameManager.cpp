@@ -41,10 +41,24 @@ int GameManager::getLevelsCount() const {
 
 LevelDefinition GameManager::getLevel(int number) const {
     const std::string fileName = "Levels/" + std::to_string(number) + ".json";
-    LevelDefinition level =
-        JsonLevelParser().parse(engine::Files::getInstance()->readText(fileName));
+    const std::string text = engine::Files::getInstance()->readText(fileName);
+    LevelDefinition level = JsonLevelParser().parse(text);
     level.number = number;
+    // The level still loads as parsed, but a level nobody can win must not pass silently.
+    if (std::string problem = describeLevelProblem(text, level); !problem.empty())
+        engine::log("WARNING: GameManager - %s: %s", fileName.c_str(), problem.c_str());
     return level;
+}
+
+std::string GameManager::describeLevelProblem(const std::string& text, const LevelDefinition& level) {
+    if (std::string problem = JsonLevelParser::describeTextProblem(text); !problem.empty())
+        return problem + ", so the level has no orbits and no bullets";
+    bool hasSegments = false;
+    for (const OrbitDefinition& orbit : level.orbits) hasSegments = hasSegments || !orbit.segments.empty();
+    if (level.bullets.empty() && !hasSegments) return "it has no bullets and no segments, so it can never be won";
+    if (level.bullets.empty()) return "it has no bullets, so it can never be won";
+    if (!hasSegments) return "it has no segments, so every bullet reaches the centre and the level is lost";
+    return "";
 }
 
 int GameManager::getCurrentLevelNumber() const {

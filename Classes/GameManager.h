@@ -25,8 +25,11 @@ public:
     /// Always R::LEVELS_COUNT; levels run from 1 to this.
     int getLevelsCount() const;
     /// Level `number` from "Levels/<number>.json"; a missing file gives the empty level. The
-    /// record's `number` is set to `number`.
+    /// record's `number` is set to `number`. A file that does not parse, or a level without
+    /// bullets or segments, logs one warning naming the file (the level loads all the same).
     LevelDefinition getLevel(int number) const;
+    /// Why the level of this text can never be played out ("" when it can be).
+    static std::string describeLevelProblem(const std::string& text, const LevelDefinition& level);
 
     int getCurrentLevelNumber() const;
     /// Ignored when `number` is beyond the last level.

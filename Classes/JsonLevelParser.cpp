@@ -1,5 +1,7 @@
 #include "JsonLevelParser.h"
 
+#include <rapidjson/error/en.h>
+
 #include <cstring>
 
 #include "ConstantValue.h"
@@ -36,6 +38,18 @@ LevelDefinition JsonLevelParser::parse(const std::string& text) const {
         document.Parse<rapidjson::kParseIterativeFlag>(text.c_str());
     if (document.HasParseError() || document.IsNull()) document.SetObject();
     return parseDocument(document);
+}
+
+std::string JsonLevelParser::describeTextProblem(const std::string& text) {
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return "it is missing or empty";
+    if (std::memchr(text.data(), '\0', text.size()) != nullptr) return "it is not valid JSON (it holds a zero byte)";
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseIterativeFlag>(text.c_str());
+    if (document.HasParseError())
+        return "it is not valid JSON (at offset " + std::to_string(document.GetErrorOffset()) + ": " +
+               rapidjson::GetParseError_En(document.GetParseError()) + ")";
+    if (!document.IsObject()) return "its top level is not a JSON object";
+    return "";
 }
 
 LevelDefinition JsonLevelParser::parseDocument(const rapidjson::Value& document) const {

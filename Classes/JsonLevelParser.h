@@ -19,6 +19,9 @@ public:
     /// Text that is empty or not valid JSON (or not an object) gives the empty level. The whole
     /// text counts: a zero byte anywhere makes it invalid.
     LevelDefinition parse(const std::string& text) const;
+    /// Why `text` gives the empty level ("" when it is a JSON object): empty, not valid JSON
+    /// (with the offset and the reason), or not an object.
+    static std::string describeTextProblem(const std::string& text);
     LevelDefinition parseDocument(const rapidjson::Value& document) const;
 
     std::vector<OrbitDefinition> parseOrbits(const rapidjson::Value& array) const;

@@ -169,7 +169,46 @@ TEST_F(GameManagerTest, GetLevelWithoutFileGivesTheEmptyLevel) {
     EXPECT_TRUE(level.bullets.empty());
     EXPECT_FLOAT_EQ(level.radius, 80);
     EXPECT_FLOAT_EQ(level.bulletsSpeed->getFloatValue(), 1.0f);
-    EXPECT_TRUE(log.lines.empty());
+    ASSERT_EQ(log.lines.size(), 1u) << "one line says why the level is empty";
+    EXPECT_NE(log.lines[0].find("WARNING: GameManager - Levels/42.json: it is missing or empty"), std::string::npos)
+        << log.lines[0];
+}
+
+TEST_F(GameManagerTest, UnplayableLevelFilesLoadAndSayWhyInOneLine) {
+    struct Case {
+        const char* name;
+        const char* text;
+        size_t orbits, bullets;
+        const char* warning;  // "" for none
+    };
+    const Case cases[] = {
+        {"playable", R"({"orbits": [{"speed": 0.1, "segments": [{"color": 0}]}], "bullets": [0]})", 1, 1, ""},
+        {"not JSON", R"({"orbits": [{"speed": 0.1,)", 0, 0,
+         "Levels/7.json: it is not valid JSON (at offset 26: Missing a name for object member.), so the level has no "
+         "orbits and no bullets"},
+        {"not an object", "[1, 2]", 0, 0, "Levels/7.json: its top level is not a JSON object"},
+        {"empty object", "{}", 0, 0, "Levels/7.json: it has no bullets and no segments, so it can never be won"},
+        {"no bullets", R"({"orbits": [{"speed": 0.1, "segments": [{"color": 0}]}]})", 1, 0,
+         "Levels/7.json: it has no bullets, so it can never be won"},
+        {"orbits without segments", R"({"orbits": [{"speed": 0.1}, {"speed": 0.2, "segments": []}], "bullets": [0]})",
+         2, 1, "Levels/7.json: it has no segments, so every bullet reaches the centre"},
+    };
+    testing_support::ScratchDir resources;
+    std::filesystem::create_directories(resources.file("Levels"));
+    engine::Files::getInstance()->setResourceRoot(resources.path());
+    for (const Case& c : cases) {
+        std::ofstream(resources.file("Levels/7.json"), std::ios::trunc) << c.text;
+        testing_support::LogCapture log;
+        LevelDefinition level = game().getLevel(7);
+        EXPECT_EQ(level.orbits.size(), c.orbits) << c.name << ": the level loads as parsed";
+        EXPECT_EQ(level.bullets.size(), c.bullets) << c.name;
+        if (*c.warning == '\0') {
+            EXPECT_TRUE(log.lines.empty()) << c.name << ": " << (log.lines.empty() ? "" : log.lines[0]);
+            continue;
+        }
+        ASSERT_EQ(log.lines.size(), 1u) << c.name;
+        EXPECT_NE(log.lines[0].find(c.warning), std::string::npos) << c.name << ": " << log.lines[0];
+    }
 }
 
 TEST_F(GameManagerTest, ColorSchemeFromThePaletteFile) {
