@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,21 @@ namespace engine {
 namespace {
 
 constexpr int kChannels = 16;
+
+/// ALSA writes every step of a failed device search to stderr (eight lines when a machine has no
+/// sound card); SDL's own error says the same in one. Silence ALSA's printer if ALSA is loaded.
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void quietAlsaErrors() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (!alsa) alsa = dlopen("libasound.so.2", RTLD_LAZY);
+    if (!alsa) return;
+    auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set) set(ignoreAlsaError);
+    // Kept loaded: the handler must stay in place while SDL holds the library.
+}
 
 int mixVolume(float fraction) {
     return int(std::lround(std::clamp(fraction, 0.0f, 1.0f) * MIX_MAX_VOLUME));
@@ -61,7 +77,10 @@ Audio& Audio::getInstance() {
 bool Audio::open(AudioDevice device, std::string& error) {
     if (open_) return true;
     auto start = [&](bool silent) -> bool {
-        if (silent) SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (silent)
+            SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+        else
+            quietAlsaErrors();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             error = std::string("cannot start SDL audio: ") + SDL_GetError();
             return false;
