@@ -101,7 +101,30 @@ FT_Library freeType() {
     return library;
 }
 
-/// Null when the font is missing (logged once per name).
+std::string systemFontFolder = "/usr/share/fonts/truetype/dejavu";
+bool fallbackAnnounced = false;
+
+/// Opens the face of the file at `path` into the atlas; false when it is missing or no font.
+bool openFace(FontAtlas& atlas, const std::string& path) {
+    atlas.fileData = path.empty() ? std::vector<uint8_t>() : Files::getInstance()->getDataFromFile(path);
+    if (!atlas.fileData.empty() && FT_New_Memory_Face(freeType(), atlas.fileData.data(),
+                                                      FT_Long(atlas.fileData.size()), 0, &atlas.face) == 0)
+        return true;
+    atlas.face = nullptr;
+    atlas.fileData.clear();
+    return false;
+}
+
+/// The system's DejaVu Sans in the same weight as the missing font (Debian's fonts-dejavu-core).
+std::vector<std::string> systemFallbacks(const std::string& fontFile) {
+    std::vector<std::string> paths;
+    if (fontFile.find("Bold") != std::string::npos) paths.push_back(systemFontFolder + "/DejaVuSans-Bold.ttf");
+    paths.push_back(systemFontFolder + "/DejaVuSans.ttf");
+    return paths;
+}
+
+/// Null when neither the font nor a system fallback can be read (logged once per name). A
+/// fallback is announced once per run: a missing Fonts/ folder should not repeat for every size.
 FontAtlas* fontAtlas(const std::string& fontFile, int pixelSize) {
     static std::map<std::pair<std::string, int>, std::unique_ptr<FontAtlas>> atlases;
     static std::set<std::string> missing;
@@ -110,14 +133,25 @@ FontAtlas* fontAtlas(const std::string& fontFile, int pixelSize) {
     if (missing.count(fontFile) || !freeType()) return nullptr;
     const std::string path = Files::getInstance()->resolve(fontFile);
     auto atlas = std::make_unique<FontAtlas>();
-    if (!path.empty()) atlas->fileData = Files::getInstance()->getDataFromFile(path);
-    if (atlas->fileData.empty() ||
-        FT_New_Memory_Face(freeType(), atlas->fileData.data(), FT_Long(atlas->fileData.size()), 0,
-                           &atlas->face) != 0) {
-        missing.insert(fontFile);
-        log(path.empty() ? "Warning: font not found: %s" : "Warning: font %s cannot be read",
-            fontFile.c_str());
-        return nullptr;
+    if (!openFace(*atlas, path)) {
+        std::string fallback;
+        for (const std::string& candidate : systemFallbacks(fontFile))
+            if (openFace(*atlas, candidate)) {
+                fallback = candidate;
+                break;
+            }
+        const char* problem = path.empty() ? "not found" : "cannot be read";
+        if (fallback.empty()) {
+            missing.insert(fontFile);
+            log("Warning: font %s %s and the system has no DejaVu Sans in %s; its text is not drawn",
+                fontFile.c_str(), problem, systemFontFolder.c_str());
+            return nullptr;
+        }
+        if (!fallbackAnnounced) {
+            fallbackAnnounced = true;
+            log("Warning: font %s %s; text uses the system's %s instead", fontFile.c_str(), problem,
+                fallback.c_str());
+        }
     }
     FT_Select_Charmap(atlas->face, FT_ENCODING_UNICODE);
     FT_Set_Pixel_Sizes(atlas->face, 0, FT_UInt(pixelSize));
@@ -178,6 +212,11 @@ void appendUtf8(std::string& out, uint32_t cp) {
 }  // namespace
 
 // [SECTION] Label
+
+void Label::setSystemFontFolder(const std::string& folder) {
+    systemFontFolder = folder;
+    fallbackAnnounced = false;
+}
 
 Label* Label::create(const std::string& text, const std::string& fontFile, float fontSize, float maxLineWidth,
                      TextHAlignment alignment) {

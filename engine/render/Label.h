@@ -5,7 +5,8 @@
 //
 //     auto* label = Label::create("Уровень 7", Label::DEFAULT_FONT, 24, 200, TextHAlignment::Center);
 // The content size is (maximum line width, or the widest line when none) × (lines × line height),
-// or the dimensions when both are set. A missing font logs once and draws nothing.
+// or the dimensions when both are set. A missing font falls back to the system's DejaVu Sans with
+// one warning per run; when that is missing too, it logs once and draws nothing.
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ enum class TextVAlignment { Top, Center, Bottom };
 class Label : public Node {
 public:
     static constexpr const char* DEFAULT_FONT = "Fonts/DejaVuSans.ttf";
+
+    /// Where the fallback DejaVu Sans files are looked for (Debian's folder by default); setting
+    /// it lets the next fallback be announced again.
+    static void setSystemFontFolder(const std::string& folder);
 
     /// `fontSize` in points; `maxLineWidth` in points, 0 for no wrapping.
     static Label* create(const std::string& text, const std::string& fontFile = DEFAULT_FONT,

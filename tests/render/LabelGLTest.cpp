@@ -109,13 +109,30 @@ TEST_F(LabelGLTest, TintColoursTheText) {
     EXPECT_GT(matching, 30);
 }
 
-TEST_F(LabelGLTest, MissingFontLogsOnceAndDrawsNothing) {
+TEST_F(LabelGLTest, MissingFontWithoutTheSystemFallbackLogsOnceAndDrawsNothing) {
+    testing_support::ScratchDir noFonts;
+    Label::setSystemFontFolder(noFonts.path());
     testing_support::LogCapture log;
     Label* label = Label::create("text", "Fonts/NoSuchFont.ttf", 20);
     Label* again = Label::create("more", "Fonts/NoSuchFont.ttf", 20);
+    Label::setSystemFontFolder("/usr/share/fonts/truetype/dejavu");
     EXPECT_EQ(log.count("Fonts/NoSuchFont.ttf"), 1u);
     EXPECT_EQ(label->getLineCount(), 0u);
     EXPECT_EQ(inkOf(render(again, 40, 40)).pixels, 0);
+}
+
+TEST_F(LabelGLTest, MissingFontFallsBackToTheSystemDejaVuWithOneWarning) {
+    Label::setSystemFontFolder("/usr/share/fonts/truetype/dejavu");  // announce afresh whatever ran before
+    testing_support::LogCapture log;
+    Label* regular = Label::create("text", "Fonts/Gone.ttf", 20);
+    Label* bold = Label::create("bold", "Fonts/Gone-Bold.ttf", 20);
+    Label* larger = Label::create("big", "Fonts/Gone.ttf", 30);
+    EXPECT_EQ(log.count("instead"), 1u) << "one warning however many fonts and sizes fall back";
+    EXPECT_EQ(log.count("Fonts/Gone.ttf"), 1u);
+    for (Label* label : {regular, bold, larger}) {
+        EXPECT_EQ(label->getLineCount(), 1u) << label->getString();
+        EXPECT_GT(inkOf(render(label, 80, 50)).pixels, 20) << label->getString();
+    }
 }
 
 TEST_F(LabelGLTest, NewlinesBreakLines) {
