@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "R.h"
+
 namespace ringshot {
 
 bool parseInt(const std::string& text, long min, long max, long& out, std::string& error) {
@@ -68,14 +70,16 @@ const std::vector<LaunchFlag>& launchFlags() {
          [](Options& o, const std::string& v, Error& e) { return parsePositiveSeconds(v, o.fixedDt, e); }},
         {"--frames", "N", "quit after N frames",
          [](Options& o, const std::string& v, Error& e) { return parseInt(v, 1L, 100000000L, o.frames, e); }},
-        {"--screenshot", "FILE", "save the last frame as PNG before quitting",
+        {"--screenshot", "FILE",
+         "save the last frame as PNG before quitting (into an existing folder; {level} in FILE becomes the "
+         "number of the level on screen)",
          [](Options& o, const std::string& v, Error&) { return o.screenshot = v, true; }},
         {"--preview-level", "N", "draw level N at rest instead of playing it",
-         [](Options& o, const std::string& v, Error& e) { return parseInt(v, 1, 100000, o.previewLevel, e); }},
+         [](Options& o, const std::string& v, Error& e) { return parseInt(v, 1, R::LEVELS_COUNT, o.previewLevel, e); }},
         {"--touches", "FILE", "replay touches, one `time x y began|moved|ended` line each, design points",
          [](Options& o, const std::string& v, Error&) { return o.touches = v, true; }},
         {"--level", "N", "make level N current and open the game scene",
-         [](Options& o, const std::string& v, Error& e) { return parseInt(v, 1, 100, o.level, e); }},
+         [](Options& o, const std::string& v, Error& e) { return parseInt(v, 1, R::LEVELS_COUNT, o.level, e); }},
         {"--autoplay", "", "the autoplayer taps for the player",
          [](Options& o, const std::string&, Error&) { return o.autoplay = true; }},
         {"--physics-debug", "", "draw the physics shapes over the playfield",
@@ -84,6 +88,8 @@ const std::vector<LaunchFlag>& launchFlags() {
          [](Options& o, const std::string&, Error&) { return o.stats = true; }},
         {"--layout-demo", "", "open the UI kit demo (layout buttons, progress HUD, 100-cell grid)",
          [](Options& o, const std::string&, Error&) { return o.layoutDemo = true; }},
+        {"--shapes", "", "colour-blind shapes on for this run (each colour also carries a symbol)",
+         [](Options& o, const std::string&, Error&) { return o.shapes = true; }},
         {"--help", "", "this text", [](Options& o, const std::string&, Error&) { return o.help = true; }},
     };
     return flags;
@@ -121,6 +127,25 @@ bool parseLaunchOptions(const std::vector<std::string>& arguments, LaunchOptions
             return false;
         }
     }
+    return validateLaunchOptions(options, error);
+}
+
+bool validateLaunchOptions(const LaunchOptions& options, std::string& error) {
+    // Each pair opens a different first screen; which one wins would be a guess.
+    struct Conflict {
+        bool first, second;
+        const char* names;
+    };
+    const Conflict conflicts[] = {
+        {options.level > 0, options.previewLevel > 0, "--level and --preview-level"},
+        {options.layoutDemo, options.level > 0, "--layout-demo and --level"},
+        {options.layoutDemo, options.previewLevel > 0, "--layout-demo and --preview-level"},
+    };
+    for (const Conflict& conflict : conflicts)
+        if (conflict.first && conflict.second) {
+            error = std::string(conflict.names) + " cannot be used together (each opens its own screen)";
+            return false;
+        }
     return true;
 }
 

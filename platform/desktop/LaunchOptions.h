@@ -26,6 +26,8 @@ struct LaunchOptions {
     bool stats = false;
     /// Open the UI kit's demo screen instead of the game.
     bool layoutDemo = false;
+    /// Colour-blind shapes on for this run (the stored setting stays as it is).
+    bool shapes = false;
     bool help = false;
 
     // Filled by flags that belong to the game scene (their rows arrive with it).
@@ -45,9 +47,12 @@ struct LaunchFlag {
 /// The flag table.
 const std::vector<LaunchFlag>& launchFlags();
 
-/// Parses argv (without argv[0]); false with a one-line error naming the flag.
+/// Parses argv (without argv[0]), then validateLaunchOptions; false with a one-line error naming
+/// the flag.
 bool parseLaunchOptions(const std::vector<std::string>& arguments, LaunchOptions& options,
                         std::string& error);
+/// Refuses flags that cannot go together (each opens its own first screen).
+bool validateLaunchOptions(const LaunchOptions& options, std::string& error);
 std::string launchUsage();
 
 // Value parsers for the table's rows; each writes a one-line reason on failure.

@@ -51,13 +51,33 @@ bool prepareFolders(const LaunchOptions& options, std::string& error) {
     return true;
 }
 
+/// The screenshot's folder must already exist: a typo in it should not scatter new folders.
+bool checkScreenshotFolder(const std::string& path, std::string& error) {
+    if (path.empty()) return true;
+    const std::filesystem::path target(path);
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(folder, ignored)) {
+        error = "--screenshot: the folder " + folder.string() + " does not exist";
+        return false;
+    }
+    if (std::filesystem::is_directory(target, ignored)) {
+        error = "--screenshot: " + path + " is a folder; name a .png file in it";
+        return false;
+    }
+    return true;
+}
+
 bool saveScreenshot(const std::string& path) {
     engine::Image frame = engine::Display::getInstance().captureFrame();
     if (frame.isEmpty()) return false;
-    std::error_code ignored;
-    const std::filesystem::path target(path);
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ignored);
     return frame.savePng(path);
+}
+
+/// The level the running screen shows: the game scene's, else the previewed one; 0 for none.
+int levelOnScreen(const LaunchOptions& options) {
+    if (GameScene* game = GameScene::getRunning()) return game->getLevelNumber();
+    return options.previewLevel;
 }
 
 /// The autoplayer taps for the player in whichever game scene is running, before each frame.
@@ -72,7 +92,17 @@ void installAutoplayer() {
 
 }  // namespace
 
+std::string screenshotFileName(const std::string& pattern, int level) {
+    static const std::string placeholder = "{level}";
+    std::string name = pattern;
+    const std::string number = level > 0 ? std::to_string(level) : "none";
+    for (size_t at = name.find(placeholder); at != std::string::npos; at = name.find(placeholder, at + number.size()))
+        name.replace(at, placeholder.size(), number);
+    return name;
+}
+
 int runLauncher(const LaunchOptions& options, std::string& error) {
+    if (!checkScreenshotFolder(options.screenshot, error)) return 1;
     if (!prepareFolders(options, error)) return 1;
 
     engine::TouchReplay replay;
@@ -120,6 +150,7 @@ int runLauncher(const LaunchOptions& options, std::string& error) {
     auto last = Clock::now();
     long frame = 0;
     bool screenshotTaken = false;
+    std::string screenshotName;
     while (!app.isEnded()) {
         if (!display.pollEvents()) break;
         double dt = options.fixedDt;
@@ -130,7 +161,10 @@ int runLauncher(const LaunchOptions& options, std::string& error) {
         app.stepFrame(float(dt));
         ++frame;
         const bool lastFrame = options.frames > 0 && frame >= options.frames;
-        if (lastFrame && !options.screenshot.empty()) screenshotTaken = saveScreenshot(options.screenshot);
+        if (lastFrame && !options.screenshot.empty()) {
+            screenshotName = screenshotFileName(options.screenshot, levelOnScreen(options));
+            screenshotTaken = saveScreenshot(screenshotName);
+        }
         display.present();
         if (lastFrame) break;
         if (options.fixedDt <= 0 || !display.isOffscreen()) {
@@ -143,17 +177,17 @@ int runLauncher(const LaunchOptions& options, std::string& error) {
     if (!options.screenshot.empty() && !screenshotTaken) {
         // Quit before the last counted frame: draw the current state once more for the picture.
         if (engine::Scene* scene = app.getRunningScene()) engine::Renderer::getInstance().renderFrame(scene, {0, 0, 0, 0});
-        screenshotTaken = saveScreenshot(options.screenshot);
+        screenshotName = screenshotFileName(options.screenshot, levelOnScreen(options));
+        screenshotTaken = saveScreenshot(screenshotName);
     }
-    if (!options.screenshot.empty()) {
-        if (screenshotTaken)
-            engine::log("ringshot: saved %s", options.screenshot.c_str());
-        else
-            engine::log("WARNING: ringshot: could not save the screenshot %s", options.screenshot.c_str());
-    }
+    if (screenshotTaken) engine::log("ringshot: saved %s", screenshotName.c_str());
     app.reset();
     engine::Audio::getInstance().close();
     display.close();
+    if (!options.screenshot.empty() && !screenshotTaken) {
+        error = "could not save the screenshot " + screenshotName;
+        return 1;
+    }
     return 0;
 }
 

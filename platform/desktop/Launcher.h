@@ -11,4 +11,7 @@ namespace ringshot {
 /// status; on failure `error` holds the one-line reason.
 int runLauncher(const LaunchOptions& options, std::string& error);
 
+/// The screenshot's file name: every "{level}" in `pattern` becomes the level number ("none" for 0).
+std::string screenshotFileName(const std::string& pattern, int level);
+
 }  // namespace ringshot

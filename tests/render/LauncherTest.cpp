@@ -1,6 +1,7 @@
 // The ringshot program: flags, exit status, the offscreen fallback and the preview screenshot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,15 @@ TEST(LaunchOptionsTest, ParsesTheTable) {
         {"bad window", {"--window", "640"}, false, "--window: expected WIDTHxHEIGHT"},
         {"negative dt", {"--fixed-dt", "-1"}, false, "--fixed-dt"},
         {"value on a switch", {"--headless=yes"}, false, "--headless takes no value"},
+        {"level past the last", {"--level", "101"}, false, "--level: expected a whole number from 1 to 100"},
+        {"preview past the last", {"--preview-level", "101"}, false,
+         "--preview-level: expected a whole number from 1 to 100"},
+        {"level and preview", {"--level", "5", "--preview-level", "6"}, false,
+         "--level and --preview-level cannot be used together"},
+        {"demo and level", {"--layout-demo", "--level", "5"}, false, "--layout-demo and --level cannot be used together"},
+        {"demo and preview", {"--preview-level", "5", "--layout-demo"}, false,
+         "--layout-demo and --preview-level cannot be used together"},
+        {"shapes with a level", {"--shapes", "--level", "5"}, true, ""},
     };
     for (const Case& c : cases) {
         ringshot::LaunchOptions options;
@@ -73,6 +83,16 @@ TEST(LaunchOptionsTest, ParsesTheTable) {
     EXPECT_EQ(options.windowHeight, 800);
     EXPECT_DOUBLE_EQ(options.fixedDt, 0.02);
     EXPECT_EQ(options.previewLevel, 7);
+    EXPECT_FALSE(options.shapes);
+    ASSERT_TRUE(ringshot::parseLaunchOptions({"--shapes"}, options, error));
+    EXPECT_TRUE(options.shapes);
+}
+
+TEST(LaunchOptionsTest, ScreenshotNamesTakeTheLevelOnScreen) {
+    EXPECT_EQ(ringshot::screenshotFileName("out/level-{level}.png", 12), "out/level-12.png");
+    EXPECT_EQ(ringshot::screenshotFileName("{level}/{level}.png", 3), "3/3.png");
+    EXPECT_EQ(ringshot::screenshotFileName("demo-{level}.png", 0), "demo-none.png");
+    EXPECT_EQ(ringshot::screenshotFileName("plain.png", 7), "plain.png");
 }
 
 TEST(LauncherTest, ResolutionFoldersFollowTheFrameWidth) {
@@ -118,12 +138,37 @@ TEST(LauncherTest, BadFlagsAndMissingResourcesExitWithOneLine) {
          "ringshot: missing resources"},
         {"bad touch script", "--headless --frames 1 --touches /nonexistent/touches.txt",
          "cannot read the touch script"},
+        {"conflicting screens", "--headless --frames 1 --level 3 --preview-level 4",
+         "ringshot: --level and --preview-level cannot be used together"},
+        {"screenshot into a missing folder", "--headless --frames 1 --screenshot /nonexistent/place/shot.png",
+         "ringshot: --screenshot: the folder /nonexistent/place does not exist"},
     };
     for (const Case& c : cases) {
         ProgramRun run = runRingshot("", c.arguments);
         EXPECT_EQ(run.status, 1) << c.name << ": " << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.name << ": " << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << c.name << ": " << run.output;
     }
+    EXPECT_FALSE(std::filesystem::exists("/nonexistent")) << "a screenshot never creates folders";
+}
+
+TEST(LauncherTest, AScreenshotThatCannotBeWrittenFailsTheRun) {
+    testing_support::ScratchDir scratch;
+    // /proc takes no new files, not even from root.
+    ProgramRun run = runRingshot("", "--headless --preview-level 1 --frames 1 --window 320x480 --data-dir " +
+                                         scratch.path() + " --screenshot /proc/ringshot-shot.png");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("ringshot: could not save the screenshot /proc/ringshot-shot.png"), std::string::npos)
+        << run.output;
+}
+
+TEST(LauncherTest, AScreenshotNamedAfterTheLevelItShows) {
+    testing_support::ScratchDir scratch;
+    ProgramRun run = runRingshot("", "--headless --preview-level 4 --frames 1 --window 320x480 --data-dir " +
+                                         scratch.path() + " --screenshot " + scratch.file("level-{level}.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(scratch.file("level-4.png"))) << run.output;
+    EXPECT_NE(run.output.find("ringshot: saved " + scratch.file("level-4.png")), std::string::npos) << run.output;
 }
 
 TEST(LauncherTest, WithoutADisplayFallsBackToTheOffscreenSurfaceAndSavesTheFrame) {
