@@ -203,15 +203,26 @@ void GameScene::prepareLevel(const LevelDefinition& level) {
         placeBulletsAtProperPositions(0.5f);
         if (showsPhysics) gameplayNode_->addChild(ChipmunkDebugNode::create(physics_->getSpace()), 1000);
         state_ = PLAYING;
-        if (!level.hint.empty()) showHint(level.hint);
+        if (!level.hint.empty()) showHint(level.hint, centre.y + ringStart - 5);
     }
 }
 
-void GameScene::showHint(const std::string& hint) {
+void GameScene::showHint(const std::string& hint, float playfieldTop) {
     ProgressHUD* hud = ProgressHUD::create();
     if (!hud) return;  // the HUD has logged why
     hud->presentationParent = this;
+    hud->setDissmissOnTouch(true);
+    hud->setSwallowTouches(false);  // the tap that dismisses also fires
+    const float height = getContentSize().height;
+    const float below = numberLabel_ ? numberLabel_->getBoundingBox().getMinY() - HINT_MARGIN : height;
+    hud->setPositionGravity(ProgressHUD::PositionGravity::Top);
+    hud->setExactPosition(height - below);
     hud->showInfoWithStatus(Localization::getInstance()->getString("Hints/" + hint, ""));
+    // Where the space above the rings holds the whole box, it sits in the middle of it.
+    const engine::NineSliceSprite* box = hud->getContent()->getBackgroundNode();
+    const float boxHeight = box ? box->getContentSize().height * ProgressHUD::getContentScale() : 0;
+    const float room = below - std::max(playfieldTop, 0.0f) - HINT_MARGIN;
+    if (box && boxHeight < room) hud->setExactPosition(height - below + (room - boxHeight) / 2);
 }
 
 Vec2 GameScene::getPositionForBullet(int index) const {

@@ -50,6 +50,8 @@ public:
     static constexpr float GAME_OVER_TIMELINE_DELAY = 0.33f;
     /// Fade of a destroyed segment, seconds.
     static constexpr float SEGMENT_HIT_FADE = 0.07f;
+    /// Points kept free between the hint box and the level number (and the rings).
+    static constexpr float HINT_MARGIN = 6.0f;
 
     static GameScene* create();
     /// The game scene of the running scene, or null.
@@ -116,7 +118,9 @@ protected:
 
 private:
     void endLevel(Outcome outcome);
-    void showHint(const std::string& hint);
+    /// The hint box just below the level number, over as little of the rings (whose top is at
+    /// `playfieldTop`) as it can; the level's first tap dismisses it and fires all the same.
+    void showHint(const std::string& hint, float playfieldTop);
 
     static int playedCount;
     static bool showsPhysics;

@@ -172,6 +172,7 @@ void ProgressHUD::show(const char* state, const std::string& message, bool dismi
     content_->setState(state);
     content_->setMessage(message);
     presentAndRunAppearAnimations();
+    placeHolder();
     if (dismissLater) scheduleDismiss();
 }
 
@@ -212,6 +213,29 @@ void ProgressHUD::setDissmissOnTouch(bool dismissOnTouch) {
 
 void ProgressHUD::setBlackout() {
     blackout_ = true;
+}
+
+void ProgressHUD::setPositionGravity(PositionGravity gravity) {
+    gravity_ = gravity;
+    if (getParent()) placeHolder();
+}
+
+void ProgressHUD::setExactPosition(float position) {
+    exactPosition_ = position;
+    if (getParent()) placeHolder();
+}
+
+void ProgressHUD::placeHolder() {
+    const Size window = App::getInstance().getWinSize();
+    // The box is centred on the holder (the content node keeps a grown background centred), so
+    // half its height on screen separates the holder from the chosen edge.
+    NineSliceSprite* background = content_->getBackgroundNode();
+    const float boxHeight = background ? background->getContentSize().height : content_->getContentSize().height;
+    const float half = boxHeight * getContentScale() / 2;
+    float y = window.height / 2;
+    if (gravity_ == PositionGravity::Top) y = window.height - exactPosition_ - half;
+    if (gravity_ == PositionGravity::Bottom) y = exactPosition_ + half;
+    holder_->setPosition(Vec2(window.width / 2, y));
 }
 
 void ProgressHUD::setScreenWidthInDpSource(std::function<float()> source) {

@@ -1,5 +1,5 @@
 #pragma once
-// A short status message in a box at the centre of the screen: a loading state that stays until
+// A short status message in a box at the centre of the screen (or at its top or bottom edge): a loading state that stays until
 // dismissed, or a success, failure or info state that goes away after 1.8 s plus 0.05 s per
 // byte of the message.
 //
@@ -108,9 +108,14 @@ public:
     void setDissmissOnTouch(bool dismissOnTouch);
     /// Darkens the screen behind the box while shown.
     void setBlackout();
-    /// Accepted for interface compatibility; the box is always centred.
-    void setPositionGravity(PositionGravity gravity) {}
-    void setExactPosition(float position) {}
+    /// Where the box sits: Center (the default) in the middle of the window; Top with its upper
+    /// edge `exact position` points below the window's top; Bottom with its lower edge that far
+    /// above the window's bottom. Applied when a message is shown, and at once while shown.
+    void setPositionGravity(PositionGravity gravity);
+    PositionGravity getPositionGravity() const { return gravity_; }
+    /// Points from the gravity's edge to the box (0 by default; unused by Center).
+    void setExactPosition(float position);
+    float getExactPosition() const { return exactPosition_; }
 
     /// Node to present in; null means the running scene. Cleared on presentation.
     engine::Node* presentationParent = nullptr;
@@ -134,6 +139,8 @@ protected:
 private:
     void show(const char* state, const std::string& message, bool dismissLater);
     void presentAndRunAppearAnimations();
+    /// Moves the holder so the box (at the presented scale) obeys the gravity.
+    void placeHolder();
     void runDisappearAnimationsAndRemove();
 
     engine::RefPtr<engine::EventListenerTouchOneByOne> listener_;
@@ -142,4 +149,6 @@ private:
     engine::RefPtr<ContentNode> content_;
     bool dismissOnTouch_ = false;
     bool blackout_ = false;
+    PositionGravity gravity_ = PositionGravity::Center;
+    float exactPosition_ = 0;
 };

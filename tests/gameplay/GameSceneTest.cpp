@@ -9,7 +9,9 @@
 #include "GameManager.h"
 #include "GameScene.h"
 #include "JsonLevelParser.h"
+#include "ProgressHUD.h"
 #include "Pseudo3DNode.h"
+#include "R.h"
 #include "QueryDependedValue.h"
 #include "TestSupport.h"
 #include "engine/base/AutoreleasePool.h"
@@ -444,3 +446,61 @@ TEST_F(GameSceneTest, CreateSceneOpensTheCurrentLevel) {
 }
 
 }  // namespace
+
+TEST_F(GameSceneTest, TheHintSitsBelowTheNumberClearOfTheStrikeZoneAndTheFirstTapDismissesItAndFires) {
+    ProgressHUD::setDefaultLayout(R::UI::Support::PROGRESS_HUD);
+    ProgressHUD::setScreenWidthInDpSource([] { return 320.0f; });
+    struct Case {
+        const char* name;
+        float height;
+        const char* level;
+        bool fitsAboveTheRings;
+    };
+    const Case cases[] = {
+        {"one orbit, 2:3 screen", 480,
+         R"({"hint": "Mirt", "orbits": [{"speed": 0.1, "segments": [{"size": 0.3}]}], "bullets": [0, 0]})", false},
+        {"three orbits, tall screen", 568, R"({"hint": "Mirt", "orbits": [{"speed": 0.1, "segments": [{"size": 0.3}]},
+             {"speed": 0.1, "segments": [{"size": 0.3}]}, {"speed": 0.1, "segments": [{"size": 0.3}]}],
+             "bullets": [0, 0]})", false},
+        {"small level, very tall screen", 900,
+         R"({"hint": "Mirt", "radius": 30, "orbits": [{"speed": 0.1, "width": 10, "segments": [{"size": 0.3}]}],
+             "bullets": [0, 0]})", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameScene* scene = makeScene(c.height);
+        scene->prepareLevel(levelFrom(c.level));
+        RefPtr<ProgressHUD> hud;
+        for (Node* child : scene->getChildren())
+            if (auto* found = dynamic_cast<ProgressHUD*>(child)) hud = found;
+        ASSERT_TRUE(hud);
+        frames(20);
+        Node* box = hud->getContent()->getBackgroundNode();
+        ASSERT_NE(box, nullptr);
+        const engine::Rect local = box->getBoundingBox();
+        const float top = box->getParent()->convertToWorldSpace(Vec2(0, local.getMaxY())).y;
+        const float bottom = box->getParent()->convertToWorldSpace(Vec2(0, local.getMinY())).y;
+        const float below = scene->getNumberLabel()->getBoundingBox().getMinY() - GameScene::HINT_MARGIN;
+        const float ringsTop = outerReach(scene->getOrbits().back().getNodes()[0].get()) +
+                               scene->getCentreMarker()->getPositionY();
+        if (c.fitsAboveTheRings) {
+            EXPECT_LT(top, below) << "below the level number";
+            EXPECT_GT(bottom, ringsTop) << "above the rings";
+            EXPECT_NEAR(below - top, bottom - (ringsTop + GameScene::HINT_MARGIN), 1.0)
+                << "in the middle of the room between them";
+        } else {
+            EXPECT_NEAR(top, below, 0.5) << "just below the level number";
+            EXPECT_GT(bottom, scene->getCentreMarker()->getPositionY())
+                << "the rings' lower half, where bullets strike, stays clear";
+        }
+
+        auto& dispatcher = engine::App::getInstance().getEventDispatcher();
+        dispatcher.handleTouch(engine::EventTouch::Phase::Began, 1, Vec2(160, 50));
+        dispatcher.handleTouch(engine::EventTouch::Phase::Ended, 1, Vec2(160, 50));
+        EXPECT_EQ(scene->getBullets().size(), 1u) << "the tap fired";
+        frames(12);
+        EXPECT_EQ(hud->getParent(), nullptr) << "and dismissed the hint";
+    }
+    ProgressHUD::setScreenWidthInDpSource(nullptr);
+    ProgressHUD::setDefaultLayout("");
+}

@@ -197,3 +197,41 @@ TEST_F(ProgressHUDTest, DismissOffStageOnlyDisablesTheListener) {
     EXPECT_EQ(hud->getParent(), parent);
     EXPECT_EQ(hud->presentationParent, nullptr);
 }
+
+TEST_F(ProgressHUDTest, GravityPutsTheBoxAtTheMiddleTopOrBottomEdge) {
+    using Gravity = ProgressHUD::PositionGravity;
+    struct Case {
+        const char* name;
+        Gravity gravity;
+        float exact, dp;
+        float expectedTop;  // of the box on screen, the window being 480 high; -1: centred
+    };
+    const Case cases[] = {
+        {"centre ignores the exact position", Gravity::Center, 30, 320, -1},
+        {"top edge", Gravity::Top, 0, 320, 480},
+        {"below the top", Gravity::Top, 44, 320, 436},
+        {"top at half scale", Gravity::Top, 44, 640, 436},
+        {"bottom edge", Gravity::Bottom, 20, 320, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screenWidthInDp = c.dp;
+        RefPtr<ProgressHUD> hud = ProgressHUD::create();
+        ASSERT_TRUE(hud);
+        hud->setPositionGravity(c.gravity);
+        hud->setExactPosition(c.exact);
+        hud->showInfoWithStatus("A message long enough to take a few lines in the box");
+        advance(0.3f);
+        Node* background = hud->getContent()->getBackgroundNode();
+        const Rect local = background->getBoundingBox();
+        const float top = hud->getContent()->convertToWorldSpace(Vec2(0, local.getMaxY())).y;
+        const float bottom = hud->getContent()->convertToWorldSpace(Vec2(0, local.getMinY())).y;
+        if (c.expectedTop == -1)
+            EXPECT_NEAR((top + bottom) / 2, 240, 0.01);
+        else if (c.expectedTop == -2)
+            EXPECT_NEAR(bottom, c.exact, 0.01);
+        else
+            EXPECT_NEAR(top, c.expectedTop, 0.01);
+        hud->removeFromParent();
+    }
+}
