@@ -226,7 +226,7 @@ void ProgressHUD::setExactPosition(float position) {
 }
 
 void ProgressHUD::placeHolder() {
-    const Size window = App::getInstance().getWinSize();
+    const Size window = App::getInstance().windowSize();
     // The box is centred on the holder (the content node keeps a grown background centred), so
     // half its height on screen separates the holder from the chosen edge.
     NineSliceSprite* background = content_->getBackgroundNode();
