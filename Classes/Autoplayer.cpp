@@ -48,6 +48,15 @@ double innerReachOf(const std::vector<Vec2>& vertices) {
     return d < 0 ? 0 : d;
 }
 
+/// A value of the same kind in the same state, advanced apart from the original from now on.
+std::shared_ptr<DynamicValue> copyOf(const DynamicValue* value) {
+    if (const auto* timed = dynamic_cast<const TimeDependedValue*>(value))
+        return std::make_shared<TimeDependedValue>(*timed);
+    if (const auto* tap = dynamic_cast<const QueryDependedValue*>(value))
+        return std::make_shared<QueryDependedValue>(*tap);
+    return std::make_shared<ConstantValue>(value ? value->getFloatValue() : 0.0f);
+}
+
 bool sameColour(const Node* a, const Node* b) {
     const auto& x = a->getColor();
     const auto& y = b->getColor();
@@ -182,9 +191,42 @@ bool Autoplayer::isSafeShot(const View& view) const {
 }
 
 Autoplayer::Forecast Autoplayer::forecast(const View& view, float angleOffset) const {
-    Forecast result;
-    if (!view.physics || !view.orbits || !view.nextBullet) return result;
+    if (!view.physics || !view.orbits || !view.nextBullet) return {};
     collect(view);
+    return fly(view, angleOffset);
+}
+
+std::vector<bool> Autoplayer::safeFrames(const View& view, int frames) const {
+    std::vector<bool> safe;
+    if (!view.physics || !view.orbits || !view.nextBullet || frames <= 0) return safe;
+    collect(view);
+    // The orbits' own drivers on copies: every speed value copied in its present state, every
+    // segment shape given a stand-in node at its present rotation.
+    engine::RefPtr<Node> stage(Node::create());
+    std::vector<engine::RefPtr<Node>> standIns;
+    std::vector<OrbitNodeHelper> drivers(view.orbits->size());
+    for (size_t k = 0; k < drivers.size(); ++k)
+        drivers[k].setSpeed(copyOf((*view.orbits)[k].getSpeed().get()));
+    for (const SegmentShape& shape : shapes_) {
+        Node* standIn = Node::create();
+        standIn->setRotation(shape.rotation);
+        stage->addChild(standIn);
+        standIns.emplace_back(standIn);
+        drivers[shape.orbit].addNode(standIn);
+    }
+    safe.reserve(size_t(frames));
+    for (int frame = 0; frame < frames; ++frame) {
+        for (size_t i = 0; i < shapes_.size(); ++i) shapes_[i].rotation = standIns[i]->getRotation();
+        for (size_t k = 0; k < drivers.size(); ++k)
+            speeds_[k] = SpeedForecast::of(drivers[k].getSpeed().get());
+        safe.push_back(fly(view, 0).outcome == Outcome::Hit);
+        for (OrbitNodeHelper& driver : drivers) driver.update(view.frameTime);
+    }
+    return safe;
+}
+
+Autoplayer::Forecast Autoplayer::fly(const View& view, float angleOffset) const {
+    Forecast result;
     // The tap moves tap-driven speeds on before the bullet leaves.
     for (SpeedForecast& speed : speeds_) speed.touch();
     rotations_.clear();

@@ -70,6 +70,13 @@ public:
     /// (clockwise) than the forecast says.
     Forecast forecast(const View& view, float angleOffset = 0) const;
 
+    /// What waiting does to the shot a tap would fire: entry f says whether a tap after f more
+    /// frames (the game left alone until then) lands a hit on a segment of the bullet's colour,
+    /// for `frames` frames from now. The orbits move by their own drivers: OrbitNodeHelper on
+    /// copies of the level's speed values, turning stand-ins of the segment nodes, so the game
+    /// itself is not touched. Entry 0 is `forecast(view).outcome == Outcome::Hit`.
+    std::vector<bool> safeFrames(const View& view, int frames) const;
+
     /// Taps like a finger (a touch that begins and ends at `point`, through the event
     /// dispatcher) when the view is ready and the shot is safe. Answers whether it tapped.
     bool tapIfSafe(const View& view, engine::Vec2 point);
@@ -107,6 +114,8 @@ private:
     };
 
     void collect(const View& view) const;
+    /// The flight from the state collect() (or safeFrames) left in shapes_ and speeds_.
+    Forecast fly(const View& view, float angleOffset) const;
 
     Options options_;
     int taps_ = 0;

@@ -1,13 +1,19 @@
 // levelcheck: every level file against the static rules, then a headless game of it played by the
 // autoplayer on the real game scene (real physics, fixed frames of 1/60 s), which must be won.
+// Along the way every shot is measured from the moment its bullet is ready: over the next
+// difficulty::WINDOW seconds, when would a tap land a matching hit (Autoplayer::safeFrames)? From
+// that each level gets a difficulty ("1 in N") and its longest forced wait, and the whole curve
+// is checked against the rules of Difficulty.h.
 //
 //     build/tools/levelcheck --resources Resources            # all levels, one line each
-//     build/tools/levelcheck --resources Resources --level 7  # one level
-// Exit status 0 when every level passes; 1 when any fails (the line names the level and the
-// rule); 2 on bad arguments.
+//     build/tools/levelcheck --resources Resources --level 7  # one level (no curve rules)
+//     build/tools/levelcheck --resources Resources --csv levels.csv --shots-csv shots.csv
+// Exit status 0 when every level and the curve pass; 1 when any fails (the line names the level
+// and the rule); 2 on bad arguments or an unwritable CSV file.
 //
 // [SECTION] Static rules
 // [SECTION] The autoplayed game
+// [SECTION] Reports: lines, CSV, the curve
 // [SECTION] Workers and the command line
 #include <chipmunk/chipmunk.h>
 #include <fcntl.h>
@@ -21,13 +27,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Autoplayer.h"
+#include "Difficulty.h"
 #include "GameManager.h"
 #include "GameScene.h"
 #include "JsonLevelParser.h"
@@ -54,8 +63,13 @@ struct Result {
     std::string detail;  // what was found
     int taps = 0;
     float seconds = 0;
-    float longestWait = 0;  // game seconds between two shots (or before the first)
+    float longestWait = 0;  // game seconds the autoplayer waited between two shots (or before the first)
+    std::string hint;       // the level's hint: it introduces a mechanic
+    difficulty::LevelFigures figures;
 };
+
+/// Frames of waiting measured for every shot.
+constexpr int WINDOW_FRAMES = int(difficulty::WINDOW / FRAME + 0.5f);
 
 bool traceShots = false;
 
@@ -208,16 +222,25 @@ Result autoplay(int number) {
     }
     engine::RefPtr<GameScene> keep(game);
 
+    result.hint = manager->getLevel(number).hint;
+    result.figures.level = number;
     Autoplayer player;
+    bool measured = false;  // the shot waiting now has been measured
     const int frameLimit = int(GAME_TIME_LIMIT / FRAME);
     int frame = 0;
     bool won = false, lost = false;
     int lastShotFrame = 0;
     for (; frame < frameLimit && !outcome; ++frame) {
-        if (game->getState() == GameScene::PLAYING &&
-            player.tapIfSafe(game->getAutoplayView(), game->getPositionForBullet(0))) {
+        const Autoplayer::View view = game->getAutoplayView();
+        if (!measured && game->getState() == GameScene::PLAYING && player.isReady(view)) {
+            result.figures.shots.push_back(
+                difficulty::ShotWindow::of(player.safeFrames(view, WINDOW_FRAMES), FRAME));
+            measured = true;
+        }
+        if (game->getState() == GameScene::PLAYING && player.tapIfSafe(view, game->getPositionForBullet(0))) {
             result.longestWait = std::max(result.longestWait, float(frame - lastShotFrame) * FRAME);
             lastShotFrame = frame;
+            measured = false;
             if (traceShots)
                 std::fprintf(stderr, "level %d: shot %d at %.2f s, %zu bullets left\n", number,
                              player.getTapCount(), frame * FRAME, game->getBullets().size());
@@ -247,7 +270,12 @@ Result autoplay(int number) {
     GameScene::setLevelEndedHandler({});
     app.reset();
     if (won) {
-        result.passed = true;
+        std::string wait = difficulty::checkWait(result.figures);
+        result.passed = wait.empty();
+        if (!result.passed) {
+            result.rule = "wait";
+            result.detail = wait;
+        }
         return result;
     }
     result.rule = "autoplay";
@@ -268,15 +296,132 @@ Result checkLevel(int number, size_t paletteSize) {
     return autoplay(number);
 }
 
+// [SECTION] Reports: lines, CSV, the curve
+
 std::string describe(const Result& result) {
     char line[512];
     if (result.passed)
-        std::snprintf(line, sizeof line, "level %3d: ok  %2d taps  %6.1f s  (longest wait %5.1f s)",
-                      result.level, result.taps, result.seconds, result.longestWait);
+        std::snprintf(line, sizeof line,
+                      "level %3d: ok  %2d taps  %6.1f s  %-14s longest wait %4.1f s (shot %d)", result.level,
+                      result.taps, result.seconds, difficulty::formatOneIn(result.figures.oneIn()).c_str(),
+                      result.figures.longestWait(), result.figures.longestWaitShot());
     else
         std::snprintf(line, sizeof line, "level %3d: FAILED rule \"%s\": %s", result.level,
                       result.rule.c_str(), result.detail.c_str());
     return line;
+}
+
+/// One line of text for the pipe from a worker: the result's fields, tab-separated.
+std::string encode(const Result& result) {
+    std::ostringstream out;
+    out << result.level << '\t' << result.passed << '\t' << result.taps << '\t' << result.seconds << '\t'
+        << result.longestWait << '\t' << result.figures.shots.size();
+    for (const difficulty::ShotWindow& shot : result.figures.shots)
+        out << ' ' << shot.safeFraction << ' ' << shot.longestUnsafe << ' ' << shot.firstSafe;
+    out << '\t' << result.hint << '\t' << result.rule << '\t' << result.detail << '\n';
+    return out.str();
+}
+
+std::optional<Result> decode(const std::string& line) {
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, '\t')) fields.push_back(field);
+    if (fields.size() < 6) return std::nullopt;
+    while (fields.size() < 9) fields.emplace_back();
+    Result result;
+    std::istringstream numbers(fields[0] + ' ' + fields[1] + ' ' + fields[2] + ' ' + fields[3] + ' ' +
+                               fields[4]);
+    numbers >> result.level >> result.passed >> result.taps >> result.seconds >> result.longestWait;
+    std::istringstream shots(fields[5]);
+    size_t count = 0;
+    shots >> count;
+    for (size_t i = 0; i < count; ++i) {
+        difficulty::ShotWindow shot;
+        shots >> shot.safeFraction >> shot.longestUnsafe >> shot.firstSafe;
+        result.figures.shots.push_back(shot);
+    }
+    if (!numbers || !shots) return std::nullopt;
+    result.figures.level = result.level;
+    result.hint = fields[6];
+    result.rule = fields[7];
+    result.detail = fields[8];
+    return result;
+}
+
+const char* roleOf(const Result& result) {
+    const auto& breathers = difficulty::breathers();
+    const auto& notches = difficulty::notches();
+    if (!result.hint.empty()) return "introduces";
+    if (std::find(breathers.begin(), breathers.end(), result.level) != breathers.end()) return "breather";
+    if (std::find(notches.begin(), notches.end(), result.level) != notches.end()) return "notch";
+    return "";
+}
+
+/// One row per level: what the plot and a designer read.
+bool writeLevelsCsv(const std::string& path, const std::map<int, Result>& results) {
+    std::ofstream out(path);
+    out << "level,passed,shots,one_in,digits,longest_wait_s,longest_wait_shot,mean_safe,min_safe,"
+           "autoplay_taps,autoplay_s,autoplay_longest_wait_s,role,hint\n";
+    for (const auto& [n, r] : results) {
+        const auto& f = r.figures;
+        char row[512];
+        std::snprintf(row, sizeof row, "%d,%d,%zu,%.6g,%.4f,%.2f,%d,%.4f,%.4f,%d,%.2f,%.2f,%s,%s\n", n,
+                      r.passed ? 1 : 0, f.shots.size(), f.oneIn(), f.shots.empty() ? 0.0 : f.digits(),
+                      f.longestWait(), f.longestWaitShot(), f.meanSafe(), f.minSafe(), r.taps, r.seconds,
+                      r.longestWait, roleOf(r), r.hint.c_str());
+        out << row;
+    }
+    out.close();
+    return bool(out);
+}
+
+/// One row per shot.
+bool writeShotsCsv(const std::string& path, const std::map<int, Result>& results) {
+    std::ofstream out(path);
+    out << "level,shot,safe_fraction,longest_unsafe_s,first_safe_s\n";
+    for (const auto& [n, r] : results) {
+        int shot = 0;
+        for (const difficulty::ShotWindow& w : r.figures.shots) {
+            char row[128];
+            std::snprintf(row, sizeof row, "%d,%d,%.4f,%.2f,%.2f\n", n, ++shot, w.safeFraction,
+                          w.longestUnsafe, w.firstSafe);
+            out << row;
+        }
+    }
+    out.close();
+    return bool(out);
+}
+
+/// The summary under the level lines and the curve rules (only when all levels were checked).
+int reportCurve(const std::map<int, Result>& results, bool allLevels) {
+    std::map<int, difficulty::LevelFigures> figures;
+    for (const auto& [n, r] : results)
+        if (r.passed || r.rule == "wait") figures[n] = r.figures;
+    if (figures.empty()) return 0;
+    auto easiest = figures.begin(), hardest = figures.begin(), slowest = figures.begin();
+    for (auto it = figures.begin(); it != figures.end(); ++it) {
+        if (it->second.oneIn() < easiest->second.oneIn()) easiest = it;
+        if (it->second.oneIn() > hardest->second.oneIn()) hardest = it;
+        if (it->second.longestWait() > slowest->second.longestWait()) slowest = it;
+    }
+    std::printf(
+        "difficulty: easiest level %d (%s), hardest level %d (%s); longest wait %.1f s (level %d, shot %d)\n",
+        easiest->first, difficulty::formatOneIn(easiest->second.oneIn()).c_str(), hardest->first,
+        difficulty::formatOneIn(hardest->second.oneIn()).c_str(), slowest->second.longestWait(),
+        slowest->first, slowest->second.longestWaitShot());
+    if (!allLevels || figures.size() != size_t(R::LEVELS_COUNT)) return 0;
+    std::string means;
+    for (double mean : difficulty::blockMeans(figures)) means += " " + std::to_string(mean).substr(0, 4);
+    std::printf("curve: digits of \"1 in N\" averaged by ten levels:%s\n", means.c_str());
+    std::vector<std::string> broken = difficulty::checkCurve(figures);
+    for (const std::string& rule : broken) std::printf("curve: FAILED rule %s\n", rule.c_str());
+    if (broken.empty())
+        std::printf(
+            "curve: ok (rises by ten levels; breathers %.0fx easier and notches %.0fx harder than "
+            "their neighbours)\n",
+            difficulty::STEP_FACTOR, difficulty::STEP_FACTOR);
+    return int(broken.size());
 }
 
 // [SECTION] Workers and the command line
@@ -296,8 +441,10 @@ void setUpEngine(const std::string& resources, const std::string& dataDir) {
 }
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: levelcheck --resources DIR [--level N]... [--jobs N] [--trace] [--verbose]\n");
+    std::fprintf(
+        stderr,
+        "usage: levelcheck --resources DIR [--level N]... [--jobs N] [--csv FILE] [--shots-csv FILE]\n"
+        "                  [--trace] [--verbose]\n");
     return 2;
 }
 
@@ -308,6 +455,7 @@ int main(int argc, char** argv) {
     std::vector<int> levels;
     int jobs = 2;
     bool verbose = false;
+    std::string csvPath, shotsCsvPath;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -324,6 +472,10 @@ int main(int argc, char** argv) {
             const char* v = value();
             jobs = v ? std::atoi(v) : 0;
             if (jobs < 1 || jobs > 64) return usage();
+        } else if (arg == "--csv" || arg == "--shots-csv") {
+            const char* v = value();
+            if (!v) return usage();
+            (arg == "--csv" ? csvPath : shotsCsvPath) = v;
         } else if (arg == "--trace") {
             traceShots = true;
         } else if (arg == "--verbose") {
@@ -334,6 +486,7 @@ int main(int argc, char** argv) {
     }
     if (resources.empty() || !std::filesystem::is_directory(resources)) return usage();
     resources = std::filesystem::absolute(resources).string();
+    const bool allLevels = levels.empty();
     if (levels.empty())
         for (int n = 1; n <= R::LEVELS_COUNT; ++n) levels.push_back(n);
     if (!verbose) engine::setLogToStderr(false);
@@ -355,7 +508,7 @@ int main(int argc, char** argv) {
     // Each worker is a process of its own (the engine is single-threaded); it takes every jobs-th
     // level and reports one line per level through its pipe.
     std::vector<std::pair<pid_t, FILE*>> workers;
-    std::map<int, std::pair<bool, std::string>> lines;
+    std::map<int, Result> results;
     if (jobs == 1) {
         // In this process (easier to debug).
         char pattern[] = "/tmp/levelcheck-XXXXXX";
@@ -363,8 +516,7 @@ int main(int argc, char** argv) {
         setUpEngine(resources, dataDir ? dataDir : "/tmp");
         const size_t palette = GameManager::getInstance()->getColorScheme().size();
         for (int n : levels) {
-            Result result = checkLevel(n, palette);
-            lines[n] = {result.passed, describe(result)};
+            results[n] = checkLevel(n, palette);
             engine::AutoreleasePool::getInstance().clear();
         }
         if (dataDir) std::filesystem::remove_all(dataDir);
@@ -381,9 +533,7 @@ int main(int argc, char** argv) {
             setUpEngine(resources, dataDir ? dataDir : "/tmp");
             const size_t palette = GameManager::getInstance()->getColorScheme().size();
             for (size_t i = size_t(w); i < levels.size(); i += size_t(jobs)) {
-                Result result = checkLevel(levels[i], palette);
-                std::fprintf(out, "%d %d %s\n", result.level, result.passed ? 1 : 0,
-                             describe(result).c_str());
+                std::fputs(encode(checkLevel(levels[i], palette)).c_str(), out);
                 std::fflush(out);
                 engine::AutoreleasePool::getInstance().clear();
             }
@@ -395,14 +545,14 @@ int main(int argc, char** argv) {
         workers.emplace_back(pid, fdopen(fds[0], "r"));
     }
     for (auto& [pid, in] : workers) {
-        char buffer[1024];
+        std::string line;
+        char buffer[4096];
         while (std::fgets(buffer, sizeof buffer, in)) {
-            int level = 0, passed = 0, consumed = 0;
-            if (std::sscanf(buffer, "%d %d %n", &level, &passed, &consumed) >= 2) {
-                std::string text = buffer + consumed;
-                if (!text.empty() && text.back() == '\n') text.pop_back();
-                lines[level] = {passed != 0, text};
-            }
+            line += buffer;
+            if (line.back() != '\n') continue;
+            line.pop_back();
+            if (auto result = decode(line)) results[result->level] = *result;
+            line.clear();
         }
         std::fclose(in);
         int status = 0;
@@ -410,16 +560,26 @@ int main(int argc, char** argv) {
     }
     int failures = 0;
     for (int n : levels) {
-        auto it = lines.find(n);
-        if (it == lines.end()) {
+        auto it = results.find(n);
+        if (it == results.end()) {
             std::printf("level %3d: FAILED rule \"check\": the check itself crashed on this level\n", n);
             ++failures;
             continue;
         }
-        std::printf("%s\n", it->second.second.c_str());
-        if (!it->second.first) ++failures;
+        std::printf("%s\n", describe(it->second).c_str());
+        if (!it->second.passed) ++failures;
+    }
+    const int curveFailures = reportCurve(results, allLevels);
+    if (!csvPath.empty() && !writeLevelsCsv(csvPath, results)) {
+        std::fprintf(stderr, "levelcheck: cannot write %s\n", csvPath.c_str());
+        return 2;
+    }
+    if (!shotsCsvPath.empty() && !writeShotsCsv(shotsCsvPath, results)) {
+        std::fprintf(stderr, "levelcheck: cannot write %s\n", shotsCsvPath.c_str());
+        return 2;
     }
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("levelcheck: %zu levels, %d failed, %.1f s\n", levels.size(), failures, elapsed);
-    return failures ? 1 : 0;
+    std::printf("levelcheck: %zu levels, %d failed, %d curve rules broken, %.1f s\n", levels.size(), failures,
+                curveFailures, elapsed);
+    return failures || curveFailures ? 1 : 0;
 }
