@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 
@@ -117,6 +118,44 @@ TEST_F(LevelCheckTest, ALevelTheAutoplayerCannotWinFails) {
     EXPECT_EQ(result.status, 1) << result.output;
     EXPECT_NE(result.output.find("level   4: FAILED rule \"autoplay\": no win within"), std::string::npos)
         << result.output;
+}
+
+TEST_F(LevelCheckTest, ALongWaitForASafeShotFailsTheWaitRule) {
+    // A slow ring of two narrow segments: the second bullet's colour comes round only every
+    // 20 s, and most of that time a tap would hit the centre or the other colour.
+    writeLevel(5, R"({"orbits": [{"speed": 0.05, "segments": [{"size": 0.15, "color": 0},
+                                                             {"size": 0.15, "color": 1}]}],
+                      "bullets": [0, 1]})");
+    ProgramRun result = check(5);
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_NE(result.output.find("level   5: FAILED rule \"wait\": shot 2 makes a player wait"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("(at most 8 s allowed)"), std::string::npos) << result.output;
+}
+
+TEST_F(LevelCheckTest, TheCsvHasEachLevelsDifficultyAndLongestWait) {
+    writeLevel(3, R"({"orbits": [{"speed": 0.12, "segments": [{"size": 0.3, "color": 0}, {"size": 0.3, "color": 2}]}],
+                      "bullets": [2, 0]})");
+    writeLevel(6, R"({"hint": "DoubleOrbit", "orbits": [{"speed": 0.12, "segments": [{"size": 0.35, "color": 0}]},
+                                                        {"speed": -0.1, "segments": [{"size": 0.35, "color": 1}]}],
+                      "bullets": [1, 0]})");
+    const std::string csv = resources.path() + "/levels.csv";
+    ProgramRun result =
+        run("--resources " + resources.path() + " --level 3 --level 6 --jobs 2 --csv " + csv);
+    EXPECT_EQ(result.status, 0) << result.output;
+    std::ifstream in(csv);
+    std::vector<std::string> rows;
+    for (std::string row; std::getline(in, row);) rows.push_back(row);
+    ASSERT_EQ(rows.size(), 3u) << result.output;
+    EXPECT_EQ(rows[0].rfind("level,passed,shots,one_in,digits,longest_wait_s,", 0), 0u) << rows[0];
+    EXPECT_EQ(rows[1].rfind("3,1,2,", 0), 0u) << rows[1];
+    EXPECT_EQ(rows[2].rfind("6,1,2,", 0), 0u) << rows[2];
+    EXPECT_NE(rows[2].find(",introduces,DoubleOrbit"), std::string::npos) << rows[2];
+    // The printed line carries the same figures.
+    EXPECT_NE(result.output.find("level   3: ok   2 taps"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("1 in "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("longest wait"), std::string::npos) << result.output;
+    EXPECT_EQ(run("--resources " + resources.path() + " --level 3 --csv /no/such/folder/levels.csv").status, 2);
 }
 
 TEST_F(LevelCheckTest, BadArgumentsAreRefused) {

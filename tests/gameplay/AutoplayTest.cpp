@@ -2,7 +2,9 @@
 // then does, and it wins real levels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "Autoplayer.h"
 #include "GameManager.h"
@@ -45,11 +47,35 @@ protected:
     int endings = 0;
 };
 
-/// What the first shot of a level really did when fired at a frame.
+/// What a shot really did in the game.
 struct Shot {
     Autoplayer::Outcome outcome = Autoplayer::Outcome::NoContact;
     Node* segment = nullptr;
 };
+
+/// Fires the next bullet now and steps the game until it hits, loses or two seconds pass.
+Shot fire(GameScene* game) {
+    std::vector<std::pair<Node*, bool>> before;
+    for (const OrbitNodeHelper& orbit : game->getOrbits())
+        for (const auto& node : orbit.getNodes()) before.emplace_back(node.get(), node->getUserData() != nullptr);
+    testing_support::LogCapture log;
+    game->sendBullet();
+    Shot shot;
+    for (int f = 0; f < 120 && shot.outcome == Autoplayer::Outcome::NoContact; ++f) {
+        engine::App::getInstance().stepFrame(DT);
+        if (game->getState() == GameScene::ENDED) {
+            shot.outcome = log.contains("lost on the centre") ? Autoplayer::Outcome::Centre
+                                                              : Autoplayer::Outcome::WrongSegment;
+            break;
+        }
+        for (auto& [node, solid] : before)
+            if (solid && !node->getUserData()) {
+                shot.outcome = Autoplayer::Outcome::Hit;
+                shot.segment = node;
+            }
+    }
+    return shot;
+}
 
 TEST_F(AutoplayTest, TheForecastOfAShotIsWhatTheGameDoes) {
     // Level 6: two orbits turning opposite ways; shots at many moments hit the outer ring, the
@@ -64,27 +90,7 @@ TEST_F(AutoplayTest, TheForecastOfAShotIsWhatTheGameDoes) {
         Autoplayer::View view = game->getAutoplayView();
         ASSERT_TRUE(player.isReady(view));
         Autoplayer::Forecast forecast = player.forecast(view);
-
-        std::vector<std::pair<Node*, bool>> before;
-        for (const OrbitNodeHelper& orbit : game->getOrbits())
-            for (const auto& node : orbit.getNodes())
-                before.emplace_back(node.get(), node->getUserData() != nullptr);
-        testing_support::LogCapture log;
-        game->sendBullet();
-        Shot shot;
-        for (int f = 0; f < 120 && shot.outcome == Autoplayer::Outcome::NoContact; ++f) {
-            engine::App::getInstance().stepFrame(DT);
-            if (game->getState() == GameScene::ENDED) {
-                shot.outcome = log.contains("lost on the centre") ? Autoplayer::Outcome::Centre
-                                                                  : Autoplayer::Outcome::WrongSegment;
-                break;
-            }
-            for (auto& [node, solid] : before)
-                if (solid && !node->getUserData()) {
-                    shot.outcome = Autoplayer::Outcome::Hit;
-                    shot.segment = node;
-                }
-        }
+        Shot shot = fire(game);
         EXPECT_EQ(int(forecast.outcome), int(shot.outcome));
         if (shot.outcome == Autoplayer::Outcome::Hit) {
             EXPECT_EQ(forecast.segment, shot.segment);
@@ -99,6 +105,55 @@ TEST_F(AutoplayTest, TheForecastOfAShotIsWhatTheGameDoes) {
     EXPECT_EQ(agreed, 40);
     EXPECT_GT(hits, 3);  // the sample covers both kinds of shot
     EXPECT_GT(losses, 3);
+}
+
+TEST_F(AutoplayTest, SafeFramesSayWhatATapThatManyFramesLaterDoes) {
+    // A timed speed (level 9), a timed reversal (12) and a tap-driven speed (22): the measure
+    // runs the orbits on copies of their speed values; the game, left alone for the same frames,
+    // must then do what it said.
+    constexpr int READY = 40, FRAMES = 8 * 60, STEP = 16;
+    for (int level : {9, 12, 22}) {
+        SCOPED_TRACE(level);
+        std::vector<bool> safe;
+        {
+            GameScene* game = open(level);
+            RefPtr<GameScene> keep(game);
+            for (int f = 0; f < READY; ++f) engine::App::getInstance().stepFrame(DT);
+            Autoplayer player;
+            ASSERT_TRUE(player.isReady(game->getAutoplayView()));
+            safe = player.safeFrames(game->getAutoplayView(), FRAMES);
+            ASSERT_EQ(safe.size(), size_t(FRAMES));
+            // Measuring moves nothing in the game.
+            EXPECT_EQ(player.forecast(game->getAutoplayView()).outcome == Autoplayer::Outcome::Hit, safe[0]);
+            TearDown();
+            SetUp();
+        }
+        int hits = 0, misses = 0;
+        for (int wait = 0; wait < FRAMES; wait += STEP) {
+            SCOPED_TRACE(wait);
+            GameScene* game = open(level);
+            RefPtr<GameScene> keep(game);
+            for (int f = 0; f < READY + wait; ++f) engine::App::getInstance().stepFrame(DT);
+            // The same motion: the forecast from the game itself agrees frame for frame.
+            const bool forecastHit =
+                Autoplayer().forecast(game->getAutoplayView()).outcome == Autoplayer::Outcome::Hit;
+            EXPECT_EQ(forecastHit, bool(safe[size_t(wait)]));
+            // And the shot does it, away from the edges of a window (where the forecast keeps a
+            // little clearance from wrong segments that the game does not need).
+            bool steady = true;
+            for (int f = std::max(0, wait - 3); f <= std::min(FRAMES - 1, wait + 3); ++f)
+                steady = steady && safe[size_t(f)] == safe[size_t(wait)];
+            Shot shot = fire(game);
+            if (steady) {
+                EXPECT_EQ(shot.outcome == Autoplayer::Outcome::Hit, bool(safe[size_t(wait)]));
+            }
+            (shot.outcome == Autoplayer::Outcome::Hit ? hits : misses) += 1;
+            TearDown();
+            SetUp();
+        }
+        EXPECT_GT(hits, 0);  // the sample covers both kinds of moment
+        EXPECT_GT(misses, 0);
+    }
 }
 
 TEST_F(AutoplayTest, SafeShotsAreOnlyThoseThatHitEvenWithTheOrbitsTurnedALittle) {
