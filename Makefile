@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build asan test play fuzz bench clean
+.PHONY: all deps build asan test play plot fuzz bench clean
 
 all: build
 
@@ -33,6 +33,10 @@ test: build
 
 play: build
 	scripts/play
+
+# Measures every level and redraws docs/difficulty.png (gnuplot).
+plot: build
+	BUILD=$(BUILD) scripts/plot-difficulty
 
 $(FUZZ_BUILD)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRINGSHOT_FUZZ=ON $(CMAKE_FLAGS)
