@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <string>
 
 #include "engine/platform/Files.h"
 
@@ -48,6 +49,21 @@ bool Image::initWithPngData(const std::vector<uint8_t>& data, std::string& error
         error = "not a PNG file";
         return false;
     }
+    // The first chunk is IHDR: its size is known from 24 bytes, before libpng allocates anything.
+    if (data.size() >= 24 && std::memcmp(data.data() + 12, "IHDR", 4) == 0) {
+        const auto bigEndian = [&](size_t at) {
+            return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 |
+                   uint32_t(data[at + 3]);
+        };
+        const uint32_t claimedWidth = bigEndian(16), claimedHeight = bigEndian(20);
+        if (claimedWidth > MAX_SIDE || claimedHeight > MAX_SIDE ||
+            uint64_t(claimedWidth) * claimedHeight > MAX_PIXELS) {
+            error = "image too large (" + std::to_string(claimedWidth) + " x " +
+                    std::to_string(claimedHeight) + "; at most " + std::to_string(MAX_SIDE) + " a side and " +
+                    std::to_string(MAX_PIXELS) + " pixels)";
+            return false;
+        }
+    }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
     if (!png) {
         error = "out of memory";
@@ -63,13 +79,17 @@ bool Image::initWithPngData(const std::vector<uint8_t>& data, std::string& error
     }
     ReadCursor cursor{data.data(), data.size(), 0};
     png_set_read_fn(png, &cursor, readFromMemory);
+    // libpng refuses over-wide headers itself, and caps what one ancillary chunk may take
+    // (a compressed text or colour profile can unpack to far more than the file holds).
+    png_set_user_limits(png, MAX_SIDE, MAX_SIDE);
+    png_set_chunk_malloc_max(png, 1024 * 1024);
     png_read_info(png, info);
     width = png_get_image_width(png, info);
     height = png_get_image_height(png, info);
     int colorType = png_get_color_type(png, info);
     int bitDepth = png_get_bit_depth(png, info);
-    if (width == 0 || height == 0 || width > 16384 || height > 16384)
-        png_error(png, "unsupported image size");
+    if (width == 0 || height == 0) png_error(png, "empty image");
+    if (uint64_t(width) * height > MAX_PIXELS) png_error(png, "image too large");
     if (bitDepth == 16) png_set_strip_16(png);
     if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);

@@ -8,6 +8,11 @@ namespace engine {
 
 class Image {
 public:
+    /// Larger images are refused from their header, before any pixel memory is taken: no
+    /// resource or screenshot comes near, and a few bytes must not make us allocate gigabytes.
+    static constexpr uint32_t MAX_SIDE = 8192;           ///< pixels, either side
+    static constexpr uint64_t MAX_PIXELS = 4096 * 4096;  ///< width × height (64 MiB of RGBA)
+
     Image() = default;
     Image(int width, int height) : width_(width), height_(height), pixels_(size_t(width) * height * 4) {}
 
