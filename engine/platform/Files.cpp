@@ -1,12 +1,16 @@
 #include "engine/platform/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "engine/base/Log.h"
 
@@ -54,8 +58,11 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-bool readAll(const std::string& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}  // namespace
+
+bool Files::readRegularFile(const std::string& path, std::string& out) {
+    // Non-blocking, so a FIFO planted under the name cannot hang the open; only regular files are read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -80,10 +87,27 @@ bool readAll(const std::string& path, std::string& out) {
     return true;
 }
 
-// Serialises writes so two writers of one file never share its temporary file.
-std::mutex& writeMutex() {
+namespace {
+
+/// Creates a temporary file for fullPath under a name nobody has used: O_EXCL fails on anything
+/// already there, a link included (dangling or not), so nothing planted is ever written through.
+int createTemporary(const std::string& fullPath, std::string& temporary) {
     static std::mutex mutex;
-    return mutex;
+    static std::mt19937_64 random(std::random_device{}() ^
+                                  uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = Files::temporaryPrefixFor(fullPath) + "-";
+        {
+            std::lock_guard lock(mutex);
+            for (int i = 0; i < 6; ++i) temporary.push_back(letters[random() % (sizeof letters - 1)]);
+        }
+        const int fd =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 }  // namespace
@@ -174,7 +198,7 @@ bool Files::folderExists(const std::string& path) const {
 std::string Files::readText(const std::string& name) const {
     std::string path = resolve(name);
     std::string content;
-    if (path.empty() || !readAll(path, content)) return {};
+    if (path.empty() || !readRegularFile(path, content)) return {};
     return content;
 }
 
@@ -199,8 +223,30 @@ void Files::setWritableFolder(const std::string& path) {
     writablePath_ = path.empty() ? std::string() : withTrailingSlash(path);
 }
 
-std::string Files::temporaryPathFor(const std::string& fullPath) {
+std::string Files::temporaryPrefixFor(const std::string& fullPath) {
     return fullPath + ".tmp";
+}
+
+std::vector<std::string> Files::leftoverTemporariesOf(const std::string& fullPath) {
+    const size_t slash = fullPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : fullPath.substr(0, slash + 1);
+    const std::string prefix = temporaryPrefixFor(fullPath.substr(slash == std::string::npos ? 0 : slash + 1));
+    std::vector<std::pair<int64_t, std::string>> found;
+    if (DIR* listing = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+            const std::string path = slash == std::string::npos ? std::string(entry->d_name)
+                                                                : folder + entry->d_name;
+            struct stat info {};
+            if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+            found.emplace_back(int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, path);
+        }
+        ::closedir(listing);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> paths;
+    for (auto& entry : found) paths.push_back(std::move(entry.second));
+    return paths;
 }
 
 bool Files::writeStringToFile(const std::string& data, const std::string& fullPath) {
@@ -216,10 +262,9 @@ bool Files::writeBytes(const char* data, size_t size, const std::string& fullPat
         log("WARNING: Files: can't write to \"%s\": not a file path", fullPath.c_str());
         return false;
     }
-    std::lock_guard lock(writeMutex());
-    const std::string temporary = temporaryPathFor(fullPath);
+    std::string temporary;
     const char* failedStep = nullptr;
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = createTemporary(fullPath, temporary);
     if (fd < 0) {
         failedStep = "open";
     } else {

@@ -6,7 +6,9 @@
 //     files->setResourceFolders({"resources-iphonehd", "resources-iphone"});
 //     files->resolve("Images/ring.png");   // ".../resources-iphonehd/Images/ring.png"
 // Every write replaces the target atomically (temporary file beside it, fsync, rename, fsync of
-// the folder), so a crash leaves either the old or the new content, never a torn file.
+// the folder), so a crash leaves either the old or the new content, never a torn file. Each write
+// creates its own temporary file under a fresh name, exclusively and never through a link, so
+// two writers of one file never share a temporary file and a planted link is never followed.
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -42,6 +44,9 @@ public:
     /// The whole file as text or bytes; empty when missing or unreadable.
     std::string readText(const std::string& name) const;
     std::vector<uint8_t> getDataFromFile(const std::string& name) const;
+    /// Reads the whole file at path when it is a regular file (or a link to one); false for
+    /// anything else, a FIFO included, without waiting on it.
+    static bool readRegularFile(const std::string& path, std::string& content);
 
     /// The folder the game writes to, created on demand; always ends in "/". Default:
     /// $RINGSHOT_DATA_DIR, else $XDG_DATA_HOME/ringshot, else ~/.local/share/ringshot.
@@ -51,8 +56,12 @@ public:
     /// Atomically replaces the file at fullPath; false (and the old content kept) on any failure.
     bool writeStringToFile(const std::string& data, const std::string& fullPath);
     bool writeDataToFile(const std::vector<uint8_t>& data, const std::string& fullPath);
-    /// The temporary file a write to fullPath goes through before it is renamed over fullPath.
-    static std::string temporaryPathFor(const std::string& fullPath);
+    /// Every temporary file of a write to fullPath is named this followed by "-" and six random
+    /// letters or digits; what a killed write leaves behind starts with it.
+    static std::string temporaryPrefixFor(const std::string& fullPath);
+    /// The regular files (not links) beside fullPath whose names start with its temporary prefix,
+    /// newest first: the unfinished writes of fullPath.
+    static std::vector<std::string> leftoverTemporariesOf(const std::string& fullPath);
 
     /// Creates the folder and its missing parents; true when it exists afterwards.
     bool createDirectory(const std::string& path);

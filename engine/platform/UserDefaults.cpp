@@ -1,12 +1,16 @@
 #include "engine/platform/UserDefaults.h"
 
+#include <sys/stat.h>
 #include <tinyxml2.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/platform/Files.h"
@@ -153,15 +157,45 @@ Parse parseContent(const std::string& content, VariantMap& values) {
     return Parse::Damaged;
 }
 
-bool readFile(const std::string& path, std::string& content) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    content.clear();
-    char buffer[16384];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, got);
-    std::fclose(file);
-    return true;
+/// Why the thing at path cannot be read as the values file ("" when it can, or is missing).
+std::string whatIsWrongWith(const std::string& path, bool& missing) {
+    missing = false;
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0) {
+        missing = errno == ENOENT;
+        return missing ? std::string() : std::strerror(errno);
+    }
+    struct stat target {};
+    const bool isLink = S_ISLNK(entry.st_mode);
+    std::string linkTarget;
+    if (isLink) {
+        char buffer[4096];
+        const ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
+        linkTarget = length > 0 ? std::string(buffer, size_t(length)) : "?";
+    }
+    if (::stat(path.c_str(), &target) != 0)
+        return isLink ? "a link to \"" + linkTarget + "\", which does not exist" : std::strerror(errno);
+    if (S_ISREG(target.st_mode)) return {};
+    const char* kind = S_ISDIR(target.st_mode)    ? "a folder"
+                       : S_ISFIFO(target.st_mode) ? "a FIFO"
+                       : S_ISSOCK(target.st_mode) ? "a socket"
+                                                  : "a device";
+    return (isLink ? "a link to \"" + linkTarget + "\", which is " : std::string()) + kind +
+           ", not a regular file";
+}
+
+/// A name beside path for a copy of its damaged bytes that no earlier copy uses.
+std::string nameForDamagedCopy(const std::string& path) {
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    std::string name = path + ".damaged-" + stamp;
+    struct stat info {};
+    for (int n = 2; ::lstat(name.c_str(), &info) == 0; ++n)
+        name = path + ".damaged-" + stamp + "-" + std::to_string(n);
+    return name;
 }
 
 }  // namespace
@@ -178,32 +212,64 @@ void UserDefaults::ensureLoaded() {
 void UserDefaults::load() {
     loaded_ = true;
     values_.clear();
-    path_ = Files::getInstance()->writableFolder() + FILE_NAME;
-    const std::string temporary = Files::temporaryPathFor(path_);
+    path_ = Files::getInstance()->getWritablePath() + FILE_NAME;
+    const std::vector<std::string> temporaries = Files::leftoverTemporariesOf(path_);
 
-    std::string mainContent, temporaryContent;
-    bool hasMain = readFile(path_, mainContent);
-    bool hasTemporary = readFile(temporary, temporaryContent);
+    bool missing = false;
+    const std::string wrong = whatIsWrongWith(path_, missing);
+    std::string mainContent;
+    const bool hasMain = !missing && wrong.empty() && Files::readRegularFile(path_, mainContent);
+    if (!wrong.empty()) {
+        // Nothing is read from it; a save replaces a link, FIFO or the like with a file, and
+        // fails (with its own warning) while a folder is in the way.
+        log("WARNING: UserDefaults: \"%s\" is %s; starting without saved values", path_.c_str(), wrong.c_str());
+    }
+    if (hasMain && parseContent(mainContent, values_) == Parse::Sound) {
+        dropTemporaries(temporaries);  // unfinished saves older than the file
+        return;
+    }
+    if (!hasMain && temporaries.empty()) return;  // first run, or nothing readable
 
-    if (hasMain && parseContent(mainContent, values_) == Parse::Sound)
-        return;                             // a stale temporary file is an unfinished save
-    if (!hasMain && !hasTemporary) return;  // first run
-
-    // The main file is missing or damaged. A temporary file that reads completely is the save
-    // that was interrupted just before its rename, so it is the newest sound copy.
+    // The main file is missing or damaged. A temporary file that reads completely is a save
+    // that was interrupted just before its rename; the newest such is the newest sound copy.
+    bool recoveredWhole = false;
+    std::string recoveredFrom;
     VariantMap recovered;
-    if (hasTemporary && parseContent(temporaryContent, recovered) == Parse::Sound) {
+    for (const std::string& temporary : temporaries) {
+        std::string content;
+        VariantMap candidate;
+        if (!Files::readRegularFile(temporary, content)) continue;
+        if (parseContent(content, candidate) == Parse::Sound) {
+            recovered = std::move(candidate);
+            recoveredFrom = temporary;
+            recoveredWhole = true;
+            break;
+        }
+        if (recoveredFrom.empty()) {
+            recovered = std::move(candidate);  // the newest torn save: its readable entries
+            recoveredFrom = temporary;
+        }
+    }
+    std::string keptAs;
+    if (hasMain && !mainContent.empty()) {
+        // The damaged bytes stay beside the mended file, for whoever wants to dig in them.
+        keptAs = nameForDamagedCopy(path_);
+        if (!Files::getInstance()->writeStringToFile(mainContent, keptAs)) keptAs.clear();
+    }
+    if (recoveredWhole) {
         values_ = std::move(recovered);
-        log("WARNING: UserDefaults: recovered %zu values from the unfinished save \"%s\"", values_.size(),
-            temporary.c_str());
+        log("WARNING: UserDefaults: recovered %zu values from the unfinished save \"%s\"%s", values_.size(),
+            recoveredFrom.c_str(), keptAs.empty() ? "" : ("; the damaged file is kept as \"" + keptAs + "\"").c_str());
     } else {
         // values_ holds what could be read of the main file; readable entries of a torn
         // temporary file are newer still.
         for (auto& [key, value] : recovered) values_.set(key, std::move(value));
-        log("WARNING: UserDefaults: \"%s\" is damaged; kept %zu readable values", path_.c_str(),
-            values_.size());
+        if (wrong.empty())
+            log("WARNING: UserDefaults: \"%s\" is damaged; kept %zu readable values%s", path_.c_str(),
+                values_.size(), keptAs.empty() ? "" : ("; the damaged file is kept as \"" + keptAs + "\"").c_str());
     }
-    save();  // mend the file so the next start reads it cleanly
+    // Mend the file so the next start reads it cleanly; the unfinished saves are in it now.
+    if (save()) dropTemporaries(temporaries);
 }
 
 void UserDefaults::reload() {
@@ -215,6 +281,10 @@ std::string UserDefaults::getFilePath() {
     std::lock_guard lock(mutex_);
     ensureLoaded();
     return path_;
+}
+
+void UserDefaults::dropTemporaries(const std::vector<std::string>& temporaries) {
+    for (const std::string& temporary : temporaries) ::unlink(temporary.c_str());
 }
 
 bool UserDefaults::save() {

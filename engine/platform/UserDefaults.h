@@ -4,12 +4,16 @@
 // Values live in "UserDefaults.xml" in the writable folder, one entry per line. Every set that
 // changes a value rewrites the file through Files' atomic replace, so a crash at any moment
 // leaves the last completed save. A damaged file (truncated, zero-length, garbage, or only an
-// unfinished temporary file left) is recovered as far as it is readable, with one warning.
+// unfinished temporary file left) is recovered as far as it is readable, with one warning, and
+// its damaged bytes are kept beside it as "UserDefaults.xml.damaged-<UTC date>-<time>". Anything
+// else at the name (a folder, a FIFO, a dangling link) is not read, with one warning saying what
+// it is.
 //
 // The file is read on first use; reload() reads it again from the current writable folder (tests
 // use it to simulate a restart, and after Files::setWritableFolder).
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/base/Variant.h"
 
@@ -48,6 +52,7 @@ private:
     void load();
     bool store(const std::string& key, Variant value);
     bool save();
+    static void dropTemporaries(const std::vector<std::string>& temporaries);
 
     std::mutex mutex_;
     bool loaded_ = false;

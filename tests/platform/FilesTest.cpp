@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -133,7 +135,7 @@ TEST_F(FilesTest, WriteReplacesTheFileAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(files->writeDataToFile({'x', 0, 'y'}, dir.file("data.bin")));
     EXPECT_EQ(readFile(path), "second, longer");
     EXPECT_EQ(readFile(dir.file("data.bin")), std::string("x\0y", 3));
-    EXPECT_FALSE(std::filesystem::exists(Files::temporaryPathFor(path)));
+    EXPECT_TRUE(Files::leftoverTemporariesOf(path).empty());
     ASSERT_TRUE(files->writeStringToFile("", path));
     EXPECT_EQ(readFile(path), "");
 }
@@ -142,14 +144,13 @@ TEST_F(FilesTest, FailedWriteIsReportedAndKeepsTheOldFile) {
     ScratchDir dir;
     std::filesystem::create_directory(dir.file("folder"));
     writeFile(dir.file("kept.txt"), "old");
-    std::filesystem::create_directory(Files::temporaryPathFor(dir.file("kept.txt")));  // blocks the temp file
     struct Case {
         const char* name;
         std::string path;
     } cases[] = {
         {"missing folder", dir.file("missing/file.txt")},
         {"target is a folder", dir.file("folder")},
-        {"temporary file blocked", dir.file("kept.txt")},
+        {"folder is a file", dir.file("kept.txt/inner.txt")},
         {"empty path", ""},
     };
     for (const auto& c : cases) {
@@ -160,6 +161,50 @@ TEST_F(FilesTest, FailedWriteIsReportedAndKeepsTheOldFile) {
     }
     EXPECT_EQ(readFile(dir.file("kept.txt")), "old");
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder")));
+}
+
+TEST_F(FilesTest, WritesNeverGoThroughWhatIsPlantedAtTheTemporaryName) {
+    ScratchDir dir, outside;
+    const std::string path = dir.file("state.txt");
+    const std::string prefix = Files::temporaryPrefixFor(path);
+    writeFile(outside.file("victim.txt"), "untouched");
+    // A link at the plain temporary name, links at names a write might pick, and a folder: none
+    // is written through, and none stops a write.
+    std::filesystem::create_symlink(outside.file("victim.txt"), prefix);
+    std::filesystem::create_symlink(outside.file("dangling.txt"), prefix + "-aaaaaa");
+    std::filesystem::create_directory(prefix + "-bbbbbb");
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(files->writeStringToFile("value " + std::to_string(i), path));
+    EXPECT_EQ(readFile(path), "value 199");
+    EXPECT_EQ(readFile(outside.file("victim.txt")), "untouched");
+    EXPECT_FALSE(std::filesystem::exists(outside.file("dangling.txt")));
+    EXPECT_TRUE(std::filesystem::is_symlink(prefix));
+    // What is planted is not an unfinished write either.
+    EXPECT_TRUE(Files::leftoverTemporariesOf(path).empty());
+}
+
+TEST_F(FilesTest, LeftoverTemporariesAreTheRegularFilesNewestFirst) {
+    ScratchDir dir;
+    const std::string path = dir.file("state.txt");
+    const std::string prefix = Files::temporaryPrefixFor(path);
+    writeFile(prefix + "-older1", "a");
+    writeFile(prefix, "b");  // the name older versions used
+    writeFile(prefix + "-newer1", "c");
+    writeFile(dir.file("state.txt.other"), "d");
+    writeFile(dir.file("other.txt.tmp-aaaaaa"), "e");
+    const auto base = std::filesystem::file_time_type::clock::now();
+    std::filesystem::last_write_time(prefix + "-older1", base - std::chrono::seconds(20));
+    std::filesystem::last_write_time(prefix, base - std::chrono::seconds(10));
+    std::filesystem::create_symlink(dir.file("other.txt.tmp-aaaaaa"), prefix + "-link11");
+    EXPECT_EQ(Files::leftoverTemporariesOf(path),
+              (std::vector<std::string>{prefix + "-newer1", prefix, prefix + "-older1"}));
+}
+
+TEST_F(FilesTest, AFifoIsNotReadAndDoesNotHang) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0644), 0);
+    std::string content = "before";
+    EXPECT_FALSE(Files::readRegularFile(dir.file("pipe"), content));
+    EXPECT_EQ(files->getStringFromFile(dir.file("pipe")), "");
 }
 
 TEST_F(FilesTest, CreatesNestedFoldersAndRemovesFiles) {

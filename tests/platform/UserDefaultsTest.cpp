@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "TestSupport.h"
 #include "engine/platform/Files.h"
@@ -59,6 +63,16 @@ protected:
         defaults->reload();
     }
     std::string mainFile() const { return dir.file(UserDefaults::FILE_NAME); }
+    /// A name a write killed before its rename leaves behind.
+    std::string unfinishedSave() const { return Files::temporaryPrefixFor(mainFile()) + "-k1ll3d"; }
+    /// The copies of damaged files kept beside the values file.
+    std::vector<std::string> damagedCopies() const {
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.path().filename().string().starts_with(std::string(UserDefaults::FILE_NAME) + ".damaged-"))
+                copies.push_back(entry.path().string());
+        return copies;
+    }
 
     ScratchDir dir{"ringshot-userdefaults"};
     UserDefaults* defaults = nullptr;
@@ -97,7 +111,7 @@ TEST_F(UserDefaultsTest, StoresEachKindAndAnswersDefaultsForMissingKeys) {
     EXPECT_TRUE(defaults->removeValueForKey("level"));
     defaults->reload();
     EXPECT_EQ(defaults->getIntegerForKey("level", 3), 3);
-    EXPECT_FALSE(std::filesystem::exists(Files::temporaryPathFor(mainFile())));
+    EXPECT_TRUE(Files::leftoverTemporariesOf(mainFile()).empty());
 }
 
 TEST_F(UserDefaultsTest, ValuesSurviveARestart) {
@@ -190,14 +204,25 @@ TEST_F(UserDefaultsTest, DamagedFilesAreRecoveredWithOneWarning) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(mainFile());
-        std::filesystem::remove(Files::temporaryPathFor(mainFile()));
+        for (const std::string& path : Files::leftoverTemporariesOf(mainFile())) std::filesystem::remove(path);
+        for (const std::string& path : damagedCopies()) std::filesystem::remove(path);
         if (c.mainContent) writeFile(mainFile(), c.mainContent);
-        if (c.temporaryContent) writeFile(Files::temporaryPathFor(mainFile()), c.temporaryContent);
+        if (c.temporaryContent) writeFile(unfinishedSave(), c.temporaryContent);
         {
             LogCapture log;
             defaults->reload();
             EXPECT_EQ(log.count("WARNING: UserDefaults"), 1u);
             EXPECT_EQ(log.count(c.warning), 1u) << (log.lines.empty() ? "" : log.lines.front());
+            // The damaged bytes are kept beside the mended file, and the line says where.
+            const auto copies = damagedCopies();
+            if (c.mainContent && *c.mainContent) {
+                ASSERT_EQ(copies.size(), 1u);
+                EXPECT_EQ(readFile(copies.front()), c.mainContent);
+                EXPECT_EQ(log.count("the damaged file is kept as \"" + copies.front() + "\""), 1u);
+            } else {
+                EXPECT_TRUE(copies.empty());
+            }
+            EXPECT_TRUE(Files::leftoverTemporariesOf(mainFile()).empty());
         }
         EXPECT_EQ(defaults->getIntegerForKey("level"), c.level);
         EXPECT_EQ(defaults->getBoolForKey("sound"), c.sound);
@@ -212,11 +237,67 @@ TEST_F(UserDefaultsTest, DamagedFilesAreRecoveredWithOneWarning) {
 
 TEST_F(UserDefaultsTest, ASoundFileWinsOverAStaleTemporaryFile) {
     writeFile(mainFile(), kSoundFile);
-    writeFile(Files::temporaryPathFor(mainFile()), "<userDefaults>\n<integer key=\"level\" value=\"99\"/>\n");
+    writeFile(unfinishedSave(), "<userDefaults>\n<integer key=\"level\" value=\"99\"/>\n");
     LogCapture log;
     defaults->reload();
     EXPECT_TRUE(log.lines.empty());
     EXPECT_EQ(defaults->getIntegerForKey("level"), 7);
     EXPECT_EQ(defaults->getStringForKey("name"), "Ann & Bob");
     EXPECT_EQ(readFile(mainFile()), kSoundFile);
+}
+
+TEST_F(UserDefaultsTest, WhatIsNotARegularFileIsNamedAndNotRead) {
+    ScratchDir elsewhere;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> plant;
+        const char* warning;
+        bool savable;  // a save replaces what was planted
+    } cases[] = {
+        {"fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); },
+         "is a FIFO, not a regular file; starting without saved values", true},
+        {"dangling link",
+         [&](const std::string& path) { std::filesystem::create_symlink(elsewhere.file("gone.xml"), path); },
+         "is a link to \"", true},
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); },
+         "is a folder, not a regular file; starting without saved values", false},
+        {"link to a folder",
+         [&](const std::string& path) { std::filesystem::create_symlink(elsewhere.path(), path); },
+         "which is a folder, not a regular file", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(mainFile());
+        c.plant(mainFile());
+        {
+            LogCapture log;
+            defaults->reload();  // returns: a FIFO is never opened for reading
+            ASSERT_EQ(log.count("WARNING: UserDefaults"), 1u) << (log.lines.empty() ? "" : log.lines.front());
+            EXPECT_EQ(log.count(c.warning), 1u) << log.lines.front();
+            EXPECT_EQ(log.count(mainFile()), 1u);
+            EXPECT_EQ(defaults->getIntegerForKey("level", -1), -1);
+            EXPECT_EQ(defaults->setIntegerForKey("level", 4), c.savable);
+        }
+        EXPECT_TRUE(damagedCopies().empty());
+        if (c.savable) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(mainFile())));
+            EXPECT_FALSE(std::filesystem::exists(elsewhere.file("gone.xml")));
+            LogCapture log;
+            defaults->reload();
+            EXPECT_TRUE(log.lines.empty());
+            EXPECT_EQ(defaults->getIntegerForKey("level"), 4);
+        }
+    }
+}
+
+TEST_F(UserDefaultsTest, TwoDamagedStartsKeepTwoCopies) {
+    for (const char* garbage : {"first garbage", "second garbage"}) {
+        writeFile(mainFile(), garbage);
+        LogCapture log;
+        defaults->reload();
+    }
+    std::vector<std::string> contents;
+    for (const std::string& path : damagedCopies()) contents.push_back(readFile(path));
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"first garbage", "second garbage"}));
 }
