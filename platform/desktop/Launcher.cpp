@@ -17,6 +17,7 @@
 #include "engine/platform/Audio.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Files.h"
+#include "engine/platform/FolderLock.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Renderer.h"
 #include "platform/desktop/JvmHost.h"
@@ -65,7 +66,9 @@ bool checkScreenshotFolder(const std::string& path, std::string& error) {
         error = "--screenshot: " + path + " is a folder; name a .png file in it";
         return false;
     }
-    return true;
+    // Held until the process ends: a second game on the same profile would tear its saves.
+    static engine::FolderLock profileLock;
+    return profileLock.lock(files->getWritablePath(), error);
 }
 
 bool saveScreenshot(const std::string& path) {

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "engine/core/App.h"
 #include "engine/platform/Files.h"
+#include "engine/platform/FolderLock.h"
 #include "engine/render/Image.h"
 #include "platform/desktop/LaunchOptions.h"
 #include "platform/desktop/Launcher.h"
@@ -127,6 +128,11 @@ TEST(LauncherTest, ResolutionFoldersFollowTheFrameWidth) {
 }
 
 TEST(LauncherTest, BadFlagsAndMissingResourcesExitWithOneLine) {
+    testing_support::ScratchDir data, held;
+    // As a running game would hold it.
+    engine::FolderLock running;
+    std::string lockError;
+    ASSERT_TRUE(running.lock(held.path() + "/", lockError));
     struct Case {
         const char* name;
         std::string arguments;
@@ -136,12 +142,14 @@ TEST(LauncherTest, BadFlagsAndMissingResourcesExitWithOneLine) {
         {"unknown flag", "--fly", "ringshot: unknown flag \"--fly\""},
         {"missing resources", "--headless --resources /nonexistent/place --frames 1",
          "ringshot: missing resources"},
-        {"bad touch script", "--headless --frames 1 --touches /nonexistent/touches.txt",
+        {"bad touch script", "--headless --frames 1 --touches /nonexistent/touches.txt --data-dir " + data.path(),
          "cannot read the touch script"},
         {"conflicting screens", "--headless --frames 1 --level 3 --preview-level 4",
          "ringshot: --level and --preview-level cannot be used together"},
         {"screenshot into a missing folder", "--headless --frames 1 --screenshot /nonexistent/place/shot.png",
          "ringshot: --screenshot: the folder /nonexistent/place does not exist"},
+        {"profile in use", "--headless --frames 1 --data-dir " + held.path(),
+         "is in use by another running ringshot"},
     };
     for (const Case& c : cases) {
         ProgramRun run = runRingshot("", c.arguments);
