@@ -1,5 +1,8 @@
 #include "GameManager.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "GuiUtils.h"
 #include "JsonLevelParser.h"
 #include "R.h"
@@ -62,11 +65,27 @@ std::string GameManager::describeLevelProblem(const std::string& text, const Lev
 }
 
 int GameManager::getCurrentLevelNumber() const {
-    return engine::UserDefaults::getInstance()->getIntegerForKey(CURRENT_LEVEL_KEY, 1);
+    engine::UserDefaults* defaults = engine::UserDefaults::getInstance();
+    if (!defaults->hasKey(CURRENT_LEVEL_KEY)) return 1;
+    // A hand-edited or damaged profile may hold anything; a level that does not exist would
+    // open an empty game that can never end.
+    const std::string stored = defaults->getStringForKey(CURRENT_LEVEL_KEY);
+    const char* end = stored.data() + stored.size();
+    int number = 0;
+    const auto [stop, failure] = std::from_chars(stored.data(), end, number);
+    if (failure == std::errc() && stop == end && number >= 1 && number <= getLevelsCount()) return number;
+    int clamped = 1;
+    if (stop == end && failure == std::errc()) clamped = std::clamp(number, 1, getLevelsCount());
+    if (stop == end && failure == std::errc::result_out_of_range && stored.front() != '-')
+        clamped = getLevelsCount();
+    engine::log("WARNING: GameManager - the stored current level \"%s\" is not a level (1 to %d); playing level %d",
+                stored.c_str(), getLevelsCount(), clamped);
+    storeProgress(CURRENT_LEVEL_KEY, clamped);  // so the warning is given once
+    return clamped;
 }
 
 void GameManager::setCurrentLevel(int number) {
-    if (number > getLevelsCount()) return;
+    if (number < 1 || number > getLevelsCount()) return;
     storeProgress(CURRENT_LEVEL_KEY, number);
 }
 

@@ -31,8 +31,10 @@ public:
     /// Why the level of this text can never be played out ("" when it can be).
     static std::string describeLevelProblem(const std::string& text, const LevelDefinition& level);
 
+    /// The stored current level; a stored value that is not a level (0, -3, 1000, "abc") reads
+    /// as the nearest level (1 for text), with one warning, and that level is stored instead.
     int getCurrentLevelNumber() const;
-    /// Ignored when `number` is beyond the last level.
+    /// Ignored when `number` is not a level (below 1 or beyond the last).
     void setCurrentLevel(int number);
     int getCompletedLevelsCount() const;
     /// Only ever grows: a number not above the stored one is ignored (and nothing is written).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -106,12 +107,74 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressCase{
             "CurrentLevelUpperBound",
             {{Op::SetCurrent, 100, 100, 0}, {Op::SetCurrent, 101, 100, 0}, {Op::SetCurrent, 1000, 100, 0}}},
+        ProgressCase{"CurrentLevelLowerBound",
+                     {{Op::SetCurrent, 5, 5, 0}, {Op::SetCurrent, 0, 5, 0}, {Op::SetCurrent, -3, 5, 0}}},
         ProgressCase{"CompletedOnlyGrows",
                      {{Op::SetCompleted, 5, 1, 5},
                       {Op::SetCompleted, 4, 1, 5},
                       {Op::SetCompleted, 5, 1, 5},
                       {Op::SetCompleted, 6, 1, 6},
                       {Op::Restart, 0, 1, 6}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct StoredLevelCase {
+    const char* name;
+    std::function<void(engine::UserDefaults&)> store;
+    int current;
+    const char* warning;  // nullptr: none
+};
+
+class StoredLevels : public GameManagerTest, public testing::WithParamInterface<StoredLevelCase> {};
+
+TEST_P(StoredLevels, ReadBackAsALevelThatExists) {
+    GetParam().store(*engine::UserDefaults::getInstance());
+    restart();
+    {
+        testing_support::LogCapture log;
+        EXPECT_EQ(game().getCurrentLevelNumber(), GetParam().current);
+        EXPECT_EQ(game().getCurrentLevelNumber(), GetParam().current);
+        if (GetParam().warning) {
+            EXPECT_EQ(log.count("WARNING"), 1u);
+            EXPECT_EQ(log.count(GetParam().warning), 1u) << (log.lines.empty() ? "" : log.lines.front());
+        } else {
+            EXPECT_TRUE(log.lines.empty());
+        }
+    }
+    // The mended value is what the next run reads, silently.
+    restart();
+    testing_support::LogCapture log;
+    EXPECT_EQ(game().getCurrentLevelNumber(), GetParam().current);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(game().getLevel(game().getCurrentLevelNumber()).number, GetParam().current);
+}
+
+void storeNumber(engine::UserDefaults& defaults, int value) {
+    defaults.setIntegerForKey(GameManager::CURRENT_LEVEL_KEY, value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoredLevels,
+    testing::Values(
+        StoredLevelCase{"one", [](auto& d) { storeNumber(d, 1); }, 1, nullptr},
+        StoredLevelCase{"last", [](auto& d) { storeNumber(d, R::LEVELS_COUNT); }, R::LEVELS_COUNT, nullptr},
+        StoredLevelCase{"zero", [](auto& d) { storeNumber(d, 0); }, 1,
+                        "the stored current level \"0\" is not a level (1 to 100); playing level 1"},
+        StoredLevelCase{"minus_three", [](auto& d) { storeNumber(d, -3); }, 1, "\"-3\" is not a level"},
+        StoredLevelCase{"thousand", [](auto& d) { storeNumber(d, 1000); }, R::LEVELS_COUNT,
+                        "\"1000\" is not a level (1 to 100); playing level 100"},
+        StoredLevelCase{"text",
+                        [](auto& d) { d.setStringForKey(GameManager::CURRENT_LEVEL_KEY, "abc"); }, 1,
+                        "\"abc\" is not a level"},
+        StoredLevelCase{"number_then_text",
+                        [](auto& d) { d.setStringForKey(GameManager::CURRENT_LEVEL_KEY, "12abc"); }, 1,
+                        "\"12abc\" is not a level"},
+        StoredLevelCase{"beyond_int",
+                        [](auto& d) { d.setStringForKey(GameManager::CURRENT_LEVEL_KEY, "99999999999"); },
+                        R::LEVELS_COUNT, "playing level 100"},
+        StoredLevelCase{"fraction", [](auto& d) { d.setDoubleForKey(GameManager::CURRENT_LEVEL_KEY, 7.5); }, 1,
+                        "\"7.5\" is not a level"},
+        StoredLevelCase{"number_as_text",
+                        [](auto& d) { d.setStringForKey(GameManager::CURRENT_LEVEL_KEY, "42"); }, 42, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameManagerTest, IgnoredProgressWritesNothing) {
