@@ -10,29 +10,36 @@
 #include "engine/base/Log.h"
 #include "engine/platform/Files.h"
 
+namespace {
+const char* const UNUSABLE_COPY = "not a JSON object, or nested too deep";
+}  // namespace
+
 const std::vector<std::string> BaseAppSettings::PROTECTED_REMOTE_KEYS = {
     "admob", "chartboost", "adcolony", "unityads", "cross_promo", "analytics", "social"};
 
 BaseAppSettings::BaseAppSettings(const std::string& remoteUrl, const std::string& localFile) {
     loadFromFile(localFile, true);
     FileUrlCache* cache = FileUrlCache::getInstance();
-    if (cache->hasCachedDataForUrl(remoteUrl)) loadFromFile(cache->getFileCacheForUrl(remoteUrl), true);
+    if (cache->hasCachedDataForUrl(remoteUrl) && !loadFromFile(cache->getFileCacheForUrl(remoteUrl), true))
+        cache->dropCachedDataForUrl(remoteUrl, UNUSABLE_COPY);
     refreshSettingsFromUrl(remoteUrl);
 }
 
-void BaseAppSettings::loadFromFile(const std::string& path, bool trusted) {
+bool BaseAppSettings::loadFromFile(const std::string& path, bool trusted) {
     engine::VariantMap loaded;
-    const std::string text = engine::Files::getInstance()->readText(path);
+    bool usable = true;
+    const std::string text = engine::Files::getInstance()->getStringFromFile(path);
     if (FilePath::getExtension(path) == "json") {
         engine::Variant root = JsonValueConverter::fromJsonString(text);
-        if (root.isMap()) loaded = std::move(root.asMap());
+        usable = root.isMap();
+        if (usable) loaded = std::move(root.asMap());
     } else {
         loaded = ValueSerialization::valueMapFromData(text);
     }
 
     if (settings.empty()) {
         settings = std::move(loaded);
-        return;
+        return usable;
     }
     if (!trusted) {
         for (const std::string& key : PROTECTED_REMOTE_KEYS) loaded.erase(key);
@@ -43,15 +50,16 @@ void BaseAppSettings::loadFromFile(const std::string& path, bool trusted) {
         settings.set(key, std::move(value));
         engine::log("  %s", key.c_str());
     }
+    return usable;
 }
 
 void BaseAppSettings::refreshSettingsFromUrl(const std::string& url) {
     std::weak_ptr<bool> alive = alive_;
     FileUrlCache::getInstance()->cacheDataAtUrl(
         url,
-        [this, alive](bool success, const std::string& path) {
+        [this, alive, url](bool success, const std::string& path) {
             if (!alive.lock() || !success || path.empty()) return;
-            loadFromFile(path, false);
+            if (!loadFromFile(path, false)) FileUrlCache::getInstance()->dropCachedDataForUrl(url, UNUSABLE_COPY);
         },
         0);
 }

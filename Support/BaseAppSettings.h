@@ -23,8 +23,10 @@ public:
     BaseAppSettings(const BaseAppSettings&) = delete;
     BaseAppSettings& operator=(const BaseAppSettings&) = delete;
 
-    /// Reads a settings file (".json" as JSON, anything else as a plist map) and merges it in.
-    void loadFromFile(const std::string& path, bool trusted);
+    /// Reads a settings file (".json" as JSON, anything else as a plist map) and merges it in;
+    /// false when a JSON file does not hold an object (nothing is merged then). A cached copy
+    /// that fails so is dropped from the cache, to be downloaded again.
+    bool loadFromFile(const std::string& path, bool trusted);
     /// Brings the cached remote copy up to date (asking the server every time) and merges it,
     /// untrusted, when the cache reports a file. Failures leave the settings as they are.
     void refreshSettingsFromUrl(const std::string& url);

@@ -127,7 +127,12 @@ void CrossPromoKit::loadCachedAppInfos() {
     engine::VariantVector list;
     if (FilePath::getExtension(path) == "json") {
         engine::Variant root = JsonValueConverter::fromJsonString(text);
-        if (root.isVector()) list = std::move(root.asVector());
+        if (root.isVector()) {
+            list = std::move(root.asVector());
+        } else if (FileUrlCache::getInstance()->hasCachedDataForUrl(getInfoUrl())) {
+            FileUrlCache::getInstance()->dropCachedDataForUrl(getInfoUrl(), "not a JSON array, or nested too deep");
+            return;
+        }
     } else {
         list = ValueSerialization::valueVectorFromData(text);
     }

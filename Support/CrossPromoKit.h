@@ -80,7 +80,8 @@ public:
     std::string getInfoUrl() const;
     void downloadAppInfos();
     std::string getFullPathForCacheFile() const;
-    /// Reads the cached catalogue; a missing, empty or malformed one leaves the list as it was.
+    /// Reads the cached catalogue; a missing, empty or malformed one leaves the list as it was,
+    /// and a malformed one is dropped from the cache so the next check downloads it again.
     void loadCachedAppInfos();
     void parseData(const engine::VariantVector& list);
     void makeRewards();

@@ -132,6 +132,17 @@ bool FileUrlCache::hasCachedDataForUrl(const std::string& url) {
     return engine::Files::getInstance()->fileExists(getFileCacheForUrl(url));
 }
 
+void FileUrlCache::dropCachedDataForUrl(const std::string& url, const std::string& what) {
+    engine::log("WARNING: FileUrlCache: the cached copy of %s is unusable (%s); dropped, it is fetched again "
+                "at the next check",
+                url.c_str(), what.c_str());
+    engine::Files::getInstance()->removeFile(getFileCacheForUrl(url));
+    engine::UserDefaults* defaults = engine::UserDefaults::getInstance();
+    const std::string fileName = getFileNameForUrl(url);
+    defaults->removeValueForKey(fileName);
+    defaults->removeValueForKey(getCheckTimeKey(fileName));
+}
+
 // [SECTION] caching
 
 void FileUrlCache::cacheDataAtUrl(const std::string& url, Callback callback, long maxAge) {

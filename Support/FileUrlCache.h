@@ -32,6 +32,10 @@ public:
     /// `maxAge` is in seconds; 0 asks the server every time.
     void cacheDataAtUrl(const std::string& url, Callback callback, long maxAge);
     bool hasCachedDataForUrl(const std::string& url);
+    /// For a cached copy its reader could not use (garbage, nested too deep, the wrong shape):
+    /// one warning naming the URL and `what`, then the copy and its dates are dropped, so the next
+    /// check downloads it again instead of trusting it as fresh.
+    void dropCachedDataForUrl(const std::string& url, const std::string& what);
     /// Full path of the URL's cache file, whether or not it exists; creates the cache folder.
     std::string getFileCacheForUrl(const std::string& url);
     /// Decimal hash of the URL, plus "." and the URL's extension when that is 1 to 8 letters or

@@ -100,4 +100,33 @@ TEST_F(ServicesAgainstServer, CatalogueFromTheShippedAddressAndABannerLandInTheC
     kit->setInstalledCheck(nullptr);
 }
 
+TEST_F(ServicesAgainstServer, UnusableCachedCopiesAreFetchedAgainThoughDatedFresh) {
+    FileUrlCache* cache = FileUrlCache::getInstance();
+    CrossPromoKit* kit = CrossPromoKit::getInstance();
+    const std::string catalogueUrl = server_->getBaseUrl() + "/promo/info.json";
+    struct Copy {
+        std::string url, content;
+    } copies[] = {{remoteUrl(), "\x01 not settings {"}, {catalogueUrl, std::string(5000, '[')}};
+    for (const Copy& copy : copies) {
+        std::ofstream(cache->getFileCacheForUrl(copy.url), std::ios::binary) << copy.content;
+        // A date far ahead of the server's: left alone, the copy would count as fresh for ever.
+        engine::UserDefaults::getInstance()->setStringForKey(cache->getFileNameForUrl(copy.url), "4000000000");
+    }
+    LogCapture log;
+    AppSettings settings(remoteUrl(), R::APP_SETTINGS_ANDROID);
+    kit->setInstalledCheck([](const std::string&) { return false; });
+    kit->startWithBaseUrl(server_->getBaseUrl() + "/promo", nullptr);
+    EXPECT_EQ(log.count("is unusable"), 2u);
+    ASSERT_TRUE(pumpFrames([&] { return settings.getInterstitialMinEventsCount() == 4 && kit->getApps().size() == 3; }));
+    testing_support::drainNetwork();
+    EXPECT_EQ(server_->countRequests("GET", "/apps/com.veltrix.ringshot.android.json"), 1u);
+    EXPECT_EQ(server_->countRequests("GET", "/promo/info.json"), 1u);
+    EXPECT_EQ(readFile(cache->getFileCacheForUrl(remoteUrl())),
+              readFile(RINGSHOT_SOURCE_DIR "/server/data/apps/com.veltrix.ringshot.android.json"));
+    EXPECT_EQ(readFile(cache->getFileCacheForUrl(catalogueUrl)),
+              readFile(RINGSHOT_SOURCE_DIR "/server/data/promo/info.json"));
+    EXPECT_EQ(log.count("is unusable"), 2u);  // the fresh copies read cleanly
+    kit->setInstalledCheck(nullptr);
+}
+
 }  // namespace

@@ -76,6 +76,52 @@ TEST(BaseAppSettings, CachedCopyFromAnEarlierRunWinsAtStartUp) {
     EXPECT_EQ(settings->getShareUrl(), "shipped-share");
 }
 
+std::string nested(const std::string& open, const std::string& inner, const std::string& close, int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    text += inner;
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
+}
+
+struct UnusableCopyCase {
+    const char* name;
+    std::string content;
+};
+
+class UnusableCachedCopies : public ::testing::TestWithParam<UnusableCopyCase> {};
+
+TEST_P(UnusableCachedCopies, AreDroppedWithOneLineAndTheirDatesForgotten) {
+    OfflineScratch scratch;
+    FileUrlCache* cache = FileUrlCache::getInstance();
+    const std::string cached = cache->getFileCacheForUrl(REMOTE_URL);
+    std::ofstream(cached, std::ios::binary) << GetParam().content;
+    // Dated as fresh, so only dropping the copy brings a new download.
+    const std::string name = cache->getFileNameForUrl(REMOTE_URL);
+    engine::UserDefaults::getInstance()->setStringForKey(name, "4000000000");
+    engine::UserDefaults::getInstance()->setStringForKey(FileUrlCache::getCheckTimeKey(name), "4000000000");
+    LogCapture log;
+    auto settings = settingsFrom(scratch, R"({"rate_url": "shipped"})");
+    EXPECT_EQ(settings->getRateUrl(), "shipped");
+    EXPECT_EQ(log.count("WARNING"), 1u);
+    EXPECT_EQ(log.count(std::string("WARNING: FileUrlCache: the cached copy of ") + REMOTE_URL +
+                        " is unusable (not a JSON object, or nested too deep); dropped, it is fetched again at "
+                        "the next check"),
+              1u)
+        << (log.lines.empty() ? "" : log.lines.front());
+    EXPECT_FALSE(cache->hasCachedDataForUrl(REMOTE_URL));
+    EXPECT_FALSE(engine::UserDefaults::getInstance()->hasKey(name));
+    EXPECT_FALSE(engine::UserDefaults::getInstance()->hasKey(FileUrlCache::getCheckTimeKey(name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnusableCachedCopies,
+    ::testing::Values(UnusableCopyCase{"garbage", "\x01\xfe garbage {"}, UnusableCopyCase{"empty", ""},
+                      UnusableCopyCase{"array", "[1, 2]"},
+                      UnusableCopyCase{"over_deep", nested("{\"a\": ", "1", "}", 600)},
+                      UnusableCopyCase{"over_deep_arrays", "{\"a\": " + nested("[", "", "]", 5000) + "}"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(BaseAppSettings, FirstLoadIsTakenWholeWithoutFilteringOrLog) {
     OfflineScratch scratch;
     LogCapture log;

@@ -107,7 +107,7 @@ TEST_F(CrossPromo, ValidityWarnsOnceAtTheFirstMissingKey) {
 
 struct BadCatalogueCase {
     const char* name;
-    const char* text;
+    std::string text;
 };
 
 class BadCatalogues : public CrossPromo, public ::testing::WithParamInterface<BadCatalogueCase> {};
@@ -116,15 +116,29 @@ TEST_P(BadCatalogues, LeaveThePreviousListInPlace) {
     start("[" + entry("a") + "," + entry("b") + "]");
     ASSERT_EQ(kit()->getApps().size(), 2u);
     writeCatalogue(BASE, GetParam().text);
+    LogCapture log;
     kit()->loadCachedAppInfos();
     EXPECT_EQ(ids(kit()->getApps()), (std::vector<std::string>{"a", "b"}));
+    // What is not a catalogue at all is dropped, to be downloaded again; an empty one is kept.
+    const bool unusable = std::string(GetParam().name) != "empty_array";
+    EXPECT_EQ(log.count("WARNING: FileUrlCache: the cached copy of " + kit()->getInfoUrl() +
+                        " is unusable (not a JSON array, or nested too deep); dropped"),
+              unusable ? 1u : 0u);
+    EXPECT_EQ(log.lines.size(), unusable ? 1u : 0u);
+    EXPECT_EQ(FileUrlCache::getInstance()->hasCachedDataForUrl(kit()->getInfoUrl()), !unusable);
+}
+
+std::string overDeep() {
+    return std::string(600, '[') + std::string(600, ']');
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadCatalogues,
                          ::testing::Values(BadCatalogueCase{"empty_array", "[]"},
                                            BadCatalogueCase{"root_is_an_object", R"({"entry_id": "x"})"},
                                            BadCatalogueCase{"malformed_json", "[{"},
-                                           BadCatalogueCase{"empty_file", ""}),
+                                           BadCatalogueCase{"empty_file", ""},
+                                           BadCatalogueCase{"garbage", "\x7f\x01 binary \xff"},
+                                           BadCatalogueCase{"over_deep", overDeep()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CrossPromo, FirstCheckMarksInstalledGamesSilentlyThenRewardsEachNewInstallOnce) {
