@@ -205,7 +205,11 @@ TEST_F(NginxFront, SettingsAndTheCatalogueRefreshThroughIt) {
     CrossPromoKit* kit = CrossPromoKit::getInstance();
     kit->setInstalledCheck([](const std::string&) { return false; });
     kit->startWithBaseUrl(baseUrl() + "/promo", nullptr);
-    ASSERT_TRUE(pumpFrames([&] { return kit->getApps().size() == 3; }));
+    // The kit is one for the process: wait for this catalogue, not one an earlier suite left.
+    ASSERT_TRUE(pumpFrames([&] {
+        return kit->getApps().size() == 3 &&
+               kit->getApps()[0]->getUrlForResource("x").starts_with(baseUrl() + "/promo/");
+    }));
     const auto app = kit->getApps()[0];
     app->downloadResource(AppSettings::CrossPromoResourceBanner);
     ASSERT_TRUE(pumpFrames([&] { return app->isResourceDownloaded(AppSettings::CrossPromoResourceBanner); }));

@@ -103,7 +103,9 @@ TEST_F(ServicesAgainstServer, CatalogueFromTheShippedAddressAndABannerLandInTheC
 TEST_F(ServicesAgainstServer, UnusableCachedCopiesAreFetchedAgainThoughDatedFresh) {
     FileUrlCache* cache = FileUrlCache::getInstance();
     CrossPromoKit* kit = CrossPromoKit::getInstance();
-    const std::string catalogueUrl = server_->getBaseUrl() + "/promo/info.json";
+    // The shipped address, as the settings name it (the loopback override sends it to the server).
+    const std::string promoBase = std::string(RINGSHOT_API_BASE_DEFAULT) + "/promo";
+    const std::string catalogueUrl = promoBase + "/info.json";
     struct Copy {
         std::string url, content;
     } copies[] = {{remoteUrl(), "\x01 not settings {"}, {catalogueUrl, std::string(5000, '[')}};
@@ -115,7 +117,7 @@ TEST_F(ServicesAgainstServer, UnusableCachedCopiesAreFetchedAgainThoughDatedFres
     LogCapture log;
     AppSettings settings(remoteUrl(), R::APP_SETTINGS_ANDROID);
     kit->setInstalledCheck([](const std::string&) { return false; });
-    kit->startWithBaseUrl(server_->getBaseUrl() + "/promo", nullptr);
+    kit->startWithBaseUrl(promoBase, nullptr);
     EXPECT_EQ(log.count("is unusable"), 2u);
     ASSERT_TRUE(pumpFrames([&] { return settings.getInterstitialMinEventsCount() == 4 && kit->getApps().size() == 3; }));
     testing_support::drainNetwork();
