@@ -28,7 +28,7 @@ BaseAppSettings::BaseAppSettings(const std::string& remoteUrl, const std::string
 bool BaseAppSettings::loadFromFile(const std::string& path, bool trusted) {
     engine::VariantMap loaded;
     bool usable = true;
-    const std::string text = engine::Files::getInstance()->getStringFromFile(path);
+    const std::string text = engine::Files::getInstance()->readText(path);
     if (FilePath::getExtension(path) == "json") {
         engine::Variant root = JsonValueConverter::fromJsonString(text);
         usable = root.isMap();

@@ -212,7 +212,7 @@ void UserDefaults::ensureLoaded() {
 void UserDefaults::load() {
     loaded_ = true;
     values_.clear();
-    path_ = Files::getInstance()->getWritablePath() + FILE_NAME;
+    path_ = Files::getInstance()->writableFolder() + FILE_NAME;
     const std::vector<std::string> temporaries = Files::leftoverTemporariesOf(path_);
 
     bool missing = false;

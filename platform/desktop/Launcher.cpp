@@ -49,7 +49,9 @@ bool prepareFolders(const LaunchOptions& options, std::string& error) {
         std::error_code ignored;
         files->setWritableFolder(std::filesystem::absolute(options.dataDir, ignored).string());
     }
-    return true;
+    // Held until the process ends: a second game on the same profile would tear its saves.
+    static engine::FolderLock profileLock;
+    return profileLock.lock(files->writableFolder(), error);
 }
 
 /// The screenshot's folder must already exist: a typo in it should not scatter new folders.
@@ -66,9 +68,7 @@ bool checkScreenshotFolder(const std::string& path, std::string& error) {
         error = "--screenshot: " + path + " is a folder; name a .png file in it";
         return false;
     }
-    // Held until the process ends: a second game on the same profile would tear its saves.
-    static engine::FolderLock profileLock;
-    return profileLock.lock(files->getWritablePath(), error);
+    return true;
 }
 
 bool saveScreenshot(const std::string& path) {

@@ -204,7 +204,7 @@ TEST_F(FilesTest, AFifoIsNotReadAndDoesNotHang) {
     ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0644), 0);
     std::string content = "before";
     EXPECT_FALSE(Files::readRegularFile(dir.file("pipe"), content));
-    EXPECT_EQ(files->getStringFromFile(dir.file("pipe")), "");
+    EXPECT_EQ(files->readText(dir.file("pipe")), "");
 }
 
 TEST_F(FilesTest, CreatesNestedFoldersAndRemovesFiles) {
