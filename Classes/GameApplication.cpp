@@ -12,6 +12,7 @@
 #include "ProgressHUD.h"
 #include "Pseudo3DNode.h"
 #include "R.h"
+#include "SkipLevelDialog.h"
 #include "WebSprite.h"
 #include "engine/base/Log.h"
 #include "engine/layout/LoaderRegistry.h"
@@ -64,6 +65,8 @@ void GameApplication::applicationWillEnterForeground() {
     engine::Audio::getInstance().resumeMusic();
     if (NotificationsManager::instance) NotificationsManager::instance->cancelLocalNotifications();
     CrossPromoKit::getInstance()->makeRewards();
+    // A rewarded video whose answer never came must not keep the music silent.
+    SkipLevelDialog::restoreMusicAfterVideos();
 }
 
 int32_t GameApplication::reminderDelayForDraw(long draw) {

@@ -18,6 +18,7 @@
 #include "GameObjectCreationHelper.h"
 #include "LayoutAnimationRunner.h"
 #include "Localization.h"
+#include "PostLevelOffers.h"
 #include "ProgressHUD.h"
 #include "Pseudo3DNode.h"
 #include "R.h"
@@ -57,6 +58,14 @@ void openCurrentLevel(GameScene::Outcome outcome) {
 }  // namespace
 
 // [SECTION] Creation and layout binding
+
+bool GameScene::showRateDialog(engine::Node* menuScene) {
+    return PostLevelOffers::offerRateDialog(menuScene);
+}
+
+bool GameScene::showCrossPromoDialog(engine::Node* menuScene) {
+    return PostLevelOffers::offerCrossPromoDialog(menuScene);
+}
 
 GameScene* GameScene::create() {
     return createAndInit<GameScene>();

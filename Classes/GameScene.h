@@ -73,6 +73,11 @@ public:
     static bool getShowsPhysics() { return showsPhysics; }
     /// Levels started in this run (screenshot builds do not count).
     static int getPlayedCount() { return playedCount; }
+    /// After a won level: may add the rate dialog to the menu scene (PostLevelOffers has the
+    /// rules). Answers whether it did.
+    static bool showRateDialog(engine::Node* menuScene);
+    /// After a lost level with no interstitial: may add the cross-promotion dialog.
+    static bool showCrossPromoDialog(engine::Node* menuScene);
 
     // [SECTION] Layout
     bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName,

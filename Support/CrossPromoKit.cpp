@@ -1,16 +1,20 @@
 #include "CrossPromoKit.h"
 
+#include <cctype>
 #include <cstdlib>
 
+#include "AppSettings.h"
 #include "AppUtils.h"
 #include "Collections.h"
 #include "FilePath.h"
 #include "FileUrlCache.h"
+#include "GameManager.h"
 #include "JsonValueConverter.h"
 #include "Localization.h"
 #include "ValueSerialization.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Files.h"
+#include "engine/platform/UrlOpener.h"
 #include "engine/platform/UserDefaults.h"
 
 // [SECTION] AppInfo
@@ -46,6 +50,14 @@ bool CrossPromoKit::AppInfo::isValid() const {
             engine::log("Warning: find incorrect definition for app in CrossPromoKit");
             return false;
         }
+    }
+    const std::string identifier = getEntryIdentifier();
+    if (!CrossPromoKit::isUsableEntryIdentifier(identifier)) {
+        engine::log(
+            "Warning: CrossPromoKit refuses entry_id \"%s\": it is not a plain name of its own "
+            "(letters, digits, '_', '-', '.') or names one of the game's saved values",
+            engine::UrlOpener::printable(identifier).c_str());
+        return false;
     }
     return true;
 }
@@ -191,11 +203,29 @@ void CrossPromoKit::showInAppStore(const AppInfo& app) {
         engine::log("CrossPromoKit: undefined url for play google");
         return;
     }
-    if (urlOpener_) {
+    if (urlOpener_)
         urlOpener_(url->second.asString());
-    } else {
-        engine::log("CrossPromoKit: no URL opener installed for %s", url->second.asString().c_str());
-    }
+    else
+        engine::UrlOpener::open(url->second.asString());
+}
+
+bool CrossPromoKit::isUsableEntryIdentifier(const std::string& identifier) {
+    // The id is the user-defaults key of the app's rewarded flag and a folder of its resources'
+    // URLs: a catalogue must never be able to overwrite progress, settings flags or cache dates.
+    if (identifier.empty() || identifier.size() > 64 || identifier.front() == '.') return false;
+    for (unsigned char c : identifier)
+        if (!std::isalnum(c) && c != '_' && c != '-' && c != '.') return false;
+    static const char* const gameKeys[] = {GameManager::CURRENT_LEVEL_KEY,  GameManager::COMPLETED_LEVELS_KEY,
+                                           AppSettings::VOLUME_ENABLED_KEY, AppSettings::ALREADY_RATED_KEY,
+                                           AppSettings::FIRST_START_KEY,    FIRST_CHECK_KEY};
+    for (const char* key : gameKeys)
+        if (identifier == key) return false;
+    // The URL cache keeps "<digits>[.ext]" (modification dates) and "t<digits>[.ext]" (check times).
+    const size_t start = identifier.front() == 't' ? 1 : 0;
+    const size_t digitsEnd = identifier.find_first_not_of("0123456789", start);
+    const bool cacheKey =
+        digitsEnd != start && (digitsEnd == std::string::npos || identifier[digitsEnd] == '.');
+    return !cacheKey;
 }
 
 bool CrossPromoKit::isInstalledPackage(const std::string& packageName) const {

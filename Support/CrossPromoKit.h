@@ -69,7 +69,7 @@ public:
 
     /// Whether a package is installed (the platform's answer by default).
     using InstalledCheck = std::function<bool(const std::string& packageName)>;
-    /// Opens a URL in the system (the store page).
+    /// Opens a URL in the system (the store page); replaces engine::UrlOpener (tests).
     using UrlOpener = std::function<void(const std::string& url)>;
 
     static constexpr const char* FIRST_CHECK_KEY = "CrPrFirstCheck";
@@ -88,7 +88,11 @@ public:
     AppList getNotInstalledApps() const;
     /// A random game neither installed nor rewarded, or null.
     std::shared_ptr<AppInfo> getRandomNotInstalledApp() const;
+    /// Asks the URL opener (engine::UrlOpener) to open the app's "android_store_url".
     void showInAppStore(const AppInfo& app);
+    /// Whether an entry id can serve as its app's user-defaults key: a plain name (letters,
+    /// digits, '_', '-', '.'; at most 64) that is none of the game's own keys.
+    static bool isUsableEntryIdentifier(const std::string& identifier);
 
     const AppList& getApps() const { return apps; }
     const std::string& getBaseUrl() const { return baseUrl; }

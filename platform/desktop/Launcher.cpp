@@ -19,6 +19,7 @@
 #include "engine/platform/Files.h"
 #include "engine/platform/FolderLock.h"
 #include "engine/platform/Input.h"
+#include "engine/platform/UrlOpener.h"
 #include "engine/render/Renderer.h"
 #include "platform/desktop/JvmHost.h"
 #include "platform/desktop/LevelPreview.h"
@@ -131,6 +132,8 @@ int runLauncher(const LaunchOptions& options, std::string& error) {
     if (!engine::Audio::getInstance().open(silent ? engine::AudioDevice::Silent : engine::AudioDevice::Default,
                                            audioError))
         engine::log("ringshot: no sound (%s)", audioError.c_str());
+    // Links open in the system's browser; a headless run only logs what it would open.
+    engine::UrlOpener::install(silent ? engine::UrlOpener::Mode::LogOnly : engine::UrlOpener::Mode::System);
 
     engine::App& app = engine::App::getInstance();
     GameScene::setShowsPhysics(options.physicsDebug);

@@ -148,11 +148,9 @@ const std::vector<Constant> TEXT_KEYS{
     R_CONSTANT(R::Strings::Hints::SPEED_CHANGE),
 };
 
-// The main menu, the level grid and the dialogs are not built yet; their layouts and images ship
-// with them. A folder counts as pending only while it is absent: once it exists, every file in it
-// is checked.
-const std::vector<std::string> SCREEN_FOLDERS{"UI/MainMenu", "UI/LevelSelection", "UI/Dialogs", "Images/Menu",
-                                              "Images/Dialogs"};
+// The main menu and the level grid are not built yet; their layouts and images ship with them. A
+// folder counts as pending only while it is absent: once it exists, every file in it is checked.
+const std::vector<std::string> SCREEN_FOLDERS{"UI/MainMenu", "UI/LevelSelection", "Images/Menu"};
 
 bool folderExistsAnywhere(const std::string& folder);
 

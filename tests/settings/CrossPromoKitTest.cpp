@@ -283,3 +283,57 @@ TEST_F(CrossPromo, StorePageAndMissingFields) {
 }
 
 }  // namespace
+
+namespace {
+
+struct EntryIdCase {
+    const char* name;
+    const char* id;
+    bool usable;
+};
+
+const EntryIdCase ENTRY_ID_CASES[] = {
+    {"plain name", "orbit2", true},
+    {"dots dashes and underscores", "glyph-drop_v2.1", true},
+    {"capitals", "GlyphDrop", true},
+    {"a word starting with t", "tidalblocks", true},
+    {"empty", "", false},
+    {"current level key", "PramataYou", false},
+    {"completed levels key", "HuricainPsi", false},
+    {"volume flag", "KTVolumeEnabled", false},
+    {"rated flag", "KTAlreadyRated", false},
+    {"first start flag", "KTFirstStart", false},
+    {"first check flag", "CrPrFirstCheck", false},
+    {"cache date key", "1234567890.json", false},
+    {"cache check time key", "t1234567890", false},
+    {"path", "../progress", false},
+    {"slash", "a/b", false},
+    {"leading dot", ".hidden", false},
+    {"space", "a b", false},
+    {"too long", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+};
+
+class EntryIdentifier : public ::testing::TestWithParam<EntryIdCase> {};
+
+TEST_P(EntryIdentifier, IsAPlainNameThatIsNoneOfTheGamesOwnKeys) {
+    EXPECT_EQ(CrossPromoKit::isUsableEntryIdentifier(GetParam().id), GetParam().usable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EntryIdentifier, ::testing::ValuesIn(ENTRY_ID_CASES), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+});
+
+TEST_F(CrossPromo, AnEntryNamedAfterTheProgressKeyIsRefusedAndProgressStays) {
+    engine::UserDefaults::getInstance()->setIntegerForKey("PramataYou", 37);
+    installed.insert("com.test.PramataYou");  // the first check would mark it rewarded
+    LogCapture log;
+    start("[" + entry("PramataYou") + ", " + entry("a") + "]");
+    EXPECT_EQ(ids(kit()->getApps()), (std::vector<std::string>{"a"}));
+    EXPECT_TRUE(log.contains("CrossPromoKit refuses entry_id \"PramataYou\""));
+    EXPECT_EQ(engine::UserDefaults::getInstance()->getIntegerForKey("PramataYou", 0), 37);
+}
+
+}  // namespace

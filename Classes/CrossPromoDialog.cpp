@@ -1,0 +1,113 @@
+#include "CrossPromoDialog.h"
+
+#include "Analytics.h"
+#include "AppSettings.h"
+#include "LayoutButton.h"
+#include "Localization.h"
+#include "R.h"
+#include "WebSprite.h"
+#include "engine/base/Log.h"
+#include "engine/layout/LayoutReader.h"
+#include "engine/layout/NodeLoaderLibrary.h"
+#include "engine/render/Label.h"
+
+CrossPromoDialog* CrossPromoDialog::create() {
+    return createAndInit<CrossPromoDialog>();
+}
+
+CrossPromoDialog* CrossPromoDialog::createNodeWithApp(std::shared_ptr<CrossPromoKit::AppInfo> app) {
+    if (!app) {
+        engine::log("WARNING: CrossPromoDialog: no app to promote; the dialog is not shown");
+        return nullptr;
+    }
+    engine::NodeLoaderLibrary::getShared().registerClass<CrossPromoDialog>(CLASS_NAME);
+    engine::LayoutReader reader;
+    engine::Node* root = reader.readNodeGraphFromFile(R::UI::Dialogs::CROSS_PROMO_DIALOG, nullptr);
+    auto* dialog = dynamic_cast<CrossPromoDialog*>(root);
+    if (!dialog) {
+        if (root)
+            engine::log("WARNING: %s has no root of class \"CrossPromoDialog\"",
+                        R::UI::Dialogs::CROSS_PROMO_DIALOG);
+        return nullptr;
+    }
+    dialog->app_ = std::move(app);
+    dialog->setupWithApp();
+    return dialog;
+}
+
+bool CrossPromoDialog::onAssignLayoutMember(engine::Ref* target, const std::string& memberName,
+                                            engine::Node* node) {
+    if (target != this) return false;
+    auto storeLabel = [&](engine::RefPtr<engine::Label>& field) {
+        field = engine::layoutMemberCast<engine::Label>(node, memberName, "Label");
+        return true;
+    };
+    if (memberName == "NameLabel") return storeLabel(nameLabel_);
+    if (memberName == "DescriptionLabel") return storeLabel(descriptionLabel_);
+    if (memberName == "DialogTitleLabel") return storeLabel(dialogTitleLabel_);
+    if (memberName == "Image") {
+        image_ = engine::layoutMemberCast<WebSprite>(node, memberName, "WebSprite");
+        return true;
+    }
+    if (memberName == "TouchArea" || memberName == "Close" || memberName == "PlayButton") {
+        auto* button = engine::layoutMemberCast<LayoutButton>(node, memberName, "LayoutButton");
+        if (!button) return true;
+        if (memberName == "Close") {
+            button->setTitle("");
+            button->onClick = [this] { close(); };
+        } else if (memberName == "TouchArea") {
+            button->setTitle("");
+            button->onClick = [this] { openAppStorePage(); };
+        } else {
+            button->setIcon(R::Images::Support::CHECK_IMG);
+            button->setTitle(
+                Localization::getInstance()->getString(R::Strings::CrossPromoDialog::BUTTON_TITLE, ""));
+            button->onClick = [this] { openAppStorePage(); };
+        }
+        return true;
+    }
+    if (memberName == "ContentNode") {
+        fitContentToScreen(node, CONTENT_WIDTH_LIMIT);
+        return true;
+    }
+    return false;
+}
+
+void CrossPromoDialog::setupWithApp() {
+    if (!app_) {
+        engine::log("WARNING: CrossPromoDialog: no app to show");
+        return;
+    }
+    if (nameLabel_)
+        nameLabel_->setString(app_->getName());
+    else
+        engine::log("WARNING: CrossPromoDialog: the layout has no \"NameLabel\"; the name is not shown");
+    if (descriptionLabel_)
+        descriptionLabel_->setString(app_->getDesciption());
+    else
+        engine::log(
+            "WARNING: CrossPromoDialog: the layout has no \"DescriptionLabel\"; the description is not "
+            "shown");
+    if (image_)
+        image_->setImageUrl(app_->getUrlForResource(AppSettings::CrossPromoResourceBanner),
+                            engine::Size(BANNER_WIDTH, BANNER_HEIGHT));
+    else
+        engine::log("WARNING: CrossPromoDialog: the layout has no \"Image\"; the banner is not shown");
+}
+
+void CrossPromoDialog::onEnter() {
+    Dialog::onEnter();
+    if (dialogTitleLabel_)
+        dialogTitleLabel_->setString(
+            Localization::getInstance()->getString(R::Strings::CrossPromoDialog::TITLE, ""));
+    Analytics::getInstance()->sendEvent("Cross Promo", "Show Dialog", app_ ? app_->getEntryIdentifier() : "");
+}
+
+void CrossPromoDialog::openAppStorePage() {
+    if (isClosing()) return;
+    if (app_) {
+        app_->showInAppStore();
+        Analytics::getInstance()->sendEvent("Cross Promo", "View From Dialog", app_->getEntryIdentifier());
+    }
+    close();
+}

@@ -1,0 +1,59 @@
+#include "Dialog.h"
+
+#include "AppUtils.h"
+#include "LayoutAnimationRunner.h"
+#include "engine/core/App.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
+#include "engine/core/Scene.h"
+
+bool Dialog::init() {
+    if (!Node::init()) return false;
+    listener_ = engine::EventListenerTouchOneByOne::create();
+    listener_->setSwallowTouches(true);
+    listener_->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
+    engine::App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener_.get(),
+                                                                                           this);
+    return true;
+}
+
+void Dialog::close() {
+    if (closing_) return;
+    closing_ = true;
+    onClosing();
+    engine::RefPtr<Dialog> self(this);
+    LayoutAnimationRunner::run(this, DISMISS_TIMELINE, [self] { self->removeFromParentAndCleanup(true); });
+}
+
+bool Dialog::handleBack() {
+    close();
+    return true;
+}
+
+Dialog* Dialog::getTopmost() {
+    engine::Scene* scene = engine::App::getInstance().getRunningScene();
+    if (!scene) return nullptr;
+    const auto& children = scene->getChildren();
+    Dialog* topmost = nullptr;
+    int topZ = 0;
+    for (engine::Node* child : children) {
+        auto* dialog = dynamic_cast<Dialog*>(child);
+        if (!dialog || dialog->isClosing()) continue;
+        // Later children with the same z draw on top.
+        if (!topmost || dialog->getLocalZOrder() >= topZ) {
+            topmost = dialog;
+            topZ = dialog->getLocalZOrder();
+        }
+    }
+    return topmost;
+}
+
+float Dialog::contentScaleForScreenWidth(float screenWidthDp, float limitDp) {
+    return screenWidthDp > limitDp && limitDp > 0 ? limitDp / screenWidthDp : 1.0f;
+}
+
+void Dialog::fitContentToScreen(engine::Node* content, float limitDp) {
+    if (!content) return;
+    const float scale = contentScaleForScreenWidth(AppUtils::getScreenSizeInDpi().width, limitDp);
+    if (scale != 1.0f) content->setScale(scale);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// What the game's dialogs share: while shown, a listener that claims and swallows every touch,
+// so nothing below reacts; a content node scaled down on wide screens; and closing through the
+// layout's "Dismiss" timeline, after which the dialog removes itself.
+//
+//     class RateDialog : public Dialog { ... };   // the layout's root is of the dialog's class
+//     dialog->close();                            // plays "Dismiss" once, then leaves the scene
+// The layout's "Appear" timeline is its autoplay, so a dialog animates in when it is read.
+#include <string>
+
+#include "engine/base/RefPtr.h"
+#include "engine/core/Node.h"
+#include "engine/layout/LayoutMemberAssigner.h"
+
+namespace engine {
+class EventListenerTouchOneByOne;
+}
+
+class Dialog : public engine::Node, public engine::LayoutMemberAssigner {
+public:
+    static constexpr const char* APPEAR_TIMELINE = "Appear";
+    static constexpr const char* DISMISS_TIMELINE = "Dismiss";
+
+    /// Plays "Dismiss" and removes the dialog from its parent when it ends. Later calls do nothing.
+    void close();
+    bool isClosing() const { return closing_; }
+
+    /// The back key (Escape): what the dialog's close or cancel button does. Answers true when the
+    /// dialog took the key.
+    virtual bool handleBack();
+
+    /// The topmost dialog still open on the running scene, or null (the back key goes to it first).
+    static Dialog* getTopmost();
+
+    /// The content's scale on a screen `screenWidthDp` wide: limit / width when wider than the
+    /// limit, else 1. An unknown width (0) gives 1.
+    static float contentScaleForScreenWidth(float screenWidthDp, float limitDp);
+
+    engine::EventListenerTouchOneByOne* getTouchListener() const { return listener_.get(); }
+
+protected:
+    bool init() override;
+    /// Scales `content` for the platform's screen width in dp (see contentScaleForScreenWidth).
+    static void fitContentToScreen(engine::Node* content, float limitDp);
+    /// Runs once, when close() starts.
+    virtual void onClosing() {}
+
+private:
+    bool closing_ = false;
+    engine::RefPtr<engine::EventListenerTouchOneByOne> listener_;
+};
