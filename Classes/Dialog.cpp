@@ -1,5 +1,7 @@
 #include "Dialog.h"
 
+#include <algorithm>
+
 #include "AppUtils.h"
 #include "LayoutAnimationRunner.h"
 #include "engine/core/App.h"
@@ -52,8 +54,16 @@ float Dialog::contentScaleForScreenWidth(float screenWidthDp, float limitDp) {
     return screenWidthDp > limitDp && limitDp > 0 ? limitDp / screenWidthDp : 1.0f;
 }
 
+float Dialog::contentScaleForScreen(float screenWidthDp, float limitDp, float contentHeight, float visibleHeight) {
+    const float scale = contentScaleForScreenWidth(screenWidthDp, limitDp);
+    if (contentHeight <= 0 || visibleHeight <= 0) return scale;
+    return std::min(scale, visibleHeight * VISIBLE_HEIGHT_SHARE / contentHeight);
+}
+
 void Dialog::fitContentToScreen(engine::Node* content, float limitDp) {
     if (!content) return;
-    const float scale = contentScaleForScreenWidth(AppUtils::getScreenSizeInDpi().width, limitDp);
+    const float scale = contentScaleForScreen(AppUtils::getScreenSizeInDpi().width, limitDp,
+                                              content->getContentSize().height,
+                                              engine::App::getInstance().getVisibleSize().height);
     if (scale != 1.0f) content->setScale(scale);
 }

@@ -35,12 +35,18 @@ public:
     /// The content's scale on a screen `screenWidthDp` wide: limit / width when wider than the
     /// limit, else 1. An unknown width (0) gives 1.
     static float contentScaleForScreenWidth(float screenWidthDp, float limitDp);
+    /// That scale, made smaller where the content (`contentHeight` points tall) would not fit the
+    /// visible height (a landscape window): then it fills VISIBLE_HEIGHT_SHARE of that height.
+    static float contentScaleForScreen(float screenWidthDp, float limitDp, float contentHeight,
+                                       float visibleHeight);
+    static constexpr float VISIBLE_HEIGHT_SHARE = 0.96f;
 
     engine::EventListenerTouchOneByOne* getTouchListener() const { return listener_.get(); }
 
 protected:
     bool init() override;
-    /// Scales `content` for the platform's screen width in dp (see contentScaleForScreenWidth).
+    /// Scales `content` for the platform's screen width in dp and the visible height (see
+    /// contentScaleForScreen).
     static void fitContentToScreen(engine::Node* content, float limitDp);
     /// Runs once, when close() starts.
     virtual void onClosing() {}

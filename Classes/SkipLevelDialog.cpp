@@ -214,6 +214,10 @@ bool SkipLevelDialog::onAssignLayoutMember(engine::Ref* target, const std::strin
     return false;
 }
 
+void SkipLevelDialog::onNodeLoaded(engine::Node* node, engine::NodeLoader*) {
+    if (node == this) Analytics::getInstance()->sendEvent("Skip", "Show Dialog", "");
+}
+
 LayoutButton* SkipLevelDialog::getOption(int index) const {
     return index == 1 ? option1_.get() : index == 2 ? option2_.get() : nullptr;
 }

@@ -74,7 +74,8 @@ public:
 
     bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName,
                               engine::Node* node) override;
-    void onNodeLoaded(engine::Node* node, engine::NodeLoader* loader) override {}
+    /// Reports ("Skip", "Show Dialog", "") once the layout is read.
+    void onNodeLoaded(engine::Node* node, engine::NodeLoader* loader) override;
 
     // [SECTION] Actions (the buttons)
     /// Closes without a completion.

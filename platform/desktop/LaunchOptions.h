@@ -28,6 +28,8 @@ struct LaunchOptions {
     bool layoutDemo = false;
     /// Colour-blind shapes on for this run (the stored setting stays as it is).
     bool shapes = false;
+    /// A screen or dialog opened directly ("skip", "rate", "cross-promo"); empty for none.
+    std::string show;
     bool help = false;
 
     // Filled by flags that belong to the game scene (their rows arrive with it).

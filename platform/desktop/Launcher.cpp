@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Autoplayer.h"
+#include "DialogShowcase.h"
 #include "GameApplication.h"
 #include "GameManager.h"
 #include "GameScene.h"
@@ -94,6 +95,16 @@ void installAutoplayer() {
     });
 }
 
+/// Opens the named dialog once the first scene runs.
+void showOnFirstFrame(const std::string& name) {
+    static int hook = 0;
+    hook = engine::App::getInstance().addFrameHook([name] {
+        if (!engine::App::getInstance().getRunningScene()) return;
+        engine::App::getInstance().removeFrameHook(hook);
+        DialogShowcase::show(name);
+    });
+}
+
 }  // namespace
 
 std::string screenshotFileName(const std::string& pattern, int level) {
@@ -151,6 +162,7 @@ int runLauncher(const LaunchOptions& options, std::string& error) {
     }
     app.setDisplayStats(options.stats);
     if (options.autoplay) installAutoplayer();
+    if (!options.show.empty()) showOnFirstFrame(options.show);
 
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
