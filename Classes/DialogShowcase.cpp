@@ -53,8 +53,8 @@ bool isDialogName(const std::string& name) {
     return std::find(names().begin(), names().end(), name) != names().end();
 }
 
-bool show(const std::string& name) {
-    engine::Scene* scene = engine::App::getInstance().getRunningScene();
+bool show(const std::string& name, engine::Scene* scene) {
+    if (!scene) scene = engine::App::getInstance().getRunningScene();
     if (!scene || !isDialogName(name)) {
         engine::log("WARNING: DialogShowcase: cannot show \"%s\"%s", name.c_str(),
                     scene ? "" : " without a running scene");

@@ -319,9 +319,11 @@ void SkipLevelDialog::skipForInviteFriend() {
 
 void SkipLevelDialog::performCompletionWithResult(bool result) {
     if (!completion_) return;
-    if (!anchor_ || !anchor_->getParent()) {
+    if (!anchor_ || !anchor_->isRunning()) {
         engine::log("SkipLevelDialog: the screen that opened the dialog is gone; the result is dropped");
         completion_ = nullptr;
+        if (anchor_) anchor_->removeFromParentAndCleanup(true);
+        anchor_ = nullptr;
         return;
     }
     // The timer belongs to the anchor, a child of the opening scene: replacing that scene cleans
@@ -332,8 +334,8 @@ void SkipLevelDialog::performCompletionWithResult(bool result) {
             engine::RefPtr<engine::Node> anchor = self->anchor_;
             Completion completion = std::move(self->completion_);
             self->completion_ = nullptr;
-            const bool stillRunning =
-                anchor->getParent() && anchor->getParent() == engine::App::getInstance().getRunningScene();
+            const bool stillRunning = anchor->isRunning() && anchor->getParent() &&
+                                      anchor->getParent() == engine::App::getInstance().getRunningScene();
             anchor->removeFromParentAndCleanup(true);
             if (!stillRunning) {
                 engine::log(

@@ -1,0 +1,413 @@
+// The three dialogs read from their shipped layouts and pressed through real touches: what each
+// button reports, opens, stores and completes. The services are the game's own adapters without
+// a Java side; the tests answer for the Java side through the adapters' export entry points.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "Analytics.h"
+#include "AndroidAppodeal.h"
+#include "AndroidFacebook.h"
+#include "AppSettings.h"
+#include "CrossPromoDialog.h"
+#include "CrossPromoKit.h"
+#include "ExpirableValueStore.h"
+#include "Facebook.h"
+#include "FileUrlCache.h"
+#include "GameManager.h"
+#include "GuiUtils.h"
+#include "LayoutButton.h"
+#include "Localization.h"
+#include "MusicVolumeControl.h"
+#include "RateDialog.h"
+#include "SkipLevelDialog.h"
+#include "TestSupport.h"
+#include "WebSprite.h"
+#include "engine/core/App.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/Scene.h"
+#include "engine/layout/NodeLoaderLibrary.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/UrlOpener.h"
+#include "engine/platform/UserDefaults.h"
+#include "engine/render/Label.h"
+
+using testing_support::LogCapture;
+using Option = SkipLevelDialog::SecondOption;
+
+namespace {
+
+constexpr float DT = 1.0f / 60;
+
+class RecordingProvider : public AnalyticsProvider {
+public:
+    void sendEvent(const std::string& c, const std::string& a, const std::string& l) override {
+        events.push_back(c + "|" + a + "|" + l);
+    }
+    void sendEvent(const std::string& c, const std::string& a, const std::string& l, int32_t value) override {
+        events.push_back(c + "|" + a + "|" + l + "|" + std::to_string(value));
+    }
+    void trackScreenView(const std::string&) override {}
+    std::vector<std::string> events;
+};
+
+class FakeMusic : public Advertise::MusicVolumeControl {
+public:
+    float getBackgroundMusicVolume() const override { return volume; }
+    void setBackgroundMusicVolume(float value) override { volume = value; }
+    float volume = SkipLevelDialog::MUSIC_VOLUME_ON;
+};
+
+/// The analytics provider, added once for the whole suite (providers cannot be removed).
+RecordingProvider& recorder() {
+    static auto provider = [] {
+        auto created = std::make_shared<RecordingProvider>();
+        Analytics::getInstance()->addProvider(created);
+        return created;
+    }();
+    return *provider;
+}
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::App& app = engine::App::getInstance();
+        app.reset();
+        Localization::sAvailableLanguages = {"en", "ru"};
+        engine::Files::getInstance()->setWritablePath(data.path());
+        engine::UserDefaults::getInstance()->reload();
+        ExpirableValueStore::getInstance()->load();
+        FileUrlCache::getInstance()->setApiBaseUrl("http://api.test.invalid");
+        app.setWinSize(engine::Size(320, 480));
+        app.setAnimationInterval(DT);
+        engine::NodeLoaderLibrary::getShared().registerClass<LayoutButton>("LayoutButton");
+        engine::NodeLoaderLibrary::getShared().registerClass<WebSprite>("WebSprite");
+        engine::UrlOpener::install(engine::UrlOpener::Mode::LogOnly);
+        Advertise::MusicVolumeControl::setDefault(music);
+        scene = engine::Scene::create();
+        app.runWithScene(scene.get());
+        frames(1);
+        recorder().events.clear();
+    }
+    void TearDown() override {
+        Advertise::MusicVolumeControl::setDefault(nullptr);
+        engine::UrlOpener::install(engine::UrlOpener::Mode::None);
+        SkipLevelDialog::restoreMusicAfterVideos();
+        appodeal()->completeRewardedVideo(false);
+        facebook()->completeShare(false);
+        engine::App::getInstance().reset();
+    }
+    void frames(int count) {
+        for (int i = 0; i < count; ++i) engine::App::getInstance().stepFrame(DT);
+    }
+    void advance(float seconds) { frames(static_cast<int>(seconds / DT + 0.5f)); }
+    /// A tap in the middle of the named node (anywhere below `root`), once the dialog has appeared.
+    void tap(engine::Node* root, const std::string& name) {
+        engine::Node* target = find(root, name);
+        ASSERT_NE(target, nullptr) << name;
+        const engine::Rect box = GuiUtils::getBoundingBoxInWorldSpace(target);
+        const engine::Vec2 at(box.getMidX(), box.getMidY());
+        auto& dispatcher = engine::App::getInstance().getEventDispatcher();
+        dispatcher.handleTouch(engine::EventTouch::Phase::Began, 1, at);
+        frames(1);
+        dispatcher.handleTouch(engine::EventTouch::Phase::Ended, 1, at);
+        frames(1);
+    }
+    static engine::Node* find(engine::Node* root, const std::string& name) {
+        engine::Node* found = nullptr;
+        GuiUtils::iterateRecursively(root, [&](engine::Node* node) {
+            if (node->getName() == name) found = node;
+            return found == nullptr;
+        });
+        return found;
+    }
+    static std::shared_ptr<AndroidAppodeal> appodeal() {
+        return std::dynamic_pointer_cast<AndroidAppodeal>(Advertise::AppodealAds::getInstance());
+    }
+    static Social::AndroidFacebook* facebook() { return dynamic_cast<Social::AndroidFacebook*>(Social::Facebook::getInstance()); }
+    std::vector<std::string>& events() { return recorder().events; }
+
+    testing_support::ScratchDir data{"ringshot-dialogs"};
+    std::shared_ptr<FakeMusic> music = std::make_shared<FakeMusic>();
+    engine::RefPtr<engine::Scene> scene;
+};
+
+// [SECTION] Rate dialog
+
+TEST_F(DialogTest, RatePressReportsTwiceOpensTheLinkClosesAndMarksRated) {
+    RateDialog* dialog = RateDialog::createNode();
+    ASSERT_NE(dialog, nullptr);
+    engine::RefPtr<RateDialog> keep(dialog);
+    scene->addChild(dialog);
+    advance(0.4f);
+    EXPECT_EQ(events(), std::vector<std::string>{"Rate Dialog|Show Dialog|"});
+    LogCapture log;
+    tap(dialog, "RateButton");
+    EXPECT_EQ(events(), (std::vector<std::string>{"Rate Dialog|Show Dialog|", "Rate Dialog|Pressed Rate|",
+                                                  "Rate|From Rate Dialog|"}));
+    EXPECT_TRUE(log.contains("URL opener: would open " + AppSettings::getInstance()->getRateUrl()));
+    EXPECT_FALSE(AppSettings::getInstance()->getRateUrl().empty());
+    EXPECT_TRUE(AppSettings::getInstance()->isAlreadyRated());
+    advance(0.4f);
+    EXPECT_EQ(dialog->getParent(), nullptr) << "Dismiss ends by removing the dialog";
+}
+
+TEST_F(DialogTest, RatePressWithoutAWorkingOpenerAsksAgainLater) {
+    engine::UrlOpener::install(engine::UrlOpener::Mode::None);
+    engine::RefPtr<RateDialog> dialog(RateDialog::createNode());
+    scene->addChild(dialog.get());
+    advance(0.4f);
+    LogCapture log;
+    tap(dialog.get(), "RateButton");
+    EXPECT_TRUE(log.contains("RateDialog: the rate page did not open; the game will ask again in a later run"));
+    EXPECT_FALSE(AppSettings::getInstance()->isAlreadyRated());
+    EXPECT_TRUE(dialog->isClosing());
+}
+
+TEST_F(DialogTest, RateCloseChangesNothing) {
+    engine::RefPtr<RateDialog> dialog(RateDialog::createNode());
+    scene->addChild(dialog.get());
+    advance(0.4f);
+    LogCapture log;
+    tap(dialog.get(), "Close");
+    advance(0.4f);
+    EXPECT_EQ(events(), std::vector<std::string>{"Rate Dialog|Show Dialog|"});
+    EXPECT_FALSE(log.contains("URL opener"));
+    EXPECT_FALSE(AppSettings::getInstance()->isAlreadyRated());
+    EXPECT_EQ(dialog->getParent(), nullptr);
+}
+
+TEST_F(DialogTest, AnOpenDialogSwallowsTouchesMeantForTheSceneBelow) {
+    int below = 0;
+    auto* listener = engine::EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&](engine::Touch*, engine::Event*) { return ++below, true; };
+    engine::App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, scene.get());
+    engine::RefPtr<RateDialog> dialog(RateDialog::createNode());
+    scene->addChild(dialog.get());
+    advance(0.4f);
+    auto& dispatcher = engine::App::getInstance().getEventDispatcher();
+    dispatcher.handleTouch(engine::EventTouch::Phase::Began, 1, engine::Vec2(10, 10));
+    dispatcher.handleTouch(engine::EventTouch::Phase::Ended, 1, engine::Vec2(10, 10));
+    EXPECT_EQ(below, 0);
+}
+
+// [SECTION] Cross-promotion dialog
+
+std::shared_ptr<CrossPromoKit::AppInfo> promotedApp() {
+    engine::VariantMap fields;
+    fields.set("entry_id", "glyphdrop");
+    fields.set("name", "Glyph Drop");
+    fields.set("about", "Catch the falling letters.");
+    fields.set("android_package_name", "com.veltrix.glyphdrop");
+    fields.set("android_store_url", "market://details?id=com.veltrix.glyphdrop");
+    return std::make_shared<CrossPromoKit::AppInfo>(fields, "http://api.test.invalid/promo");
+}
+
+struct CrossPromoButtonCase {
+    const char* name;
+    const char* button;
+    bool opensStore;
+};
+
+const CrossPromoButtonCase CROSS_PROMO_BUTTONS[] = {
+    {"PlayButton", "PlayButton", true},
+    {"Banner", "TouchArea", true},
+    {"Close", "Close", false},
+};
+
+class CrossPromoButtons : public DialogTest, public ::testing::WithParamInterface<CrossPromoButtonCase> {};
+
+TEST_P(CrossPromoButtons, OpenTheStoreAndReportOrOnlyClose) {
+    CrossPromoDialog* dialog = CrossPromoDialog::createNodeWithApp(promotedApp());
+    ASSERT_NE(dialog, nullptr);
+    engine::RefPtr<CrossPromoDialog> keep(dialog);
+    EXPECT_EQ(dialog->getNameLabel()->getString(), "Glyph Drop");
+    EXPECT_EQ(dialog->getDescriptionLabel()->getString(), "Catch the falling letters.");
+    EXPECT_EQ(dialog->getImage()->getImageUrl(), "http://api.test.invalid/promo/glyphdrop/banner.png");
+    scene->addChild(dialog);
+    advance(0.4f);
+    EXPECT_FALSE(dialog->getDialogTitleLabel()->getString().empty());
+    LogCapture log;
+    tap(dialog, GetParam().button);
+    std::vector<std::string> expected{"Cross Promo|Show Dialog|glyphdrop"};
+    if (GetParam().opensStore) expected.push_back("Cross Promo|View From Dialog|glyphdrop");
+    EXPECT_EQ(events(), expected);
+    EXPECT_EQ(log.contains("URL opener: would open https://play.google.com/store/apps/details?id=com.veltrix.glyphdrop"),
+              GetParam().opensStore);
+    advance(0.4f);
+    EXPECT_EQ(dialog->getParent(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CrossPromoButtons, ::testing::ValuesIn(CROSS_PROMO_BUTTONS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DialogTest, ACrossPromoDialogWithoutItsMembersOrAppLogsAndCarriesOn) {
+    engine::RefPtr<CrossPromoDialog> bare(CrossPromoDialog::create());
+    LogCapture log;
+    bare->setupWithApp();
+    EXPECT_TRUE(log.contains("WARNING: CrossPromoDialog: no app to show"));
+    bare->openAppStorePage();
+    EXPECT_EQ(CrossPromoDialog::createNodeWithApp(nullptr), nullptr);
+    EXPECT_TRUE(log.contains("WARNING: CrossPromoDialog: no app to promote; the dialog is not shown"));
+    EXPECT_TRUE(events().empty());
+}
+
+// [SECTION] Skip-level dialog
+
+/// Seeds the generator so that the dialog's one draw offers `option` (video chance 0.1, outside
+/// VKontakte countries, no share blocked).
+void seedFor(Option option) {
+    for (long seed = 1;; ++seed) {
+        srand48(seed);
+        const double draw = SkipLevelDialog::drawUniform();
+        if ((draw <= 0.1) == (option == Option::RewardedVideo)) {
+            srand48(seed);
+            return;
+        }
+    }
+}
+
+class SkipTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        GameManager::getInstance()->setCurrentLevel(37);
+    }
+    SkipLevelDialog* open(Option option) {
+        seedFor(option);
+        SkipLevelDialog* dialog = SkipLevelDialog::showWithCompletion([this](bool skipped) { results.push_back(skipped); });
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog) return nullptr;
+        kept = dialog;
+        EXPECT_EQ(dialog->getSecondOption(), option);
+        advance(0.4f);
+        return dialog;
+    }
+    int current() { return GameManager::getInstance()->getCurrentLevelNumber(); }
+    std::vector<bool> results;
+    engine::RefPtr<SkipLevelDialog> kept;
+};
+
+TEST_F(SkipTest, AWatchedVideoSkipsTheLevelAndCompletesOneSecondLater) {
+    SkipLevelDialog* dialog = open(Option::RewardedVideo);
+    EXPECT_EQ(events(), std::vector<std::string>{"Skip|Show Dialog|"});
+    tap(dialog, "SkipOption2");
+    EXPECT_TRUE(appodeal()->hasPendingRewardedVideo());
+    EXPECT_EQ(music->volume, 0.0f) << "silent while the video plays";
+    EXPECT_TRUE(dialog->isClosing());
+
+    appodeal()->completeRewardedVideo(true);
+    EXPECT_EQ(current(), 38);
+    EXPECT_EQ(GameManager::getInstance()->getCompletedLevelsCount(), 37);
+    EXPECT_EQ(events(), (std::vector<std::string>{"Skip|Show Dialog|", "Skip|Skipped Level|37|37",
+                                                  "Skip|Skipped From|RewardedVideo"}));
+    EXPECT_FLOAT_EQ(music->volume, SkipLevelDialog::MUSIC_VOLUME_ON);
+    advance(0.9f);
+    EXPECT_TRUE(results.empty()) << "the completion waits one second";
+    advance(0.2f);
+    EXPECT_EQ(results, std::vector<bool>{true});
+}
+
+TEST_F(SkipTest, ASkippedVideoChangesNothingAndBringsTheMusicBack) {
+    SkipLevelDialog* dialog = open(Option::RewardedVideo);
+    tap(dialog, "SkipOption2");
+    appodeal()->completeRewardedVideo(false);
+    advance(1.2f);
+    EXPECT_EQ(results, std::vector<bool>{false});
+    EXPECT_EQ(current(), 37);
+    EXPECT_EQ(GameManager::getInstance()->getCompletedLevelsCount(), 0);
+    EXPECT_FLOAT_EQ(music->volume, SkipLevelDialog::MUSIC_VOLUME_ON);
+}
+
+TEST_F(SkipTest, TwoQuickPressesSkipOneLevel) {
+    SkipLevelDialog* dialog = open(Option::RewardedVideo);
+    tap(dialog, "SkipOption2");
+    dialog->skipForRewardedVideo();  // a second press that reached the button before it disabled
+    tap(dialog, "SkipOption1");
+    appodeal()->completeRewardedVideo(true);
+    appodeal()->completeRewardedVideo(true);
+    advance(1.2f);
+    EXPECT_EQ(current(), 38);
+    EXPECT_EQ(results, std::vector<bool>{true});
+}
+
+TEST_F(SkipTest, AVideoAnswerThatNeverComesDoesNotKeepTheMusicSilent) {
+    SkipLevelDialog* dialog = open(Option::RewardedVideo);
+    tap(dialog, "SkipOption2");
+    EXPECT_EQ(music->volume, 0.0f);
+    // A newer rewarded request replaces the pending answer: the first video will never answer.
+    appodeal()->presentRewardedVideo([](bool) {});
+    EXPECT_FLOAT_EQ(music->volume, SkipLevelDialog::MUSIC_VOLUME_ON);
+    advance(1.2f);
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(current(), 37);
+}
+
+TEST_F(SkipTest, TheResultIsDroppedWhenTheOpeningScreenIsGone) {
+    SkipLevelDialog* dialog = open(Option::RewardedVideo);
+    tap(dialog, "SkipOption2");
+    engine::App::getInstance().replaceScene(engine::Scene::create());
+    frames(2);
+    LogCapture log;
+    appodeal()->completeRewardedVideo(true);
+    advance(1.2f);
+    EXPECT_EQ(current(), 38) << "the video was watched: the level is skipped all the same";
+    EXPECT_TRUE(results.empty()) << "but the gone menu is not called";
+    EXPECT_TRUE(log.contains("SkipLevelDialog: the screen that opened the dialog is gone; the result is dropped"));
+}
+
+TEST_F(SkipTest, CancelClosesWithoutACompletion) {
+    SkipLevelDialog* dialog = open(Option::ShareFacebook);
+    tap(dialog, "CancelButton");
+    advance(1.5f);
+    EXPECT_EQ(dialog->getParent(), nullptr);
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(events(), std::vector<std::string>{"Skip|Show Dialog|"});
+}
+
+TEST_F(SkipTest, ASuccessfulFacebookShareSkipsAndBlocksTheShareForFourDays) {
+    SkipLevelDialog* dialog = open(Option::ShareFacebook);
+    tap(dialog, "SkipOption2");
+    facebook()->completeShare(true);
+    advance(1.2f);
+    EXPECT_EQ(results, std::vector<bool>{true});
+    EXPECT_EQ(current(), 38);
+    EXPECT_EQ(events().back(), "Skip|Skipped From|ShareFacebook");
+    EXPECT_FALSE(SkipLevelDialog::canShareTo(SkipLevelDialog::SHARE_TO_FB_KEY));
+    // The next opening offers the video in the share's place, whatever the draw.
+    seedFor(Option::ShareFacebook);
+    engine::RefPtr<SkipLevelDialog> next(SkipLevelDialog::createNode());
+    EXPECT_EQ(next->getSecondOption(), Option::RewardedVideo);
+}
+
+TEST_F(SkipTest, AFailedShareChangesNothing) {
+    SkipLevelDialog* dialog = open(Option::ShareFacebook);
+    tap(dialog, "SkipOption2");
+    facebook()->completeShare(false);
+    advance(1.2f);
+    EXPECT_EQ(results, std::vector<bool>{false});
+    EXPECT_EQ(current(), 37);
+    EXPECT_TRUE(SkipLevelDialog::canShareTo(SkipLevelDialog::SHARE_TO_FB_KEY));
+}
+
+TEST_F(SkipTest, NothingToSkipOnceTheLastLevelIsCompletedAndCurrent) {
+    GameManager* manager = GameManager::getInstance();
+    const int last = manager->getLevelsCount();
+    manager->setLevelCompleted(last);
+    manager->setCurrentLevel(last);
+    LogCapture log;
+    EXPECT_FALSE(SkipLevelDialog::isSkipOffered());
+    EXPECT_EQ(SkipLevelDialog::showWithCompletion([](bool) {}), nullptr);
+    EXPECT_TRUE(log.contains("SkipLevelDialog: the last level is already completed; there is nothing to skip"));
+}
+
+TEST_F(SkipTest, SkippingTheLastLevelCompletesItAndLeavesItCurrent) {
+    GameManager* manager = GameManager::getInstance();
+    const int last = manager->getLevelsCount();
+    manager->setCurrentLevel(last);
+    SkipLevelDialog::performLevelSkip("RewardedVideo");
+    EXPECT_EQ(manager->getCompletedLevelsCount(), last);
+    EXPECT_EQ(manager->getCurrentLevelNumber(), last);
+}
+
+}  // namespace
