@@ -160,13 +160,26 @@ void Scheduler::update(float dt) {
     if (updating_ == 0) compact();
 }
 
+namespace {
+
+/// Moves the removed entries out of `entries`, keeping the order of the rest.
+template <typename Entry>
+std::vector<std::unique_ptr<Entry>> takeRemoved(std::vector<std::unique_ptr<Entry>>& entries) {
+    auto kept = std::stable_partition(entries.begin(), entries.end(), [](const auto& e) { return !e->removed; });
+    std::vector<std::unique_ptr<Entry>> removed(std::make_move_iterator(kept), std::make_move_iterator(entries.end()));
+    entries.erase(kept, entries.end());
+    return removed;
+}
+
+}  // namespace
+
 void Scheduler::compact() {
     if (!needsCompaction_) return;
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const auto& t) { return t->removed; }),
-                  timers_.end());
-    updates_.erase(std::remove_if(updates_.begin(), updates_.end(), [](const auto& u) { return u->removed; }),
-                   updates_.end());
     needsCompaction_ = false;
+    // A callback can hold the last reference to a node whose destructor unschedules (and so
+    // compacts) again: the removed entries are destroyed only once both lists are consistent.
+    auto removedTimers = takeRemoved(timers_);
+    auto removedUpdates = takeRemoved(updates_);
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,25 @@ TEST(SchedulerTest, CallbacksMayRescheduleAndUnscheduleThemselves) {
     run.frames(60);
     EXPECT_EQ(count, 3);
     EXPECT_FALSE(run.scheduler.isScheduled("self", &targetB));
+}
+
+TEST(SchedulerTest, AFinishedTimerMayOwnWhatUnschedulesOnDestruction) {
+    // A one-shot timer holding the last reference to an object (a node, say) whose destructor
+    // unschedules its own timers while the finished timer is being thrown away.
+    TimerRun run;
+    struct Owner {
+        Scheduler& scheduler;
+        ~Owner() { scheduler.unscheduleAllForTarget(this); }
+    };
+    auto owner = std::make_shared<Owner>(Owner{run.scheduler});
+    run.scheduler.schedule(run.record("owned"), owner.get(), 1.0f, false, "tick");
+    run.scheduler.schedule([owner](float) {}, &targetA, 0, 0, 0.05f, false, "last");
+    run.scheduler.schedule(run.record("other"), &targetB, 0, 0, 0.1f, false, "other");
+    owner.reset();
+    run.frames(70);
+    EXPECT_EQ(run.fired, (std::vector<std::string>{"owned@1", "other@6"})) << "no tick after its owner went";
+    EXPECT_FALSE(run.scheduler.isScheduled("last", &targetA));
+    EXPECT_FALSE(run.scheduler.isScheduled("tick", nullptr));
 }
 
 TEST(SchedulerTest, UpdatesRunByPriorityThenOrder) {
