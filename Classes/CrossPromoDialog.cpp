@@ -8,7 +8,7 @@
 #include "WebSprite.h"
 #include "engine/base/Log.h"
 #include "engine/layout/LayoutReader.h"
-#include "engine/layout/NodeLoaderLibrary.h"
+#include "engine/layout/LoaderRegistry.h"
 #include "engine/render/Label.h"
 
 CrossPromoDialog* CrossPromoDialog::create() {
@@ -20,9 +20,9 @@ CrossPromoDialog* CrossPromoDialog::createNodeWithApp(std::shared_ptr<CrossPromo
         engine::log("WARNING: CrossPromoDialog: no app to promote; the dialog is not shown");
         return nullptr;
     }
-    engine::NodeLoaderLibrary::getShared().registerClass<CrossPromoDialog>(CLASS_NAME);
+    engine::LoaderRegistry::getShared().registerClass<CrossPromoDialog>(CLASS_NAME);
     engine::LayoutReader reader;
-    engine::Node* root = reader.readNodeGraphFromFile(R::UI::Dialogs::CROSS_PROMO_DIALOG, nullptr);
+    engine::Node* root = reader.readFile(R::UI::Dialogs::CROSS_PROMO_DIALOG, nullptr);
     auto* dialog = dynamic_cast<CrossPromoDialog*>(root);
     if (!dialog) {
         if (root)

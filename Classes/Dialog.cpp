@@ -24,7 +24,7 @@ void Dialog::close() {
     closing_ = true;
     onClosing();
     engine::RefPtr<Dialog> self(this);
-    LayoutAnimationRunner::run(this, DISMISS_TIMELINE, [self] { self->removeFromParentAndCleanup(true); });
+    LayoutAnimationRunner::run(this, DISMISS_TIMELINE, [self] { self->removeFromParent(); });
 }
 
 bool Dialog::handleBack() {
@@ -64,6 +64,6 @@ void Dialog::fitContentToScreen(engine::Node* content, float limitDp) {
     if (!content) return;
     const float scale = contentScaleForScreen(AppUtils::getScreenSizeInDpi().width, limitDp,
                                               content->getContentSize().height,
-                                              engine::App::getInstance().getVisibleSize().height);
+                                              engine::App::getInstance().visibleRect().size.height);
     if (scale != 1.0f) content->setScale(scale);
 }

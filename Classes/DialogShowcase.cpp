@@ -37,7 +37,7 @@ void showCrossPromoWhenReady(engine::Scene* scene) {
             } else {
                 engine::log("DialogShowcase: no promoted game to show after %.0f s", CATALOGUE_WAIT);
             }
-            waiter->removeFromParentAndCleanup(true);
+            waiter->removeFromParent();
         },
         CATALOGUE_POLL, "CatalogueWait");
 }
@@ -62,7 +62,7 @@ bool show(const std::string& name, engine::Scene* scene) {
     }
     if (name == "skip") {
         return SkipLevelDialog::showWithCompletion([](bool skipped) {
-                   if (skipped) engine::App::getInstance().replaceScene(GameScene::createScene(false));
+                   if (skipped) engine::App::getInstance().show(GameScene::createScene(false));
                }) != nullptr;
     }
     if (name == "rate") {

@@ -7,7 +7,7 @@
 #include "R.h"
 #include "engine/base/Log.h"
 #include "engine/layout/LayoutReader.h"
-#include "engine/layout/NodeLoaderLibrary.h"
+#include "engine/layout/LoaderRegistry.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/render/Label.h"
 
@@ -16,9 +16,9 @@ RateDialog* RateDialog::create() {
 }
 
 RateDialog* RateDialog::createNode() {
-    engine::NodeLoaderLibrary::getShared().registerClass<RateDialog>(CLASS_NAME);
+    engine::LoaderRegistry::getShared().registerClass<RateDialog>(CLASS_NAME);
     engine::LayoutReader reader;
-    engine::Node* root = reader.readNodeGraphFromFile(R::UI::Dialogs::RATE_DIALOG, nullptr);
+    engine::Node* root = reader.readFile(R::UI::Dialogs::RATE_DIALOG, nullptr);
     auto* dialog = dynamic_cast<RateDialog*>(root);
     if (root && !dialog)
         engine::log("WARNING: %s has no root of class \"RateDialog\"", R::UI::Dialogs::RATE_DIALOG);

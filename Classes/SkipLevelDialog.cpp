@@ -17,7 +17,7 @@
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/layout/LayoutReader.h"
-#include "engine/layout/NodeLoaderLibrary.h"
+#include "engine/layout/LoaderRegistry.h"
 #include "engine/render/Label.h"
 
 namespace {
@@ -35,7 +35,7 @@ int silencedVideos = 0;
 void restoreMusicFromSetting() {
     const float volume =
         AppSettings::getInstance()->isVolumeEnabled() ? SkipLevelDialog::MUSIC_VOLUME_ON : 0.0f;
-    Advertise::MusicVolumeControl::getDefault()->setBackgroundMusicVolume(volume);
+    Advertise::MusicVolumeControl::getDefault()->setMusicVolume(volume);
 }
 
 /// Silences the music while alive. Held by the video's answer: when the answer runs, or the
@@ -45,7 +45,7 @@ class VideoSilence {
 public:
     VideoSilence() {
         ++silencedVideos;
-        Advertise::MusicVolumeControl::getDefault()->setBackgroundMusicVolume(0);
+        Advertise::MusicVolumeControl::getDefault()->setMusicVolume(0);
     }
     ~VideoSilence() { end(); }
     void end() {
@@ -127,9 +127,9 @@ bool SkipLevelDialog::init() {
 }
 
 SkipLevelDialog* SkipLevelDialog::createNode() {
-    engine::NodeLoaderLibrary::getShared().registerClass<SkipLevelDialog>(CLASS_NAME);
+    engine::LoaderRegistry::getShared().registerClass<SkipLevelDialog>(CLASS_NAME);
     engine::LayoutReader reader;
-    engine::Node* root = reader.readNodeGraphFromFile(R::UI::Dialogs::SKIP_LEVEL, nullptr);
+    engine::Node* root = reader.readFile(R::UI::Dialogs::SKIP_LEVEL, nullptr);
     auto* dialog = dynamic_cast<SkipLevelDialog*>(root);
     if (root && !dialog)
         engine::log("WARNING: %s has no root of class \"SkipLevelDialog\"", R::UI::Dialogs::SKIP_LEVEL);
@@ -237,7 +237,7 @@ void SkipLevelDialog::onClosing() {
     if (!acting_) {
         // Cancelled: no completion will ever run.
         completion_ = nullptr;
-        if (anchor_) anchor_->removeFromParentAndCleanup(true);
+        if (anchor_) anchor_->removeFromParent();
         anchor_ = nullptr;
     }
     acting_ = true;
@@ -322,7 +322,7 @@ void SkipLevelDialog::performCompletionWithResult(bool result) {
     if (!anchor_ || !anchor_->isRunning()) {
         engine::log("SkipLevelDialog: the screen that opened the dialog is gone; the result is dropped");
         completion_ = nullptr;
-        if (anchor_) anchor_->removeFromParentAndCleanup(true);
+        if (anchor_) anchor_->removeFromParent();
         anchor_ = nullptr;
         return;
     }
@@ -336,7 +336,7 @@ void SkipLevelDialog::performCompletionWithResult(bool result) {
             self->completion_ = nullptr;
             const bool stillRunning = anchor->isRunning() && anchor->getParent() &&
                                       anchor->getParent() == engine::App::getInstance().getRunningScene();
-            anchor->removeFromParentAndCleanup(true);
+            anchor->removeFromParent();
             if (!stillRunning) {
                 engine::log(
                     "SkipLevelDialog: the screen that opened the dialog is gone; the result is dropped");

@@ -26,7 +26,7 @@
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Scene.h"
-#include "engine/layout/NodeLoaderLibrary.h"
+#include "engine/layout/LoaderRegistry.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/platform/UserDefaults.h"
@@ -53,8 +53,8 @@ public:
 
 class FakeMusic : public Advertise::MusicVolumeControl {
 public:
-    float getBackgroundMusicVolume() const override { return volume; }
-    void setBackgroundMusicVolume(float value) override { volume = value; }
+    float getMusicVolume() const override { return volume; }
+    void setMusicVolume(float value) override { volume = value; }
     float volume = SkipLevelDialog::MUSIC_VOLUME_ON;
 };
 
@@ -74,18 +74,18 @@ protected:
         engine::App& app = engine::App::getInstance();
         app.reset();
         Localization::sAvailableLanguages = {"en", "ru"};
-        engine::Files::getInstance()->setWritablePath(data.path());
+        engine::Files::getInstance()->setWritableFolder(data.path());
         engine::UserDefaults::getInstance()->reload();
         ExpirableValueStore::getInstance()->load();
         FileUrlCache::getInstance()->setApiBaseUrl("http://api.test.invalid");
-        app.setWinSize(engine::Size(320, 480));
+        app.setWindowSize(engine::Size(320, 480));
         app.setAnimationInterval(DT);
-        engine::NodeLoaderLibrary::getShared().registerClass<LayoutButton>("LayoutButton");
-        engine::NodeLoaderLibrary::getShared().registerClass<WebSprite>("WebSprite");
+        engine::LoaderRegistry::getShared().registerClass<LayoutButton>("LayoutButton");
+        engine::LoaderRegistry::getShared().registerClass<WebSprite>("WebSprite");
         engine::UrlOpener::install(engine::UrlOpener::Mode::LogOnly);
         Advertise::MusicVolumeControl::setDefault(music);
         scene = engine::Scene::create();
-        app.runWithScene(scene.get());
+        app.start(scene.get());
         frames(1);
         recorder().events.clear();
     }
@@ -346,7 +346,7 @@ TEST_F(SkipTest, AVideoAnswerThatNeverComesDoesNotKeepTheMusicSilent) {
 TEST_F(SkipTest, TheResultIsDroppedWhenTheOpeningScreenIsGone) {
     SkipLevelDialog* dialog = open(Option::RewardedVideo);
     tap(dialog, "SkipOption2");
-    engine::App::getInstance().replaceScene(engine::Scene::create());
+    engine::App::getInstance().show(engine::Scene::create());
     frames(2);
     LogCapture log;
     appodeal()->completeRewardedVideo(true);

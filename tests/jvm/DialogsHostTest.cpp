@@ -14,7 +14,7 @@
 #include "TestSupport.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
-#include "engine/layout/NodeLoaderLibrary.h"
+#include "engine/layout/LoaderRegistry.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
 
@@ -25,8 +25,8 @@ constexpr const char* SHOWN = R"({"class":"GoogleAnalyticsManager","method":"sen
 
 class Music : public Advertise::MusicVolumeControl {
 public:
-    float getBackgroundMusicVolume() const override { return volume; }
-    void setBackgroundMusicVolume(float value) override { volume = value; }
+    float getMusicVolume() const override { return volume; }
+    void setMusicVolume(float value) override { volume = value; }
     float volume = SkipLevelDialog::MUSIC_VOLUME_ON;
 };
 
@@ -38,16 +38,16 @@ protected:
         engine::App& app = engine::App::getInstance();
         app.reset();
         Localization::sAvailableLanguages = {"en", "ru"};
-        engine::Files::getInstance()->setWritablePath(data.path());
+        engine::Files::getInstance()->setWritableFolder(data.path());
         engine::UserDefaults::getInstance()->reload();
         ExpirableValueStore::getInstance()->load();
-        app.setWinSize(engine::Size(320, 480));
-        savedFolders = engine::Files::getInstance()->getSearchResolutionsOrder();
-        engine::Files::getInstance()->setSearchResolutionsOrder({"resources-iphone"});
-        engine::NodeLoaderLibrary::getShared().registerClass<LayoutButton>("LayoutButton");
+        app.setWindowSize(engine::Size(320, 480));
+        savedFolders = engine::Files::getInstance()->resourceFolders();
+        engine::Files::getInstance()->setResourceFolders({"resources-iphone"});
+        engine::LoaderRegistry::getShared().registerClass<LayoutButton>("LayoutButton");
         Advertise::MusicVolumeControl::setDefault(music);
         scene = engine::Scene::create();
-        app.runWithScene(scene.get());
+        app.start(scene.get());
         frames(1);
         GameManager::getInstance()->setCurrentLevel(12);
         jvm_test::freshEventFolder();
@@ -59,7 +59,7 @@ protected:
         jvm_test::drainHost();
         Advertise::MusicVolumeControl::setDefault(nullptr);
         engine::App::getInstance().reset();
-        engine::Files::getInstance()->setSearchResolutionsOrder(savedFolders);
+        engine::Files::getInstance()->setResourceFolders(savedFolders);
     }
     void frames(int count) {
         for (int i = 0; i < count; ++i) {
