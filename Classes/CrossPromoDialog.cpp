@@ -20,16 +20,8 @@ CrossPromoDialog* CrossPromoDialog::createNodeWithApp(std::shared_ptr<CrossPromo
         engine::log("WARNING: CrossPromoDialog: no app to promote; the dialog is not shown");
         return nullptr;
     }
-    engine::LoaderRegistry::getShared().registerClass<CrossPromoDialog>(CLASS_NAME);
-    engine::LayoutReader reader;
-    engine::Node* root = reader.readFile(R::UI::Dialogs::CROSS_PROMO_DIALOG, nullptr);
-    auto* dialog = dynamic_cast<CrossPromoDialog*>(root);
-    if (!dialog) {
-        if (root)
-            engine::log("WARNING: %s has no root of class \"CrossPromoDialog\"",
-                        R::UI::Dialogs::CROSS_PROMO_DIALOG);
-        return nullptr;
-    }
+    CrossPromoDialog* dialog = readLayout<CrossPromoDialog>(CLASS_NAME, R::UI::Dialogs::CROSS_PROMO_DIALOG);
+    if (!dialog) return nullptr;
     dialog->app_ = std::move(app);
     dialog->setupWithApp();
     return dialog;

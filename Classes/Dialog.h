@@ -10,7 +10,10 @@
 
 #include "engine/base/RefPtr.h"
 #include "engine/core/Node.h"
+#include "engine/base/Log.h"
 #include "engine/layout/LayoutMemberAssigner.h"
+#include "engine/layout/LayoutReader.h"
+#include "engine/layout/LoaderRegistry.h"
 
 namespace engine {
 class EventListenerTouchOneByOne;
@@ -44,6 +47,19 @@ public:
     engine::EventListenerTouchOneByOne* getTouchListener() const { return listener_.get(); }
 
 protected:
+    /// Registers the loader of `DialogClass` under `className` and reads `layout` with a fresh
+    /// reader: its root as the dialog (autoreleased), or null (logged) when the root is of another
+    /// class or the layout is broken.
+    template <typename DialogClass>
+    static DialogClass* readLayout(const char* className, const char* layout) {
+        engine::LoaderRegistry::getShared().registerClass<DialogClass>(className);
+        engine::LayoutReader reader;
+        engine::Node* root = reader.readFile(layout, nullptr);
+        auto* dialog = dynamic_cast<DialogClass*>(root);
+        if (root && !dialog) engine::log("WARNING: %s has no root of class \"%s\"", layout, className);
+        return dialog;
+    }
+
     bool init() override;
     /// Scales `content` for the platform's screen width in dp and the visible height (see
     /// contentScaleForScreen).

@@ -16,13 +16,7 @@ RateDialog* RateDialog::create() {
 }
 
 RateDialog* RateDialog::createNode() {
-    engine::LoaderRegistry::getShared().registerClass<RateDialog>(CLASS_NAME);
-    engine::LayoutReader reader;
-    engine::Node* root = reader.readFile(R::UI::Dialogs::RATE_DIALOG, nullptr);
-    auto* dialog = dynamic_cast<RateDialog*>(root);
-    if (root && !dialog)
-        engine::log("WARNING: %s has no root of class \"RateDialog\"", R::UI::Dialogs::RATE_DIALOG);
-    return dialog;
+    return readLayout<RateDialog>(CLASS_NAME, R::UI::Dialogs::RATE_DIALOG);
 }
 
 bool RateDialog::onAssignLayoutMember(engine::Ref* target, const std::string& memberName,

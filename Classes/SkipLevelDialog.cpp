@@ -60,6 +60,13 @@ private:
     bool ended_ = false;
 };
 
+/// The title and the message of a share that skips the level (the message names the level).
+std::pair<std::string, std::string> directShareTexts() {
+    return {localized(R::Strings::Share::DIRECT_TITLE),
+            Localization::getInstance()->getFormattedString(R::Strings::Share::DIRECT_MESSAGE,
+                                                            GameManager::getInstance()->getCurrentLevelNumber())};
+}
+
 }  // namespace
 
 // [SECTION] Rules
@@ -127,13 +134,7 @@ bool SkipLevelDialog::init() {
 }
 
 SkipLevelDialog* SkipLevelDialog::createNode() {
-    engine::LoaderRegistry::getShared().registerClass<SkipLevelDialog>(CLASS_NAME);
-    engine::LayoutReader reader;
-    engine::Node* root = reader.readFile(R::UI::Dialogs::SKIP_LEVEL, nullptr);
-    auto* dialog = dynamic_cast<SkipLevelDialog*>(root);
-    if (root && !dialog)
-        engine::log("WARNING: %s has no root of class \"SkipLevelDialog\"", R::UI::Dialogs::SKIP_LEVEL);
-    return dialog;
+    return readLayout<SkipLevelDialog>(CLASS_NAME, R::UI::Dialogs::SKIP_LEVEL);
 }
 
 SkipLevelDialog* SkipLevelDialog::showWithCompletion(Completion completion) {
@@ -271,9 +272,7 @@ void SkipLevelDialog::shareFinished(bool success, const std::string& key, const 
 
 void SkipLevelDialog::skipForShareInVkontakte() {
     if (!beginAction()) return;
-    const std::string title = localized(R::Strings::Share::DIRECT_TITLE);
-    const std::string message = Localization::getInstance()->getFormattedString(
-        R::Strings::Share::DIRECT_MESSAGE, GameManager::getInstance()->getCurrentLevelNumber());
+    const auto [title, message] = directShareTexts();
     engine::RefPtr<SkipLevelDialog> self(this);
     dismiss();
     Social::Vkontakte::getInstance()->share(
@@ -283,9 +282,7 @@ void SkipLevelDialog::skipForShareInVkontakte() {
 
 void SkipLevelDialog::skipForShareInFacebook() {
     if (!beginAction()) return;
-    const std::string title = localized(R::Strings::Share::DIRECT_TITLE);
-    const std::string message = Localization::getInstance()->getFormattedString(
-        R::Strings::Share::DIRECT_MESSAGE, GameManager::getInstance()->getCurrentLevelNumber());
+    const auto [title, message] = directShareTexts();
     engine::RefPtr<SkipLevelDialog> self(this);
     dismiss();
     Social::Facebook::getInstance()->shareLink(
