@@ -1,3 +1,11 @@
+// The scene-graph node.
+//
+// [SECTION] Transform
+// [SECTION] Appearance
+// [SECTION] Hierarchy
+// [SECTION] Lifecycle
+// [SECTION] Actions and scheduling
+// [SECTION] Drawing
 #include "engine/core/Node.h"
 
 #include <algorithm>
@@ -34,7 +42,7 @@ Node::~Node() {
     app.getEventDispatcher().removeEventListenersForTarget(this);
 }
 
-// ---- Transform --------------------------------------------------------------------------------
+// [SECTION] Transform
 
 void Node::setPosition(const Vec2& position) {
     position_ = position;
@@ -111,7 +119,7 @@ Rect Node::getBoundingBox() const {
     return localToParent().apply(Rect(0, 0, contentSize_.width, contentSize_.height));
 }
 
-// ---- Appearance -------------------------------------------------------------------------------
+// [SECTION] Appearance
 
 void Node::setOpacity(uint8_t opacity) {
     opacity_ = opacity;
@@ -149,7 +157,7 @@ void Node::setPassesColor(bool enabled) {
     for (Node* child : children_) child->updateDisplayedColor(enabled ? displayedColor_ : Color3B::WHITE);
 }
 
-// ---- Hierarchy --------------------------------------------------------------------------------
+// [SECTION] Hierarchy
 
 void Node::addChild(Node* child) { addChild(child, child ? child->localZOrder_ : 0); }
 
@@ -242,7 +250,7 @@ void Node::sortAllChildren() {
     reorderDirty_ = false;
 }
 
-// ---- Lifecycle --------------------------------------------------------------------------------
+// [SECTION] Lifecycle
 
 void Node::onEnter() {
     running_ = true;
@@ -286,7 +294,7 @@ Scene* Node::getScene() const {
     return dynamic_cast<Scene*>(const_cast<Node*>(node));
 }
 
-// ---- Actions and scheduling -------------------------------------------------------------------
+// [SECTION] Actions and scheduling
 
 Action* Node::runAction(Action* action) {
     ENGINE_ASSERT(action != nullptr, "runAction with a null action");
@@ -336,7 +344,7 @@ void Node::resume() {
     app.getEventDispatcher().resumeEventListenersForTarget(this);
 }
 
-// ---- Drawing ----------------------------------------------------------------------------------
+// [SECTION] Drawing
 
 void Node::visit(Renderer& renderer, const AffineTransform& parentTransform) {
     if (!visible_) return;

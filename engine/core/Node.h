@@ -2,6 +2,8 @@
 // The scene-graph node. Position is in the parent's space (points, y up), the anchor is a
 // fraction of the content size, rotation is clockwise degrees, opacity 0-255. Children are held
 // by counted reference; a node that leaves the running scene pauses its actions and timers.
+//
+// Sections: Transform, Appearance, Hierarchy, Lifecycle, Actions and scheduling, Drawing.
 #include <functional>
 #include <string>
 #include <vector>

@@ -6,7 +6,7 @@
 //     if (!engine::Display::getInstance().open({.mode = DisplayMode::Auto, .width = 640, .height = 960},
 //     error))
 //         return fail(error);
-//     display.setDesignSize(320, 480, ResolutionPolicy::FixedWidth);  // win size 320 × 480
+//     display.setDesignSize(320, 480, ResolutionPolicy::FixedWidth);  // window size 320 × 480
 //     while (display.pollEvents()) { app.stepFrame(dt); display.present(); }
 // Auto falls back to the offscreen surface with a one-line notice when no window can be made.
 #include <string>

@@ -1,3 +1,7 @@
+// The text label.
+//
+// [SECTION] Glyph atlas
+// [SECTION] Label
 #include "engine/render/Label.h"
 
 #include <ft2build.h>

@@ -1,3 +1,9 @@
+// The GLES 2 renderer.
+//
+// [SECTION] Context
+// [SECTION] Frames
+// [SECTION] Submission
+// [SECTION] Targets
 #include "engine/render/Renderer.h"
 
 #include <GLES2/gl2.h>

@@ -3,12 +3,14 @@
 // texture, program and blend function as one glDrawElements call.
 //
 // Nodes submit world-space geometry, usually through drawQuad/drawTriangles, which apply the
-// node-to-world transform on the CPU so that sprites with different transforms still batch:
+// local-to-world transform on the CPU so that sprites with different transforms still batch:
 //     void MyNode::draw(Renderer& renderer, const AffineTransform& transform) {
 //         renderer.drawQuad({texture_, nullptr, BlendFunc::ALPHA_PREMULTIPLIED}, quad_, transform);
 //     }
 // The vertex and index buffers keep their capacity between frames, so a steady frame does not
 // allocate. Without a GL context (unit tests) submissions are accepted and dropped.
+//
+// Sections: Frames, Submission, Targets and projection, Statistics, GL state.
 #include <chrono>
 #include <functional>
 #include <vector>

@@ -11,7 +11,7 @@
 #include "GameApplication.h"
 #include "GameManager.h"
 #include "GameScene.h"
-#include "LayoutDemoScene.h"
+#include "platform/desktop/LayoutDemoScene.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"

@@ -8,7 +8,7 @@
 
 #include "CollectionView.h"
 #include "LayoutButton.h"
-#include "LayoutDemoScene.h"
+#include "platform/desktop/LayoutDemoScene.h"
 #include "ProgressHUD.h"
 #include "TestSupport.h"
 #include "engine/core/App.h"

@@ -1,4 +1,4 @@
-#include "LayoutDemoScene.h"
+#include "platform/desktop/LayoutDemoScene.h"
 
 #include "CollectionViewLayoutItem.h"
 #include "CrossPromoKit.h"
