@@ -2,68 +2,21 @@
 // with the progress then on disk, and lost by a scripted tap into a wrong colour, each with the
 // screenshot it leaves (kept under the build folder for a look).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "E2ESupport.h"
 #include "TestSupport.h"
-#include "engine/platform/Files.h"
-#include "engine/platform/UserDefaults.h"
-#include "engine/render/Image.h"
 
 namespace {
 
-struct ProgramRun {
-    int status = -1;
-    std::string output;
-};
-
-std::string buildDir() {
-    const char* build = std::getenv("RINGSHOT_BUILD_DIR");
-    return build ? build : "build";
-}
-
-ProgramRun runRingshot(const std::string& arguments) {
-    std::string command = buildDir() + "/ringshot " + arguments + " 2>&1";
-    ProgramRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 512> buffer{};
-    while (fgets(buffer.data(), int(buffer.size()), pipe)) run.output += buffer.data();
-    const int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
-}
-
-/// The progress values in the user-defaults file the program left in `dataDir`.
-std::pair<int, int> progressIn(const std::string& dataDir) {
-    engine::Files::getInstance()->setWritableFolder(dataDir);
-    engine::UserDefaults* defaults = engine::UserDefaults::getInstance();
-    defaults->reload();
-    return {defaults->getIntegerForKey("PramataYou", 1), defaults->getIntegerForKey("HuricainPsi", 0)};
-}
-
-/// Keeps a copy of the picture next to the build for a human look.
-void keepForLooking(const std::string& shot, const std::string& name) {
-    std::error_code ignored;
-    std::filesystem::create_directories(buildDir() + "/e2e-screenshots", ignored);
-    std::filesystem::copy_file(shot, buildDir() + "/e2e-screenshots/" + name,
-                               std::filesystem::copy_options::overwrite_existing, ignored);
-}
-
-engine::Image loadShot(const std::string& path) {
-    engine::Image image;
-    std::string error;
-    EXPECT_TRUE(image.initWithPngFile(path, error)) << error;
-    return image;
-}
-
-const char* COMMON = "--headless --window 640x960 --fixed-dt 0.0166666667";
+using e2e::COMMON;
+using e2e::keepForLooking;
+using e2e::loadShot;
+using e2e::ProgramRun;
+using e2e::progressIn;
+using e2e::runRingshot;
 
 TEST(GameplayE2ETest, AnAutoplayedLevelIsWonAndTheProgressIsOnDisk) {
     testing_support::ScratchDir data("e2e-win");
