@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ColourShapes.h"
 #include "GameManager.h"
 #include "GuiUtils.h"
 #include "Pseudo3DNode.h"
@@ -46,6 +47,8 @@ Node* GameObjectCreationHelper::createBullet(const Bullet& bullet, float scale) 
     GuiUtils::setPassesOpacityRecursively(node, true);
     node->setColor(colorAt(bullet.color));
     node->setAnchorPoint(Vec2(0.5f, 0.5f));
+    if (ColourShapes::isOn())
+        for (Node* image : node->getChildren()) ColourShapes::markBulletSprite(image, bullet.color, colorAt(bullet.color));
     double radius = (node->getContentSize().width * 0.5 - 1) * scale;
 
     cpSpace* space = physics_->getSpace();
@@ -87,6 +90,7 @@ std::vector<RefPtr<Node>> GameObjectCreationHelper::createSegments(const OrbitDe
     for (const SegmentDefinition& segment : orbit.segments) {
         float angle = static_cast<float>(segment.size * (2 * PI));
         maker.angle = angle;
+        if (ColourShapes::isOn()) maker.setMarks(segment.color, colorAt(segment.color));
         // Clockwise turn that moves the upward-centred arc onto [start, start + angle].
         float turn = static_cast<float>((PI / 2 - start) - angle / 2.0);
 

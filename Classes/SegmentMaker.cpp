@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "CircleMaker.h"
+#include "ColourShapes.h"
 #include "engine/base/Log.h"
+#include "engine/render/DrawNode.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
@@ -34,10 +36,11 @@ constexpr double kPhysicsPiece = 0.3490658503988659;  // π/9: 20-degree physics
 // on as long as arcs still use them.
 struct CachedRing {
     float inner, outer;
+    int marksColour;
+    engine::Color3B marksTint;
     RefPtr<RenderTarget> target;
     RefPtr<Sprite> sprite;
 };
-constexpr size_t kCachedRings = 8;
 std::deque<CachedRing> ringCache;
 size_t ringRenders = 0;
 
@@ -59,6 +62,14 @@ void SegmentMaker::setRadius(double inner, double outer) {
     }
 }
 
+void SegmentMaker::setMarks(int colourIndex, engine::Color3B colour) {
+    if (colourIndex < 0) colour = engine::Color3B::WHITE;
+    if (colourIndex == marksColour_ && colour == marksTint_) return;
+    marksColour_ = colourIndex;
+    marksTint_ = colour;
+    ringSprite = nullptr;
+}
+
 double SegmentMaker::getRingTextureSide() const {
     return double(float((outerRadius + 25) + (outerRadius + 25)));
 }
@@ -67,7 +78,8 @@ void SegmentMaker::prepareSprite() {
     const float side = float((outerRadius + 25) + (outerRadius + 25));
     const float inner = float(innerRadius), outer = float(outerRadius);
     for (auto it = ringCache.begin(); it != ringCache.end(); ++it)
-        if (it->inner == inner && it->outer == outer) {
+        if (it->inner == inner && it->outer == outer && it->marksColour == marksColour_ &&
+            it->marksTint == marksTint_) {
             ringSprite = it->sprite;
             CachedRing hit = *it;  // most recent last
             ringCache.erase(it);
@@ -93,6 +105,9 @@ void SegmentMaker::prepareSprite() {
     ring->setPosition(side / 2, side / 2);
     target->begin(engine::Color4F(0, 0, 0, 0));
     renderer.visitTree(ring);
+    if (marksColour_ >= 0)
+        renderer.visitTree(ColourShapes::makeRingMarks(ColourShapes::forColour(marksColour_), marksTint_, inner,
+                                                       outer, engine::Vec2(side / 2, side / 2)));
     target->end();
     ++ringRenders;
 
@@ -100,8 +115,8 @@ void SegmentMaker::prepareSprite() {
     sprite->getTexture()->setSmoothSampling(true);
     sprite->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
     ringSprite = sprite;
-    ringCache.push_back({inner, outer, target, sprite});
-    if (ringCache.size() > kCachedRings) ringCache.pop_front();
+    ringCache.push_back({inner, outer, marksColour_, marksTint_, target, sprite});
+    if (ringCache.size() > CACHED_RINGS) ringCache.pop_front();
 }
 
 Sprite* SegmentMaker::makeSprite() {

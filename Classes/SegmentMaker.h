@@ -8,9 +8,12 @@
 //     maker.angle = 0.25 * 2 * M_PI;       // radians
 //     Sprite* arc = maker.makeSprite();    // the ring texture is rendered on first use
 //     auto polygons = maker.makePhysicsPolygons();
-// The ring texture is rendered once per pair of radii for the whole process (a second maker with
-// the same radii reuses it); only the small triangle strip is built per arc. Angles are radians,
-// lengths points. Limits: angle > 0, innerRadius ≥ 2.
+// The ring texture is rendered once per pair of radii (and marks) for the whole process (a second
+// maker with the same radii reuses it); only the small triangle strip is built per arc. Angles are
+// radians, lengths points. Limits: angle > 0, innerRadius ≥ 2.
+// With marks set (colour-blind shapes), the texture also carries that colour's symbol along the
+// ring, one in the middle of every arc; it is a texture of its own per colour on the same atlas,
+// so arcs with marks cost no more draw calls than plain ones.
 #include <cstddef>
 #include <vector>
 
@@ -32,6 +35,9 @@ public:
 
     /// Keeps the cached ring unless either radius moves by more than 2^-23.
     void setRadius(double inner, double outer);
+    /// The symbol of palette colour `colourIndex` (ColourShapes) drawn into the ring for arcs of
+    /// `colour`; -1 for a plain ring (the default).
+    void setMarks(int colourIndex, engine::Color3B colour = engine::Color3B::WHITE);
     /// Renders (or takes from the process-wide cache) the ring texture into `ringSprite`.
     void prepareSprite();
     /// The arc of the current `angle` (autoreleased): the whole ring sprite at a full turn,
@@ -53,6 +59,12 @@ public:
 
     /// How many ring textures have been rendered in this process.
     static size_t getRingRenderCount();
+    /// Ring textures kept for reuse (a level's worth, marks included).
+    static constexpr size_t CACHED_RINGS = 24;
     /// Forgets the process-wide ring textures (tests; the GL context is going away).
     static void clearRingCache();
+
+private:
+    int marksColour_ = -1;
+    engine::Color3B marksTint_ = engine::Color3B::WHITE;
 };

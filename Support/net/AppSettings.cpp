@@ -36,6 +36,14 @@ void AppSettings::seVolumeEnabled(bool enabled) {
     engine::UserDefaults::getInstance()->setBoolForKey(VOLUME_ENABLED_KEY, enabled);
 }
 
+bool AppSettings::isShapesEnabled() const {
+    return engine::UserDefaults::getInstance()->getBoolForKey(SHAPES_ENABLED_KEY, false);
+}
+
+void AppSettings::setShapesEnabled(bool enabled) {
+    engine::UserDefaults::getInstance()->setBoolForKey(SHAPES_ENABLED_KEY, enabled);
+}
+
 bool AppSettings::isAlreadyRated() const {
     return engine::UserDefaults::getInstance()->getBoolForKey(ALREADY_RATED_KEY, false);
 }

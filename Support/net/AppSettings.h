@@ -1,5 +1,5 @@
 #pragma once
-// AppSettings: this game's settings (see BaseAppSettings) plus three flags kept in the
+// AppSettings: this game's settings (see BaseAppSettings) plus four flags kept in the
 // user-defaults store. One instance per run, created on first use:
 //
 //     auto settings = AppSettings::getInstance();
@@ -19,6 +19,8 @@ public:
     static constexpr const char* VOLUME_ENABLED_KEY = "KTVolumeEnabled";
     static constexpr const char* ALREADY_RATED_KEY = "KTAlreadyRated";
     static constexpr const char* FIRST_START_KEY = "KTFirstStart";
+    /// Colour-blind shapes (see ColourShapes); off unless the player turns them on.
+    static constexpr const char* SHAPES_ENABLED_KEY = "ShapesEnabled";
 
     /// Created on the first call (thread-safe), shared afterwards.
     static std::shared_ptr<AppSettings> getInstance();
@@ -30,6 +32,8 @@ public:
 
     bool isVolumeEnabled() const;
     void seVolumeEnabled(bool enabled);
+    bool isShapesEnabled() const;
+    void setShapesEnabled(bool enabled);
     bool isAlreadyRated() const;
     void setGameRated();
     /// "game_center" / "main_leaderboard", or "".

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Autoplayer.h"
+#include "ColourShapes.h"
 #include "DialogShowcase.h"
 #include "GameApplication.h"
 #include "GameManager.h"
@@ -148,6 +149,7 @@ int runLauncher(const LaunchOptions& options, std::string& error) {
 
     engine::App& app = engine::App::getInstance();
     GameScene::setShowsPhysics(options.physicsDebug);
+    if (options.shapes) ColourShapes::setOnForThisRun(true);
     if (options.level > 0) GameManager::getInstance()->setCurrentLevel(options.level);
     app.setDelegate(GameApplication::getInstance());
     if (options.layoutDemo || options.previewLevel > 0) {

@@ -1,0 +1,110 @@
+// Colour-blind shapes on real GL: every shipped level draws in as many calls with the symbols as
+// without, and the symbols land in the textures (ink on light colours, cut-outs on dark ones).
+#include <cmath>
+#include "engine/render/RenderTarget.h"
+
+#include "ColourShapes.h"
+#include "GameManager.h"
+#include "GameScene.h"
+#include "RenderTestSupport.h"
+#include "SegmentMaker.h"
+#include "TestSupport.h"
+#include "engine/core/App.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Files.h"
+#include "engine/render/Renderer.h"
+
+namespace {
+
+class ShapesGLTest : public render_test::GLTest {
+protected:
+    void TearDown() override {
+        ColourShapes::setOnForThisRun(false);
+        engine::App::getInstance().setContentScaleFactor(1);
+        SegmentMaker::clearRingCache();
+        ColourShapes::clearBulletCache();
+        GLTest::TearDown();
+    }
+
+    /// Draw calls of one frame of level `number` at rest, as the share picture shows it.
+    size_t drawCallsOf(int number) {
+        engine::App& app = engine::App::getInstance();
+        // From an empty atlas, as at launch: what earlier levels left on the pages is not this
+        // level's cost.
+        app.reset();
+        SegmentMaker::clearRingCache();
+        ColourShapes::clearBulletCache();
+        GameScene* game = GameScene::loadFromLayout();
+        if (!game) return 0;
+        game->setForScreenshot(true);
+        game->prepareLevel(GameManager::getInstance()->getLevel(number));
+        engine::Scene* scene = engine::Scene::create();
+        scene->addChild(game);
+        app.start(scene);
+        app.stepFrame(1.0f / 60);
+        return engine::Renderer::getInstance().getLastFrameStats().drawCalls;
+    }
+};
+
+TEST_F(ShapesGLTest, EveryLevelTakesNoMoreDrawCallsWithShapes) {
+    // The symbols are in the ring textures, and the bullets move onto the rings' atlas, so a level
+    // takes no more draw calls than without them while its textures share one atlas page. At two
+    // pixels per point the largest levels' six-fold ring textures fill a second page; that page
+    // costs a batch for the shadows and one for the arcs, no more.
+    testing_support::ScratchDir data;
+    engine::Files::getInstance()->setWritableFolder(data.path());
+    for (float scale : {1.0f, 2.0f}) {
+        engine::App::getInstance().setContentScaleFactor(scale);
+        for (int level = 1; level <= GameManager::getInstance()->getLevelsCount(); ++level) {
+            SCOPED_TRACE("level " + std::to_string(level) + " at " + std::to_string(int(scale)) + " pixels per point");
+            ColourShapes::setOnForThisRun(false);
+            const size_t plain = drawCallsOf(level);
+            ASSERT_GT(plain, 0u);
+            ColourShapes::setOnForThisRun(true);
+            const size_t marked = drawCallsOf(level);
+            const size_t pages = engine::RenderTarget::getAtlasPageCount();
+            if (scale == 1) {
+                EXPECT_EQ(pages, 1u);
+            }
+            EXPECT_LE(marked, plain + 3 * (pages - 1));
+        }
+    }
+}
+
+TEST_F(ShapesGLTest, TheSymbolIsInTheRingTexture) {
+    // One full ring per colour; the mark at the top sits on the ring's middle line.
+    const std::vector<engine::Color4B>& scheme = GameManager::getInstance()->getColorScheme();
+    ASSERT_EQ(scheme.size(), 6u);
+    for (int colour = 0; colour < 6; ++colour) {
+        SCOPED_TRACE(colour);
+        SegmentMaker maker;
+        maker.setRadius(82, 102);
+        maker.setMarks(colour, scheme[size_t(colour)].rgb());
+        maker.angle = 2 * 3.14159265358979;
+        engine::Sprite* ring = maker.makeSprite();
+        ring->setColor(engine::Color3B::WHITE);
+        ring->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+        ring->setPosition(engine::Vec2(160, 160));
+        engine::Image image = render_test::renderToImage(ring, 320, 320);
+        render_test::keepForInspection(image, "shapes-ring-" + std::to_string(colour) + ".png");
+        // A point inside the symbol's first piece (the ring symbol has a hole in its middle).
+        engine::Vec2 inside;
+        const auto piece = ColourShapes::outline(ColourShapes::forColour(colour), ColourShapes::markSize(20))[0];
+        for (const engine::Vec2& p : piece) inside = inside + p * (1.0f / float(piece.size()));
+        const engine::Color4B mark = render_test::pixelAt(image, int(160 + inside.x), int(160 + 92 + inside.y));
+        if (ColourShapes::cutsOut(scheme[size_t(colour)].rgb()))
+            EXPECT_LT(mark.a, 40) << "cut out of a dark colour";
+        else
+            EXPECT_LT(int(mark.r), 110) << "dark ink on a light colour";
+        // Half way between the first two marks the ring is plain white.
+        const std::vector<float> angles = ColourShapes::markAngles(82, 102);
+        ASSERT_GE(angles.size(), 2u);
+        const float between = (angles[0] + angles[1]) / 2;
+        const engine::Color4B plain = render_test::pixelAt(image, int(160 + 92 * std::cos(between)),
+                                                           int(160 + 92 * std::sin(between)));
+        EXPECT_GT(plain.a, 200);
+        EXPECT_GT(plain.r, 200);
+    }
+}
+
+}  // namespace
