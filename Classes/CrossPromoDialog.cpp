@@ -27,9 +27,11 @@ CrossPromoDialog* CrossPromoDialog::createNodeWithApp(std::shared_ptr<CrossPromo
     return dialog;
 }
 
-bool CrossPromoDialog::onAssignLayoutMember(engine::Ref* target, const std::string& memberName,
-                                            engine::Node* node) {
-    if (target != this) return false;
+std::vector<std::string> CrossPromoDialog::requiredMembers() const {
+    return {"NameLabel", "DescriptionLabel", "DialogTitleLabel", "Image", "TouchArea", "Close", "PlayButton", "ContentNode"};
+}
+
+bool CrossPromoDialog::bindMember(const std::string& memberName, engine::Node* node) {
     auto storeLabel = [&](engine::RefPtr<engine::Label>& field) {
         field = engine::layoutMemberCast<engine::Label>(node, memberName, "Label");
         return true;
@@ -70,21 +72,12 @@ void CrossPromoDialog::setupWithApp() {
         engine::log("WARNING: CrossPromoDialog: no app to show");
         return;
     }
-    if (nameLabel_)
-        nameLabel_->setString(app_->getName());
-    else
-        engine::log("WARNING: CrossPromoDialog: the layout has no \"NameLabel\"; the name is not shown");
-    if (descriptionLabel_)
-        descriptionLabel_->setString(app_->getDesciption());
-    else
-        engine::log(
-            "WARNING: CrossPromoDialog: the layout has no \"DescriptionLabel\"; the description is not "
-            "shown");
+    // A missing label or image was logged when the layout was read.
+    if (nameLabel_) nameLabel_->setString(app_->getName());
+    if (descriptionLabel_) descriptionLabel_->setString(app_->getDesciption());
     if (image_)
         image_->setImageUrl(app_->getUrlForResource(AppSettings::CrossPromoResourceBanner),
                             engine::Size(BANNER_WIDTH, BANNER_HEIGHT));
-    else
-        engine::log("WARNING: CrossPromoDialog: the layout has no \"Image\"; the banner is not shown");
 }
 
 void CrossPromoDialog::onEnter() {

@@ -29,11 +29,11 @@ public:
     static CrossPromoDialog* createNodeWithApp(std::shared_ptr<CrossPromoKit::AppInfo> app);
     static CrossPromoDialog* create();
 
-    bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName,
-                              engine::Node* node) override;
+    bool bindMember(const std::string& memberName, engine::Node* node) override;
+    std::vector<std::string> requiredMembers() const override;
     void onEnter() override;
 
-    /// Name, description and banner from the app; a missing label or image is logged and skipped.
+    /// Name, description and banner from the app; a missing label or image is skipped.
     void setupWithApp();
     void openAppStorePage();
 

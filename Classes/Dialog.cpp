@@ -19,6 +19,18 @@ bool Dialog::init() {
     return true;
 }
 
+bool Dialog::onAssignLayoutMember(engine::Ref* target, const std::string& memberName, engine::Node* node) {
+    if (target != this || !bindMember(memberName, node)) return false;
+    boundMembers_.insert(memberName);
+    return true;
+}
+
+void Dialog::logMissingMembers(const char* layout) const {
+    // What a missing member would have shown or done is left out; the dialog still opens and closes.
+    for (const std::string& name : requiredMembers())
+        if (!boundMembers_.count(name)) engine::log("WARNING: %s has no member \"%s\"; it is left out", layout, name.c_str());
+}
+
 void Dialog::close() {
     if (closing_) return;
     closing_ = true;

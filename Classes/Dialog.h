@@ -6,11 +6,13 @@
 //     class RateDialog : public Dialog { ... };   // the layout's root is of the dialog's class
 //     dialog->close();                            // plays "Dismiss" once, then leaves the scene
 // The layout's "Appear" timeline is its autoplay, so a dialog animates in when it is read.
+#include <set>
 #include <string>
+#include <vector>
 
+#include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
 #include "engine/core/Node.h"
-#include "engine/base/Log.h"
 #include "engine/layout/LayoutMemberAssigner.h"
 #include "engine/layout/LayoutReader.h"
 #include "engine/layout/LoaderRegistry.h"
@@ -46,6 +48,9 @@ public:
 
     engine::EventListenerTouchOneByOne* getTouchListener() const { return listener_.get(); }
 
+    /// Notes which members the layout provided, then lets the dialog bind them (bindMember).
+    bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName, engine::Node* node) final;
+
 protected:
     /// Registers the loader of `DialogClass` under `className` and reads `layout` with a fresh
     /// reader: its root as the dialog (autoreleased), or null (logged) when the root is of another
@@ -57,8 +62,14 @@ protected:
         engine::Node* root = reader.readFile(layout, nullptr);
         auto* dialog = dynamic_cast<DialogClass*>(root);
         if (root && !dialog) engine::log("WARNING: %s has no root of class \"%s\"", layout, className);
+        if (dialog) dialog->logMissingMembers(layout);
         return dialog;
     }
+
+    /// Binds one named member of the dialog's own layout; false when the name is not the dialog's.
+    virtual bool bindMember(const std::string& memberName, engine::Node* node) = 0;
+    /// The members the layout must provide; each one missing is logged once after reading.
+    virtual std::vector<std::string> requiredMembers() const = 0;
 
     bool init() override;
     /// Scales `content` for the platform's screen width in dp and the visible height (see
@@ -68,6 +79,9 @@ protected:
     virtual void onClosing() {}
 
 private:
+    void logMissingMembers(const char* layout) const;
+
+    std::set<std::string> boundMembers_;
     bool closing_ = false;
     engine::RefPtr<engine::EventListenerTouchOneByOne> listener_;
 };

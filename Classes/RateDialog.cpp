@@ -19,9 +19,11 @@ RateDialog* RateDialog::createNode() {
     return readLayout<RateDialog>(CLASS_NAME, R::UI::Dialogs::RATE_DIALOG);
 }
 
-bool RateDialog::onAssignLayoutMember(engine::Ref* target, const std::string& memberName,
-                                      engine::Node* node) {
-    if (target != this) return false;
+std::vector<std::string> RateDialog::requiredMembers() const {
+    return {"DialogTitleLabel", "DescriptionLabel", "RateButton", "Close", "ContentNode"};
+}
+
+bool RateDialog::bindMember(const std::string& memberName, engine::Node* node) {
     auto localized = [](const char* key) { return Localization::getInstance()->getString(key, ""); };
     if (memberName == "DialogTitleLabel" || memberName == "DescriptionLabel") {
         if (auto* label = engine::layoutMemberCast<engine::Label>(node, memberName, "Label"))

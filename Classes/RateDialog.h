@@ -19,8 +19,8 @@ public:
     static RateDialog* createNode();
     static RateDialog* create();
 
-    bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName,
-                              engine::Node* node) override;
+    bool bindMember(const std::string& memberName, engine::Node* node) override;
+    std::vector<std::string> requiredMembers() const override;
     void onEnter() override;
 
     /// Reports the press, opens the rate page, closes, and marks the game rated if it opened.

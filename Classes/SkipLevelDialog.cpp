@@ -156,9 +156,11 @@ SkipLevelDialog* SkipLevelDialog::showWithCompletion(Completion completion) {
     return dialog;
 }
 
-bool SkipLevelDialog::onAssignLayoutMember(engine::Ref* target, const std::string& memberName,
-                                           engine::Node* node) {
-    if (target != this) return false;
+std::vector<std::string> SkipLevelDialog::requiredMembers() const {
+    return {"CancelButton", "Title", "Message", "ContentNode", "SkipOption1", "SkipOption2"};
+}
+
+bool SkipLevelDialog::bindMember(const std::string& memberName, engine::Node* node) {
     if (memberName == "CancelButton") {
         if (auto* button = engine::layoutMemberCast<LayoutButton>(node, memberName, "LayoutButton")) {
             cancelButton_ = button;

@@ -72,8 +72,8 @@ public:
     static SkipLevelDialog* createNode();
     static SkipLevelDialog* create();
 
-    bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName,
-                              engine::Node* node) override;
+    bool bindMember(const std::string& memberName, engine::Node* node) override;
+    std::vector<std::string> requiredMembers() const override;
     /// Reports ("Skip", "Show Dialog", "") once the layout is read.
     void onNodeLoaded(engine::Node* node, engine::NodeLoader* loader) override;
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "Analytics.h"
 #include "AndroidAppodeal.h"
@@ -189,6 +191,35 @@ TEST_F(DialogTest, AnOpenDialogSwallowsTouchesMeantForTheSceneBelow) {
     dispatcher.handleTouch(engine::EventTouch::Phase::Began, 1, engine::Vec2(10, 10));
     dispatcher.handleTouch(engine::EventTouch::Phase::Ended, 1, engine::Vec2(10, 10));
     EXPECT_EQ(below, 0);
+}
+
+TEST_F(DialogTest, ALayoutWithoutItsMembersIsLoggedAndTheDialogStillWorks) {
+    // A RateDialog layout ahead of the shipped one: a title, a rate button that is no button, no
+    // description, close button, content node or timelines.
+    testing_support::ScratchDir folder{"ringshot-bare-dialog"};
+    std::filesystem::create_directories(folder.path() + "/UI/Dialogs");
+    std::ofstream(folder.path() + "/UI/Dialogs/RateDialog.ccbi")
+        << R"({"format": "ringshot-layout", "version": 1, "timelines": [], "root": {"class": "RateDialog",
+              "children": [{"class": "Label", "member": "DialogTitleLabel"},
+                           {"class": "Sprite", "member": "RateButton"}]}})";
+    engine::Files* files = engine::Files::getInstance();
+    const std::vector<std::string> saved = files->searchFolders();
+    std::vector<std::string> folders = saved;
+    folders.insert(folders.begin(), folder.path() + "/");
+    files->setSearchFolders(folders);
+    LogCapture log;
+    engine::RefPtr<RateDialog> dialog(RateDialog::createNode());
+    files->setSearchFolders(saved);
+    ASSERT_NE(dialog, nullptr);
+    for (const char* missing : {"DescriptionLabel", "Close", "ContentNode"})
+        EXPECT_EQ(log.count(std::string("has no member \"") + missing + "\"; it is left out"), 1u) << missing;
+    EXPECT_EQ(log.count("has no member \"RateButton\""), 0u) << "present, though of the wrong kind";
+    scene->addChild(dialog.get());
+    frames(2);
+    dialog->openAppStorePage();
+    frames(2);
+    EXPECT_TRUE(AppSettings::getInstance()->isAlreadyRated());
+    EXPECT_EQ(dialog->getParent(), nullptr) << "without a Dismiss timeline the dialog leaves at once";
 }
 
 // [SECTION] Cross-promotion dialog
