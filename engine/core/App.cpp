@@ -17,7 +17,10 @@ App& App::getInstance() {
     return *app;
 }
 
-App::App() : scheduler_(new Scheduler()), actionManager_(new ActionManager()), eventDispatcher_(new EventDispatcher()) {}
+App::App()
+    : scheduler_(new Scheduler()),
+      actionManager_(new ActionManager()),
+      eventDispatcher_(new EventDispatcher()) {}
 
 bool App::launch() {
     ENGINE_ASSERT(delegate_ != nullptr, "App::launch without a delegate: call setDelegate first");
@@ -31,6 +34,13 @@ void App::enterBackground() {
 
 void App::enterForeground() {
     if (delegate_) delegate_->applicationWillEnterForeground();
+}
+
+void App::pressBack() {
+    if (!eventDispatcher_->dispatchBack()) {
+        log("App: nothing on screen takes the back key: quitting");
+        end();
+    }
 }
 
 void App::reset() {
@@ -69,8 +79,9 @@ int App::addFrameHook(std::function<void()> hook) {
 }
 
 void App::removeFrameHook(int id) {
-    frameHooks_.erase(std::remove_if(frameHooks_.begin(), frameHooks_.end(), [id](const auto& h) { return h.first == id; }),
-                      frameHooks_.end());
+    frameHooks_.erase(
+        std::remove_if(frameHooks_.begin(), frameHooks_.end(), [id](const auto& h) { return h.first == id; }),
+        frameHooks_.end());
 }
 
 void App::stepFrame(float dt) {

@@ -53,6 +53,9 @@ public:
     bool isAnimating() const { return animating_; }
     /// Asks the platform loop to quit after this frame.
     void end() { ended_ = true; }
+    /// The back key (Escape, Android's back): the topmost back listener handles it (see
+    /// EventListenerBack); when none does, the program quits.
+    void pressBack();
     bool isEnded() const { return ended_; }
     /// Drops scenes, timers, actions, listeners and posted work (tests start each case clean).
     void reset();

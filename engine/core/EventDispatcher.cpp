@@ -15,6 +15,13 @@ EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
     return listener;
 }
 
+EventListenerBack* EventListenerBack::create(std::function<bool()> onBack) {
+    auto* listener = new EventListenerBack();
+    listener->onBack_ = std::move(onBack);
+    listener->autorelease();
+    return listener;
+}
+
 EventListenerCustom* EventListenerCustom::create(const std::string& eventName,
                                                  std::function<void(EventCustom*)> callback) {
     auto* listener = new EventListenerCustom();
@@ -140,22 +147,29 @@ void assignVisitOrder(Node* node, unsigned& counter) {
     node->sortAllChildren();
     const auto& children = node->getChildren();
     size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) assignVisitOrder(children[i], counter);
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+        assignVisitOrder(children[i], counter);
     node->setVisitOrder(++counter);
     for (; i < children.size(); ++i) assignVisitOrder(children[i], counter);
 }
 }  // namespace
 
 std::vector<EventListener*> EventDispatcher::sortedTouchListeners() {
+    return sortedListeners(EventListener::Type::TouchOneByOne);
+}
+
+std::vector<EventListener*> EventDispatcher::sortedListeners(EventListener::Type type) {
     if (Scene* scene = App::getInstance().getRunningScene()) {
         unsigned counter = 0;
         assignVisitOrder(scene, counter);
     }
     std::vector<EventListener*> result;
     for (auto& listener : listeners_)
-        if (listener->type_ == EventListener::Type::TouchOneByOne) result.push_back(listener.get());
+        if (listener->type_ == type) result.push_back(listener.get());
     std::stable_sort(result.begin(), result.end(), [](const EventListener* a, const EventListener* b) {
-        auto rank = [](const EventListener* l) { return l->fixedPriority_ < 0 ? 0 : l->fixedPriority_ == 0 ? 1 : 2; };
+        auto rank = [](const EventListener* l) {
+            return l->fixedPriority_ < 0 ? 0 : l->fixedPriority_ == 0 ? 1 : 2;
+        };
         if (rank(a) != rank(b)) return rank(a) < rank(b);
         if (a->fixedPriority_ != b->fixedPriority_) return a->fixedPriority_ < b->fixedPriority_;
         if (a->fixedPriority_ == 0) {
@@ -165,6 +179,27 @@ std::vector<EventListener*> EventDispatcher::sortedTouchListeners() {
         return a->order_ < b->order_;
     });
     return result;
+}
+
+bool EventDispatcher::dispatchBack() {
+    if (!enabled_) return true;
+    ++dispatching_;
+    std::vector<EventListener*> ordered = sortedListeners(EventListener::Type::Back);
+    std::vector<RefPtr<EventListener>> keepAlive(ordered.begin(), ordered.end());
+    bool handled = false;
+    for (EventListener* base : ordered) {
+        auto* listener = static_cast<EventListenerBack*>(base);
+        if (!listener->registered_ || !listener->enabled_ || listener->paused_ || !listener->onBack_)
+            continue;
+        auto onBack = listener->onBack_;
+        if (onBack()) {
+            handled = true;
+            break;
+        }
+    }
+    --dispatching_;
+    if (dispatching_ == 0) cleanRemoved();
+    return handled;
 }
 
 void EventDispatcher::handleTouch(EventTouch::Phase phase, int touchId, Vec2 location) {
@@ -226,7 +261,8 @@ void EventDispatcher::dispatchTouchEvent(EventTouch& event, Touch* touch) {
             case EventTouch::Phase::Cancelled:
                 if (listener->onTouchCancelled) listener->onTouchCancelled(touch, &event);
                 break;
-            default: break;
+            default:
+                break;
         }
         if (listener->swallowTouches_) break;
     }

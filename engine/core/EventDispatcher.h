@@ -36,6 +36,10 @@ public:
 
     void dispatchEvent(Event* event);
     void dispatchCustomEvent(const std::string& eventName, void* userData = nullptr);
+    /// The back key: offered to back listeners, topmost node first, until one handles it. False
+    /// when none did. While the dispatcher is disabled (a scene change is fading) the key is
+    /// swallowed: answers true.
+    bool dispatchBack();
 
     /// While disabled nothing is delivered.
     void setEnabled(bool enabled) { enabled_ = enabled; }
@@ -50,6 +54,7 @@ public:
 private:
     void dispatchTouchEvent(EventTouch& event, Touch* touch);
     std::vector<EventListener*> sortedTouchListeners();
+    std::vector<EventListener*> sortedListeners(EventListener::Type type);
     void cleanRemoved();
 
     std::vector<RefPtr<EventListener>> listeners_;

@@ -15,7 +15,7 @@ class Touch;
 
 class EventListener : public Ref {
 public:
-    enum class Type { TouchOneByOne, Custom };
+    enum class Type { TouchOneByOne, Custom, Back };
 
     Type getType() const { return type_; }
     /// A disabled listener is skipped.
@@ -62,7 +62,8 @@ private:
 
 class EventListenerCustom : public EventListener {
 public:
-    static EventListenerCustom* create(const std::string& eventName, std::function<void(EventCustom*)> callback);
+    static EventListenerCustom* create(const std::string& eventName,
+                                       std::function<void(EventCustom*)> callback);
     const std::string& getEventName() const { return eventName_; }
 
 private:
@@ -70,6 +71,22 @@ private:
     EventListenerCustom() : EventListener(Type::Custom) {}
     std::string eventName_;
     std::function<void(EventCustom*)> callback_;
+};
+
+/// The back key (Escape on the desktop, Android's back button). Registered with scene-graph
+/// priority, so the topmost node on stage hears it first: a dialog over a screen closes before
+/// the screen goes back.
+///     auto* back = engine::EventListenerBack::create([this] { close(); return true; });
+///     engine::App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(back, this);
+class EventListenerBack : public EventListener {
+public:
+    /// `onBack` answers true when it handled the key; false passes it to the next node down.
+    static EventListenerBack* create(std::function<bool()> onBack);
+
+private:
+    friend class EventDispatcher;
+    EventListenerBack() : EventListener(Type::Back) {}
+    std::function<bool()> onBack_;
 };
 
 }  // namespace engine

@@ -185,8 +185,11 @@ public:
           parent_(parent),
           placeInParent_(std::move(placeInParent)) {}
 
-    /// The root, complete with its manager; throws LayoutError.
-    Node* read(const std::string& text, const Size& box, const Size* forcedRootSize);
+    /// The root, complete with its manager; throws LayoutError. `overrides` (may be null) is the
+    /// embedding node's "set": properties of named nodes of this file, applied before anything is
+    /// handed out, so they count as the values this instance of the file gives those nodes.
+    Node* read(const std::string& text, const Size& box, const Size* forcedRootSize, const Json* overrides,
+               const std::string& overridesPath);
 
 private:
     /// Work that reaches outside the tree, done in reading order once the whole file is valid.
@@ -203,6 +206,11 @@ private:
         Corner corner;
         Size parentBox;
     };
+    /// A node below the root with timelines of its own: its manager is attached with the file's.
+    struct SubLayout {
+        RefPtr<Node> node;
+        RefPtr<LayoutAnimationManager> manager;
+    };
 
     [[noreturn]] void fail(const std::string& path, const std::string& what) const;
     void warn(const std::string& path, const std::string& what) const;
@@ -215,7 +223,9 @@ private:
     Node* readEmbedded(const Json& json, const Size& parentBox, const std::string& path);
     void checkKeys(const Json& json, Node* node, bool embedded, const std::string& path) const;
     void applyProperties(const Json& json, Node* node, const Size& parentBox, const std::string& path,
-                         const Size* forcedSize, bool embedded);
+                         const Size* forcedSize, bool embedded, Corner defaultCorner = Corner::BottomLeft,
+                         bool registerName = true);
+    void applyOverrides(const Json& overrides, const std::string& path);
     void applyKindProperties(const Json& json, Node* node, const Size& parentBox, const std::string& path);
 
     const Json* member(const Json& object, const char* key) const;
@@ -231,7 +241,10 @@ private:
     Corner readCorner(const Json& value, const std::string& path) const;
     Variant toVariant(const Json& value, const std::string& path, int depth) const;
 
-    void readTimelines(const Json& document, LayoutAnimationManager* manager);
+    /// Timelines of `holder` (the document, or a node with its own) into `manager`. Tracks name
+    /// nodes of `scope`'s subtree; a track without a node animates `scope` placed at `scopePlace`.
+    void readTimelines(const Json& holder, LayoutAnimationManager* manager, Node* scope,
+                       const NodePlace& scopePlace, const std::string& pathPrefix);
     LayoutValue readKeyframeValue(const Json& value, LayoutProperty property, const NodePlace& place,
                                   const std::string& path) const;
 
@@ -246,6 +259,7 @@ private:
     Node* root_ = nullptr;
     std::vector<Event> events_;
     std::map<std::string, std::vector<NodePlace>> named_;
+    std::vector<SubLayout> subLayouts_;
 };
 
 void LayoutFileParser::fail(const std::string& path, const std::string& what) const {
@@ -400,9 +414,10 @@ namespace {
 
 const std::set<std::string>& keysFor(const Node* node) {
     static const std::set<std::string> common = {
-        "class",   "file", "member", "custom",       "children",       "name",        "position",
-        "corner",  "size", "anchor", "scale",        "rotation",       "opacity",     "color",
-        "visible", "z",    "tag",    "ignoreAnchor", "cascadeOpacity", "cascadeColor"};
+        "class",          "file",         "member",    "custom",   "children", "name",
+        "position",       "corner",       "size",      "anchor",   "scale",    "rotation",
+        "opacity",        "color",        "visible",   "z",        "tag",      "ignoreAnchor",
+        "cascadeOpacity", "cascadeColor", "timelines", "autoplay", "set"};
     auto with = [](std::initializer_list<const char*> extra) {
         std::set<std::string> keys = common;
         for (const char* key : extra) keys.insert(key);
@@ -438,7 +453,15 @@ void LayoutFileParser::checkKeys(const Json& json, Node* node, bool embedded, co
         std::string key(it->name.GetString(), it->name.GetStringLength());
         if (!allowed.count(key)) fail(path, "unknown property " + inQuotes(key) + " for this kind of node");
         if (embedded && key == "class") fail(path, "a node with \"file\" takes its class from that file");
+        if (embedded && (key == "timelines" || key == "autoplay"))
+            fail(path, "a node with \"file\" has the timelines of that file");
+        if (!embedded && key == "set")
+            fail(path, "only a node with \"file\" can \"set\" properties of its nodes");
+        if (node == root_ && (key == "timelines" || key == "autoplay"))
+            fail(path, "the root's timelines are the file's: put them at the top level");
     }
+    if (member(json, "autoplay") && !member(json, "timelines"))
+        fail(path, "\"autoplay\" needs \"timelines\"");
 }
 
 Node* LayoutFileParser::createNode(const Json& json, const std::string& className, Node* parent,
@@ -491,7 +514,7 @@ Node* LayoutFileParser::readEmbedded(const Json& json, const Size& parentBox, co
     const Json* size = member(json, "size");
     if (size) box = readSize(*size, parentBox, path + ".size");
     LayoutFileParser inner(reader_, file, this, path);
-    return inner.read(text, box, size ? &box : nullptr);
+    return inner.read(text, box, size ? &box : nullptr, member(json, "set"), path + ".set");
 }
 
 Node* LayoutFileParser::readNode(const Json& json, Node* parent, const Size& parentBox,
@@ -530,6 +553,18 @@ Node* LayoutFileParser::readNode(const Json& json, Node* parent, const Size& par
         for (rapidjson::SizeType i = 0; i < children->Size(); ++i)
             readNode((*children)[i], node.get(), box, path + ".children[" + std::to_string(i) + "]",
                      depth + 1, nullptr);
+    }
+
+    if (member(json, "timelines")) {
+        // A node with timelines of its own (a button inside a screen's file, say) gets its own
+        // manager, just as the root of a file does.
+        RefPtr<LayoutAnimationManager> manager = LayoutAnimationManager::create(node.get(), fileName_);
+        NodePlace place{node.get(), Corner::BottomLeft, parentBox};
+        if (auto found = named_.find(node->getName()); found != named_.end())
+            for (const NodePlace& candidate : found->second)
+                if (candidate.node == node.get()) place = candidate;
+        readTimelines(json, manager.get(), node.get(), place, path + ".");
+        subLayouts_.push_back({node, manager});
     }
 
     // An embedded root heard its own notification when its file finished.
@@ -627,7 +662,8 @@ void LayoutFileParser::applyKindProperties(const Json& json, Node* node, const S
 }
 
 void LayoutFileParser::applyProperties(const Json& json, Node* node, const Size& parentBox,
-                                       const std::string& path, const Size* forcedSize, bool embedded) {
+                                       const std::string& path, const Size* forcedSize, bool embedded,
+                                       Corner defaultCorner, bool registerName) {
     if (!embedded) applyKindProperties(json, node, parentBox, path);
 
     // A file's root without a size fills the box it is laid out for.
@@ -650,11 +686,12 @@ void LayoutFileParser::applyProperties(const Json& json, Node* node, const Size&
     }
     if (const Json* anchor = member(json, "anchor"))
         node->setAnchorPoint(readVec2(*anchor, path + ".anchor"));
-    Corner corner = Corner::BottomLeft;
-    if (const Json* value = member(json, "corner")) corner = readCorner(*value, path + ".corner");
+    Corner corner = defaultCorner;
+    const Json* cornerJson = member(json, "corner");
+    if (cornerJson) corner = readCorner(*cornerJson, path + ".corner");
     if (const Json* position = member(json, "position"))
         node->setPosition(readPosition(*position, corner, parentBox, path + ".position"));
-    else if (corner != Corner::BottomLeft)
+    else if (cornerJson && corner != Corner::BottomLeft)
         fail(path + ".corner", "a corner needs a position");
     if (const Json* scale = member(json, "scale")) {
         if (scale->IsArray()) {
@@ -695,7 +732,38 @@ void LayoutFileParser::applyProperties(const Json& json, Node* node, const Size&
     if (const Json* cascade = member(json, "cascadeColor"))
         node->setPassesColor(readBool(*cascade, path + ".cascadeColor"));
 
-    if (!node->getName().empty()) named_[node->getName()].push_back({node, corner, parentBox});
+    if (registerName && !node->getName().empty())
+        named_[node->getName()].push_back({node, corner, parentBox});
+}
+
+void LayoutFileParser::applyOverrides(const Json& overrides, const std::string& path) {
+    if (!overrides.IsObject()) fail(path, "expected an object: node name -> properties");
+    static const std::set<std::string> structural = {"class", "file",      "member",   "custom", "children",
+                                                     "name",  "timelines", "autoplay", "set"};
+    for (auto it = overrides.MemberBegin(); it != overrides.MemberEnd(); ++it) {
+        const std::string name(it->name.GetString(), it->name.GetStringLength());
+        const std::string nodePath = path + "." + name;
+        auto found = named_.find(name);
+        if (found == named_.end() || found->second.empty())
+            fail(nodePath, "the embedded file has no node named " + inQuotes(name));
+        if (found->second.size() > 1)
+            fail(nodePath, "node name " + inQuotes(name) + " is not unique in the file");
+        const NodePlace place = found->second.front();
+        if (place.node == root_)
+            fail(nodePath, "set the embedded root through the embedding node's own properties");
+        const Json& properties = it->value;
+        if (!properties.IsObject()) fail(nodePath, "expected an object of properties");
+        checkKeys(properties, place.node, false, nodePath);
+        for (auto key = properties.MemberBegin(); key != properties.MemberEnd(); ++key) {
+            const std::string text(key->name.GetString(), key->name.GetStringLength());
+            if (structural.count(text))
+                fail(nodePath, inQuotes(text) + " cannot be set from the embedding file");
+        }
+        if (dynamic_cast<NineSliceSprite*>(place.node) && member(properties, "image"))
+            fail(nodePath, "a NineSlice's image cannot be set from the embedding file");
+        applyProperties(properties, place.node, place.parentBox, nodePath, nullptr, false, place.corner,
+                        false);
+    }
 }
 
 // [SECTION] Timelines
@@ -742,15 +810,21 @@ LayoutValue LayoutFileParser::readKeyframeValue(const Json& value, LayoutPropert
     return result;
 }
 
-void LayoutFileParser::readTimelines(const Json& document, LayoutAnimationManager* manager) {
-    const Json* timelines = member(document, "timelines");
+void LayoutFileParser::readTimelines(const Json& holder, LayoutAnimationManager* manager, Node* scope,
+                                     const NodePlace& scopePlace, const std::string& pathPrefix) {
+    auto inScope = [scope](const Node* node) {
+        for (; node; node = node->getParent())
+            if (node == scope) return true;
+        return false;
+    };
+    const Json* timelines = member(holder, "timelines");
     std::set<std::string> names;
     std::vector<std::pair<std::string, std::string>> chains;  // (timeline, next) checked at the end
     if (timelines) {
-        if (!timelines->IsArray()) fail("timelines", "expected an array of timelines");
+        if (!timelines->IsArray()) fail(pathPrefix + "timelines", "expected an array of timelines");
         for (rapidjson::SizeType t = 0; t < timelines->Size(); ++t) {
             const Json& json = (*timelines)[t];
-            const std::string path = "timelines[" + std::to_string(t) + "]";
+            const std::string path = pathPrefix + "timelines[" + std::to_string(t) + "]";
             if (!json.IsObject()) fail(path, "a timeline must be an object");
             for (auto it = json.MemberBegin(); it != json.MemberEnd(); ++it) {
                 std::string key(it->name.GetString(), it->name.GetStringLength());
@@ -790,20 +864,23 @@ void LayoutFileParser::readTimelines(const Json& document, LayoutAnimationManage
                         fail(trackPath, "unknown track property " + inQuotes(key));
                 }
                 LayoutTrack track;
-                NodePlace place{root_, Corner::BottomLeft, root_->getContentSize()};
+                NodePlace place = scopePlace;
                 if (const Json* nodeName = member(trackJson, "node")) {
                     std::string text = readString(*nodeName, trackPath + ".node");
-                    auto found = named_.find(text);
-                    if (found == named_.end())
-                        fail(trackPath + ".node", "timeline " + inQuotes(timeline.name) + " names node " +
-                                                      inQuotes(text) + ", which the file does not have");
-                    if (found->second.size() > 1)
+                    std::vector<NodePlace> matches;
+                    if (auto found = named_.find(text); found != named_.end())
+                        for (const NodePlace& candidate : found->second)
+                            if (inScope(candidate.node)) matches.push_back(candidate);
+                    if (matches.empty())
                         fail(trackPath + ".node",
-                             "node name " + inQuotes(text) + " is not unique in the file");
-                    place = found->second.front();
-                } else {
-                    // The root's box is the one the file was laid out for.
-                    place.parentBox = root_->getContentSize();
+                             "timeline " + inQuotes(timeline.name) + " names node " + inQuotes(text) +
+                                 ", which the " + (scope == root_ ? "file" : "node holding the timeline") +
+                                 " does not have");
+                    if (matches.size() > 1)
+                        fail(trackPath + ".node",
+                             "node name " + inQuotes(text) + " is not unique in the " +
+                                 (scope == root_ ? "file" : "node holding the timeline"));
+                    place = matches.front();
                 }
                 track.node = place.node;
                 const Json* property = member(trackJson, "property");
@@ -860,9 +937,10 @@ void LayoutFileParser::readTimelines(const Json& document, LayoutAnimationManage
     }
     for (const auto& [path, next] : chains)
         if (!names.count(next)) fail(path, "next timeline " + inQuotes(next) + " does not exist");
-    if (const Json* autoplay = member(document, "autoplay")) {
-        std::string name = readString(*autoplay, "autoplay");
-        if (!names.count(name)) fail("autoplay", "autoplay timeline " + inQuotes(name) + " does not exist");
+    if (const Json* autoplay = member(holder, "autoplay")) {
+        std::string name = readString(*autoplay, pathPrefix + "autoplay");
+        if (!names.count(name))
+            fail(pathPrefix + "autoplay", "autoplay timeline " + inQuotes(name) + " does not exist");
         manager->setAutoplayTimelineName(name);
     }
 }
@@ -912,7 +990,8 @@ void LayoutFileParser::runEvents() {
     events_.clear();
 }
 
-Node* LayoutFileParser::read(const std::string& text, const Size& box, const Size* forcedRootSize) {
+Node* LayoutFileParser::read(const std::string& text, const Size& box, const Size* forcedRootSize,
+                             const Json* overrides, const std::string& overridesPath) {
     FileScope scope(fileName_);
     rapidjson::Document document;
     document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
@@ -937,10 +1016,20 @@ Node* LayoutFileParser::read(const std::string& text, const Size& box, const Siz
 
     RefPtr<Node> node = readNode(*root, nullptr, box, "root", 0, forcedRootSize);
     RefPtr<LayoutAnimationManager> manager = LayoutAnimationManager::create(node.get(), fileName_);
-    readTimelines(document, manager.get());
+    // The root's box is the one the file was laid out for.
+    readTimelines(document, manager.get(), node.get(),
+                  NodePlace{node.get(), Corner::BottomLeft, node->getContentSize()}, "");
+    if (overrides) applyOverrides(*overrides, overridesPath);
 
-    // The file is valid: hand out properties, notifications and members, then attach the manager.
+    // The file is valid: hand out properties, notifications and members, then attach the managers.
     runEvents();
+    for (const SubLayout& sub : subLayouts_) {
+        sub.manager->captureBaseValues();
+        sub.node->setUserObject(sub.manager.get());
+        if (!sub.manager->getAutoplayTimelineName().empty())
+            sub.manager->runTimeline(sub.manager->getAutoplayTimelineName(), 0);
+    }
+    subLayouts_.clear();
     manager->captureBaseValues();
     node->setUserObject(manager.get());
     if (!manager->getAutoplayTimelineName().empty())
@@ -976,7 +1065,7 @@ Node* LayoutReader::readText(const std::string& text, const std::string& fileNam
     manager_ = nullptr;
     try {
         LayoutFileParser parser(*this, fileName, nullptr, "");
-        return parser.read(text, box, nullptr);
+        return parser.read(text, box, nullptr, nullptr, "");
     } catch (const LayoutError& error) {
         manager_ = nullptr;
         logString(error.message);

@@ -181,7 +181,10 @@ bool Display::pollEvents() {
                 keepRunning = false;
                 break;
             case SDL_KEYDOWN:
-                if (event.key.keysym.sym == SDLK_ESCAPE) keepRunning = false;
+                // One back event, as Android's back key: the screen or dialog on top decides.
+                if ((event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK) &&
+                    !event.key.repeat)
+                    App::getInstance().pressBack();
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:

@@ -82,7 +82,22 @@ bool TouchReplay::loadString(const std::string& text, std::string& error, const 
             steps_.clear();
             return false;
         };
-        if (!(fields >> xText >> yText >> phaseText)) return fail("expected `time x y began|moved|ended`");
+        if (!(fields >> xText)) return fail("expected `time x y began|moved|ended` or `time back`");
+        if (xText == "back") {
+            // The back key (Escape), between the touches.
+            double time = 0;
+            char* end = nullptr;
+            time = std::strtod(timeText.c_str(), &end);
+            if (!end || *end != '\0' || !std::isfinite(time) || time < 0)
+                return fail("bad time \"" + timeText + "\"");
+            if (fields >> extra) return fail("unexpected text after `back`");
+            if (time < lastTime) return fail("times must not go backwards");
+            lastTime = time;
+            steps_.push_back({time, Vec2::ZERO, EventTouch::Phase::Cancelled, true});
+            continue;
+        }
+        if (!(fields >> yText >> phaseText))
+            return fail("expected `time x y began|moved|ended` or `time back`");
         if (fields >> extra) return fail("unexpected text after the phase");
         auto number3 = [](const std::string& s, double& out) {
             char* end = nullptr;
@@ -113,7 +128,10 @@ bool TouchReplay::loadString(const std::string& text, std::string& error, const 
 void TouchReplay::advance(double elapsedSeconds) {
     while (next_ < steps_.size() && steps_[next_].time <= elapsedSeconds) {
         const Step& step = steps_[next_++];
-        TouchInput::getInstance().touch(step.phase, 0, step.location);
+        if (step.back)
+            App::getInstance().pressBack();
+        else
+            TouchInput::getInstance().touch(step.phase, 0, step.location);
     }
 }
 

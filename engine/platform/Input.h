@@ -4,7 +4,8 @@
 // finger gets its own id from 1.
 //
 // TouchReplay plays a script of `time x y began|moved|ended` lines (seconds since start, design
-// points, "#" starts a comment) through the same path, for demos and tests.
+// points, "#" starts a comment) through the same path, for demos and tests; a `time back` line
+// presses the back key (App::pressBack) at that time.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -43,6 +44,8 @@ public:
         double time;
         Vec2 location;
         EventTouch::Phase phase;
+        /// The back key instead of a touch.
+        bool back = false;
     };
 
     /// Parses the script; false with "FILE:LINE: reason" in `error` on the first bad line.

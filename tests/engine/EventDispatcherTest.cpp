@@ -1,11 +1,10 @@
-#include "engine/core/EventDispatcher.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/core/App.h"
+#include "engine/core/EventDispatcher.h"
 #include "engine/core/Scene.h"
 
 using namespace engine;
@@ -69,7 +68,8 @@ TEST_F(EventDispatcherTest, OnlyClaimingListenersSeeMovesAndLocationsAreTracked)
     dispatcher().handleTouch(Phase::Began, 7, Vec2(1, 1));
     dispatcher().handleTouch(Phase::Moved, 7, Vec2(2, 2));
     dispatcher().handleTouch(Phase::Moved, 7, Vec2(4, 3));
-    EXPECT_EQ(log, (std::vector<std::string>{"declines:began", "claims:began", "claims:moved", "claims:moved"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"declines:began", "claims:began", "claims:moved", "claims:moved"}));
     EXPECT_EQ(start, Vec2(1, 1));
     EXPECT_EQ(previous, Vec2(2, 2));
     EXPECT_EQ(current, Vec2(4, 3));
@@ -90,9 +90,8 @@ TEST_F(EventDispatcherTest, ListenersOfNodesOutsideTheSceneAndDisabledOnesAreSki
 
 TEST_F(EventDispatcherTest, CustomEventsCarryUserDataAndRespectTheEnabledFlag) {
     std::vector<int> received;
-    auto* listener = dispatcher().addCustomEventListener("score", [&](EventCustom* event) {
-        received.push_back(*static_cast<int*>(event->getUserData()));
-    });
+    auto* listener = dispatcher().addCustomEventListener(
+        "score", [&](EventCustom* event) { received.push_back(*static_cast<int*>(event->getUserData())); });
     int value = 42;
     dispatcher().dispatchCustomEvent("score", &value);
     dispatcher().dispatchCustomEvent("other", &value);
@@ -111,4 +110,51 @@ TEST_F(EventDispatcherTest, ASceneChangeCancelsTouchesInProgress) {
     App::getInstance().stepFrame(1.0f / 60.0f);
     dispatcher().handleTouch(Phase::Ended, 1, Vec2());
     EXPECT_EQ(log, (std::vector<std::string>{"old:began", "old:cancelled"}));
+}
+
+TEST_F(EventDispatcherTest, TheBackKeyGoesToTheTopmostNodeThatTakesIt) {
+    struct Case {
+        const char* name;
+        bool dialogTakes, screenTakes, dialogOnStage, fading;
+        std::vector<std::string> heard;
+        bool quits;
+    };
+    const Case cases[] = {
+        {"dialog on top closes first", true, true, true, false, {"dialog"}, false},
+        {"a dialog that passes leaves it to the screen",
+         false,
+         true,
+         true,
+         false,
+         {"dialog", "screen"},
+         false},
+        {"a dialog off stage hears nothing", true, true, false, false, {"screen"}, false},
+        {"nobody takes it: the program quits", false, false, true, false, {"dialog", "screen"}, true},
+        {"swallowed while a scene change fades", true, true, true, true, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        App::getInstance().reset();
+        RefPtr<Scene> root = Scene::create();
+        App::getInstance().runWithScene(root.get());
+        std::vector<std::string> heard;
+        auto listen = [&](Node* node, const std::string& name, bool takes) {
+            dispatcher().addEventListenerWithSceneGraphPriority(
+                EventListenerBack::create([&heard, name, takes] {
+                    heard.push_back(name);
+                    return takes;
+                }),
+                node);
+        };
+        Node* screen = Node::create();
+        root->addChild(screen);
+        listen(screen, "screen", c.screenTakes);
+        RefPtr<Node> dialog = Node::create();
+        if (c.dialogOnStage) root->addChild(dialog.get(), 10);
+        listen(dialog.get(), "dialog", c.dialogTakes);
+        dispatcher().setEnabled(!c.fading);
+        App::getInstance().pressBack();
+        EXPECT_EQ(heard, c.heard);
+        EXPECT_EQ(App::getInstance().isEnded(), c.quits);
+    }
 }

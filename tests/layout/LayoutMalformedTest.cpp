@@ -33,6 +33,9 @@ TEST(LayoutMalformedTest, BadFilesLogTheFileNameAndReadAsNull) {
     testing_support::ScratchDir dir;
     const std::string good = dir.file("Good.ccbi");
     std::ofstream(good) << document(R"({"class": "Node"})");
+    const std::string withTitle = dir.file("WithTitle.ccbi");
+    std::ofstream(withTitle) << document(
+        R"({"class": "Node", "name": "Box", "children": [{"class": "Label", "name": "Title", "text": "Button"}]})");
     const std::string missing = dir.file("Missing.ccbi");
     const std::string badInner = dir.file("BadInner.ccbi");
     std::ofstream(badInner) << document(R"({"class": "Nope"})");
@@ -120,6 +123,44 @@ TEST(LayoutMalformedTest, BadFilesLogTheFileNameAndReadAsNull) {
              {"property": "opacity", "keyframes": [{"time": 0, "value": 0, "easing": "wobble"}]}]}])"),
          "unknown easing"},
         {"deep nesting", document(deep), "nodes nest too deeply"},
+        {"node timeline naming a node outside it",
+         document(R"({"class": "Node", "children": [{"class": "Node", "name": "Outside"},
+                      {"class": "Node", "name": "Button", "timelines": [{"name": "Pressed", "length": 0.1,
+                       "tracks": [{"node": "Outside", "property": "opacity", "keyframes": [{"time": 0, "value": 0}]}]}]}]})"),
+         R"(names node "Outside", which the node holding the timeline does not have (at root.children[1].timelines[0].tracks[0].node))"},
+        {"timelines on the root node",
+         document(R"({"class": "Node", "timelines": [{"name": "S", "length": 1}]})"),
+         "the root's timelines are the file's"},
+        {"timelines beside file",
+         document(R"({"class": "Node", "children": [{"file": ")" + good +
+                  R"(", "timelines": [{"name": "S", "length": 1}]}]})"),
+         "has the timelines of that file"},
+        {"autoplay without timelines",
+         document(R"({"class": "Node", "children": [{"class": "Node", "autoplay": "S"}]})"),
+         "\"autoplay\" needs \"timelines\""},
+        {"node autoplay naming no timeline",
+         document(
+             R"({"class": "Node", "children": [{"class": "Node", "timelines": [{"name": "S", "length": 1}],
+                      "autoplay": "T"}]})"),
+         R"(autoplay timeline "T" does not exist (at root.children[0].autoplay))"},
+        {"set without file", document(R"({"class": "Node", "children": [{"class": "Node", "set": {}}]})"),
+         "only a node with \"file\" can \"set\""},
+        {"set naming a missing node",
+         document(R"({"class": "Node", "children": [{"file": ")" + good +
+                  R"(", "set": {"Titel": {"text": "x"}}}]})"),
+         R"(the embedded file has no node named "Titel" (at root.children[0].set.Titel))"},
+        {"set of a property the node lacks",
+         document(R"({"class": "Node", "children": [{"file": ")" + withTitle +
+                  R"(", "set": {"Title": {"image": "a.png"}}}]})"),
+         R"(unknown property "image" for this kind of node (at root.children[0].set.Title))"},
+        {"set of a structural key",
+         document(R"({"class": "Node", "children": [{"file": ")" + withTitle +
+                  R"(", "set": {"Title": {"member": "X"}}}]})"),
+         R"("member" cannot be set from the embedding file)"},
+        {"set of the embedded root",
+         document(R"({"class": "Node", "children": [{"file": ")" + withTitle +
+                  R"(", "set": {"Box": {"z": 2}}}]})"),
+         "through the embedding node's own properties"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -377,3 +377,95 @@ TEST_F(LayoutReaderTest, MemberCastLogsTheFileAndTheExpectedKind) {
     EXPECT_EQ(static_cast<Checker*>(root.get())->label, nullptr);
     EXPECT_TRUE(log.contains(R"(Layout error in "UI/Dialogs/Broken.ccbi": member "Title" is not a Label)"));
 }
+
+TEST_F(LayoutReaderTest, ANodeBelowTheRootWithTimelinesGetsItsOwnManager) {
+    LayoutReader reader;
+    RefPtr<Node> root = layout_test::read(reader, document(R"({"class": "Node", "children": [
+        {"class": "Node", "name": "Face"},
+        {"class": "Node", "name": "Button", "size": [100, 40], "children": [
+            {"class": "Node", "name": "Face", "opacity": 200}],
+         "timelines": [
+            {"name": "Normal", "length": 0.1, "tracks": [
+                {"node": "Face", "property": "opacity", "keyframes": [{"time": 0, "value": 255}]}]},
+            {"name": "Pressed", "length": 0.1, "tracks": [
+                {"node": "Face", "property": "opacity", "keyframes": [{"time": 0, "value": 100}]},
+                {"property": "scale", "keyframes": [{"time": 0, "value": 0.9}]}]}],
+         "autoplay": "Normal"}]})",
+                                                           R"([{"name": "Intro", "length": 1, "tracks": [
+        {"node": "Button", "property": "rotation", "keyframes": [{"time": 0, "value": 5}]}]}])"));
+    ASSERT_TRUE(root);
+    Node* outsideFace = root->getChildren()[0];
+    Node* button = root->getChildren()[1];
+    Node* face = button->getChildren()[0];
+    auto* own = LayoutAnimationManager::fromNode(button);
+    auto* file = LayoutAnimationManager::fromNode(root.get());
+    ASSERT_TRUE(own && file);
+    EXPECT_NE(own, file);
+    EXPECT_TRUE(own->hasTimeline("Pressed"));
+    EXPECT_FALSE(file->hasTimeline("Pressed"));
+    EXPECT_TRUE(file->hasTimeline("Intro"));
+    EXPECT_EQ(own->getRunningTimelineName(), "Normal") << "the node's autoplay starts";
+    EXPECT_EQ(face->getOpacity(), 255);
+    // "Face" names the node inside the button: the other "Face" of the file is out of its reach.
+    EXPECT_TRUE(own->runTimeline("Pressed"));
+    EXPECT_EQ(face->getOpacity(), 100);
+    EXPECT_FLOAT_EQ(button->getScaleX(), 0.9f) << "a track without a node animates the node itself";
+    EXPECT_EQ(outsideFace->getOpacity(), 255);
+    // Back to "Normal": the scale that only "Pressed" animates returns to the file's value.
+    EXPECT_TRUE(own->runTimeline("Normal"));
+    EXPECT_FLOAT_EQ(button->getScaleX(), 1.0f);
+}
+
+TEST_F(LayoutReaderTest, AnEmbeddingNodeSetsPropertiesOfTheEmbeddedFilesNodes) {
+    testing_support::ScratchDir dir;
+    const std::string buttonPath = dir.file("Button.ccbi");
+    std::ofstream(buttonPath) << document(
+        R"({"class": "Recorder", "name": "button", "size": [120, 40], "children": [
+        {"class": "Label", "name": "Title", "member": "Title", "text": "Button", "color": "FFFFFF",
+         "position": ["50%", "50%"]},
+        {"class": "Node", "name": "Icon", "visible": false, "position": [20, "50%"], "corner": "topRight"}]})",
+        R"([{"name": "Tint", "length": 0, "tracks": [
+              {"node": "Title", "property": "color", "keyframes": [{"time": 0, "value": "00FF00"}]}]},
+            {"name": "Fade", "length": 0, "tracks": [
+              {"node": "Title", "property": "opacity", "keyframes": [{"time": 0, "value": 50}]}]}])");
+    NodeLoaderLibrary::getShared().registerNodeLoader("Recorder", NodeLoader::create([] {
+                                                          RecordingNode* node = RecordingNode::create();
+                                                          node->claims = {"Title"};
+                                                          return node;
+                                                      }));
+    RefPtr<RecordingOwner> owner = adoptRef(new RecordingOwner());
+    std::vector<std::string> events;
+    owner->events = &events;
+    LayoutReader reader;
+    RefPtr<Node> root = layout_test::read(reader,
+                                          document(R"({"class": "Node", "children": [
+        {"file": ")" + buttonPath +
+                                                   R"(", "member": "Levels", "size": [200, 50],
+         "set": {"Title": {"text": "Levels", "color": "FF0000", "fontSize": 20},
+                 "Icon": {"visible": true, "position": [30, "50%"]}}},
+        {"file": ")" + buttonPath + R"(", "member": "Plain"}]})"),
+                                          owner.get());
+    ASSERT_TRUE(root);
+    Node* levels = owner->members["Levels"];
+    Node* plain = owner->members["Plain"];
+    ASSERT_TRUE(levels && plain);
+    auto* title = dynamic_cast<Label*>(levels->getChildren()[0]);
+    Node* icon = levels->getChildren()[1];
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->getString(), "Levels");
+    EXPECT_EQ(title->getColor(), Color3B(255, 0, 0));
+    EXPECT_FLOAT_EQ(title->getFontSize(), 20);
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_EQ(icon->getPosition(), Vec2(200 - 30, 25)) << "the node's own corner and the instance's box";
+    // The other instance keeps the file's values.
+    EXPECT_EQ(dynamic_cast<Label*>(plain->getChildren()[0])->getString(), "Button");
+    EXPECT_FALSE(plain->getChildren()[1]->isVisible());
+    // What the embedding node set is this instance's own value: a timeline that does not animate
+    // the colour puts back red, not the file's white.
+    auto* manager = LayoutAnimationManager::fromNode(levels);
+    ASSERT_TRUE(manager);
+    manager->runTimeline("Tint");
+    EXPECT_EQ(title->getColor(), Color3B(0, 255, 0));
+    manager->runTimeline("Fade");
+    EXPECT_EQ(title->getColor(), Color3B(255, 0, 0));
+}

@@ -56,6 +56,10 @@ TEST_F(TouchReplayTest, ScriptParsing) {
         {"time going back", "1 0 0 began\n0.5 0 0 ended", false, "touches:2: times must not go backwards", 0},
         {"bad number", "0 x 2 began", false, "touches:1: bad point", 0},
         {"extra text", "0 1 2 began now", false, "touches:1: unexpected text", 0},
+        {"the back key between taps", "0 1 2 began\n0.1 1 2 ended\n0.5 back", true, "", 3},
+        {"back with extra text", "0.5 back now", false, "touches:1: unexpected text after `back`", 0},
+        {"back going back in time", "1 0 0 began\n0.5 back", false, "touches:2: times must not go backwards",
+         0},
     };
     for (const Case& c : cases) {
         engine::TouchReplay replay;

@@ -301,3 +301,30 @@ TEST_F(LayoutButtonTest, WithoutAnimationManagerStateChangesDoNothing) {
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(log.lines.empty());
 }
+
+TEST_F(LayoutButtonTest, AButtonInsideAScreensFileHasItsOwnStates) {
+    // Not the root of its own file: the button's timelines sit on its node.
+    LayoutReader reader;
+    Node* screen = reader.readNodeGraphFromString(ui_test::document(R"({"class": "Node", "children": [
+        {"class": "LayoutButton", "name": "Inline", "size": [100, 40], "position": [110, 220], "children": [
+            {"class": "ColorLayer", "name": "Face"}],
+         "timelines": )" + kButtonTimelines + R"(}]})"),
+                                                  "Screen.ccbi", nullptr, Size(320, 480));
+    ASSERT_TRUE(screen);
+    scene->addChild(screen);
+    auto* button = dynamic_cast<LayoutButton*>(screen->getChildren()[0]);
+    ASSERT_TRUE(button);
+    Node* face = button->getChildren()[0];
+    int clicks = 0;
+    button->onClick = [&clicks] { ++clicks; };
+    touch(Phase::Began, Vec2(160, 240));
+    advance(0.1f);
+    EXPECT_FLOAT_EQ(face->getScaleX(), 0.9f) << "\"Pressed\" ran";
+    touch(Phase::Ended, Vec2(160, 240));
+    advance(0.1f);
+    EXPECT_FLOAT_EQ(face->getScaleX(), 1.0f);
+    EXPECT_EQ(clicks, 1);
+    button->setEnabled(false);
+    advance(0.1f);
+    EXPECT_EQ(face->getOpacity(), 100) << "\"Disabled\" ran";
+}
