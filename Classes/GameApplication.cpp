@@ -7,6 +7,7 @@
 #include "CrossPromoKit.h"
 #include "GameScene.h"
 #include "LayoutButton.h"
+#include "MainMenuScene.h"
 #include "Localization.h"
 #include "NotificationsManager.h"
 #include "ProgressHUD.h"
@@ -20,6 +21,12 @@
 #include "engine/platform/Display.h"
 #include "engine/platform/Files.h"
 
+GameApplication::FirstScene GameApplication::firstScene;
+
+void GameApplication::setFirstScene(FirstScene factory) {
+    firstScene = std::move(factory);
+}
+
 GameApplication* GameApplication::getInstance() {
     static GameApplication* application = new GameApplication();
     return application;
@@ -31,8 +38,12 @@ void GameApplication::setupDisplay() {
     app.setDisplayStats(false);
     app.setAnimationInterval(1.0 / 60.0);
     engine::Display& display = engine::Display::getInstance();
-    display.setDesignSize(DESIGN_WIDTH, DESIGN_HEIGHT, engine::ResolutionPolicy::FixedWidth);
-    setupScaleFactor(DESIGN_WIDTH);
+    // Upright windows get the fixed-width fit of the phones; wider ones keep the whole 320 × 480
+    // box in view (fixed width there would leave a landscape window 180 points high).
+    display.setDesignSize(DESIGN_WIDTH, DESIGN_HEIGHT, engine::ResolutionPolicy::WholeDesign);
+    // The folders follow the pixels per point: the frame width over the visible width (320
+    // upright, more in a landscape window).
+    setupScaleFactor(app.windowSize().width);
     registerCustomNodeLoaders();
 }
 
@@ -40,9 +51,9 @@ bool GameApplication::applicationDidFinishLaunching() {
     setupDisplay();
     engine::App& app = engine::App::getInstance();
 
-    // The main menu belongs to the screens, which this build does not have yet: the player goes
-    // straight to the current level.
-    app.start(GameScene::createScene(false));
+    // The stored sound setting holds from the first frame, also when the menu is skipped.
+    MainMenuScene::applyVolumeSetting();
+    app.start(firstScene ? firstScene() : MainMenuScene::createScene());
 
     AdsManager::getInstance()->presentBanner(0.5f, 0.0f, 0.0f);
     engine::Audio::getInstance().playMusic(R::Audio::MUSIC, true);

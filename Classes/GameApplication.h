@@ -7,6 +7,7 @@
 //
 //     engine::App::getInstance().setDelegate(GameApplication::getInstance());
 //     engine::App::getInstance().launch();
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ public:
 
     /// The single application object; created on first use and never destroyed.
     static GameApplication* getInstance();
+
+    /// Launch step 7 runs this scene instead of the main menu (the launcher's `--level` and
+    /// `--show`); an empty function restores the menu.
+    using FirstScene = std::function<engine::Scene*()>;
+    static void setFirstScene(FirstScene factory);
 
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
@@ -39,4 +45,5 @@ public:
 
 private:
     GameApplication() = default;
+    static FirstScene firstScene;
 };

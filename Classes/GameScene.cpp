@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AdsManager.h"
 #include "Analytics.h"
 #include "AppSettings.h"
 #include "ChipmunkDebugNode.h"
@@ -19,6 +20,7 @@
 #include "LayoutAnimationRunner.h"
 #include "Localization.h"
 #include "PostLevelOffers.h"
+#include "MainMenuScene.h"
 #include "ProgressHUD.h"
 #include "Pseudo3DNode.h"
 #include "R.h"
@@ -44,15 +46,6 @@ namespace {
 
 void playSound(const char* file) {
     engine::Audio::getInstance().playSound(file, false, 1.0f, 0.0f, 1.0f);
-}
-
-/// What follows an end timeline until the screens take over: the current level again (after a
-/// win that is the next one), through a coloured fade.
-void openCurrentLevel(GameScene::Outcome outcome) {
-    engine::Scene* next = GameScene::createScene(false);
-    engine::Color3B colour =
-        outcome == GameScene::Outcome::Victory ? engine::Color3B(0, 255, 0) : engine::Color3B(255, 0, 0);
-    engine::App::getInstance().show(next, 0.3f, colour);
 }
 
 }  // namespace
@@ -98,13 +91,13 @@ GameScene* GameScene::loadFromLayout() {
     return game;
 }
 
-engine::Scene* GameScene::createScene(bool forScreenshot) {
+engine::Scene* GameScene::createScene(bool forScreenshot, int levelNumber) {
     engine::Scene* scene = engine::Scene::create();
     GameScene* game = loadFromLayout();
     if (!game) return scene;
     game->setForScreenshot(forScreenshot);
     GameManager* manager = GameManager::getInstance();
-    game->prepareLevel(manager->getLevel(manager->getCurrentLevelNumber()));
+    game->prepareLevel(manager->getLevel(levelNumber > 0 ? levelNumber : manager->getCurrentLevelNumber()));
     scene->addChild(game);
     return scene;
 }
@@ -147,6 +140,18 @@ void GameScene::onNodeLoaded(Node*, engine::NodeLoader*) {
         return true;
     };
     engine::App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, this);
+
+    // The back key leaves the level for the menu; the level counts as neither won nor lost.
+    auto* back = engine::EventListenerBack::create([this] {
+        if (forScreenshot_) return false;
+        engine::App& app = engine::App::getInstance();
+        if (!app.isChangingScene()) {
+            engine::log("GameScene: level %d left with the back key", levelNumber_);
+            app.show(MainMenuScene::createScene(), MainMenuScene::FADE_DURATION, engine::Color3B::WHITE);
+        }
+        return true;
+    });
+    engine::App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(back, this);
 }
 
 // [SECTION] Building the level
@@ -327,11 +332,14 @@ void GameScene::gameOver(Node* culprit) {
 void GameScene::victory() {
     if (state_ == ENDED) return;
     GameManager* manager = GameManager::getInstance();
-    const int level = manager->getCurrentLevelNumber();
+    // The level this scene plays: the current level may have moved meanwhile (opening the
+    // reminder completes the next level), and that one was never played here.
+    const int level = levelNumber_;
     GameKit::GameCenter::getInstance()->impl_submitScore(level,
                                                          AppSettings::getInstance()->getLeaderboardName());
     manager->setLevelCompleted(level);
-    manager->setCurrentLevel(manager->getCurrentLevelNumber() + 1);
+    // Never back: a current level already past this one stays where it is.
+    manager->setCurrentLevel(std::max(manager->getCurrentLevelNumber(), level + 1));
     state_ = ENDED;
     engine::log("GameScene: level %d won", level);
     LayoutAnimationRunner::run(this, "Victory", [this] { endLevel(Outcome::Victory); });
@@ -342,7 +350,20 @@ void GameScene::endLevel(Outcome outcome) {
     if (levelEndedHandler)
         levelEndedHandler(this, outcome);
     else
-        openCurrentLevel(outcome);
+        showMainMenu(outcome);
+}
+
+void GameScene::showMainMenu(Outcome outcome) {
+    engine::Scene* menu = MainMenuScene::createScene();
+    engine::App& app = engine::App::getInstance();
+    if (outcome == Outcome::Victory) {
+        const bool adsOnVictory = AppSettings::getInstance()->getValueForKeyPath({"ads_on_victory"}).asBool();
+        if (!adsOnVictory || !AdsManager::getInstance()->fireEvent()) showRateDialog(menu);
+        app.show(menu, 0.3f, engine::Color3B(0, 255, 0));
+    } else {
+        app.show(menu, 0.3f, engine::Color3B(255, 0, 0));
+        if (!AdsManager::getInstance()->fireEvent()) showCrossPromoDialog(menu);
+    }
 }
 
 // [SECTION] Frames

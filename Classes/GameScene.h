@@ -6,8 +6,9 @@
 // "GameplayNode", "NumberLabel"; timelines "Victory" and "GameOver") and prepares the current
 // level of GameManager. Each tap fires the next bullet; a bullet that strikes a segment of its
 // colour destroys it, any other contact loses; the last bullet's matching hit wins. The level
-// ends once: contacts after the end change nothing. What follows the end timelines is the
-// level-ended handler's (by default the current level opens again, i.e. the next one after a win).
+// ends once: contacts after the end change nothing. When the end timeline completes the main menu
+// follows (through a green fade after a win, red after a loss), with an interstitial, the rate
+// dialog or the cross-promotion dialog; a level-ended handler replaces that (tools, tests).
 //
 // With forScreenshot the level is only laid out (all bullets in their slots, no physics, no taps).
 #include <functional>
@@ -56,16 +57,16 @@ public:
     static GameScene* create();
     /// The game scene of the running scene, or null.
     static GameScene* getRunning();
-    /// The scene of the current level (see above); an empty scene, logged, if the layout is broken.
-    static engine::Scene* createScene(bool forScreenshot);
+    /// The scene of the current level (see above), or of level `levelNumber` when it is above 0;
+    /// an empty scene, logged, if the layout is broken.
+    static engine::Scene* createScene(bool forScreenshot, int levelNumber = 0);
     /// The scene node read from its layout, members bound, no level yet (autoreleased; null when
     /// the layout is broken).
     static GameScene* loadFromLayout();
     ~GameScene() override;
 
     /// Runs when the end timeline ("Victory" or "GameOver") of a scene completes. An empty
-    /// handler restores the default: replace the scene with the current level, fading through
-    /// green after a win and red after a loss.
+    /// handler restores the default: the main menu and the offers after a level (showMainMenu).
     using LevelEndedHandler = std::function<void(GameScene* scene, Outcome outcome)>;
     static void setLevelEndedHandler(LevelEndedHandler handler);
     /// Draw the physics shapes over the playfield of every scene prepared from now on.
@@ -73,6 +74,10 @@ public:
     static bool getShowsPhysics() { return showsPhysics; }
     /// Levels started in this run (screenshot builds do not count).
     static int getPlayedCount() { return playedCount; }
+    /// What follows a level: a new main menu through a fade of 0.3 s (green after a win, red after
+    /// a loss); then AdsManager::fireEvent() (after a win only when "ads_on_victory" is true) and,
+    /// when no interstitial showed, showRateDialog after a win or showCrossPromoDialog after a loss.
+    static void showMainMenu(Outcome outcome);
     /// After a won level: may add the rate dialog to the menu scene (PostLevelOffers has the
     /// rules). Answers whether it did.
     static bool showRateDialog(engine::Node* menuScene);

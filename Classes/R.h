@@ -145,6 +145,8 @@ inline constexpr const char* VAL = "Menu/VAL";
 inline constexpr const char* SKIP = "Menu/Skip";
 inline constexpr const char* LEVEL_NUMBER = "Menu/LevelNumber";
 inline constexpr const char* LEVELS = "Menu/Levels";
+/// The play button once every level is completed ("{}" is the level it replays).
+inline constexpr const char* ALL_DONE = "Menu/AllDone";
 }  // namespace Menu
 namespace Levels {
 inline constexpr const char* VAL = "Levels/VAL";

@@ -2,6 +2,8 @@
 
 #include "Analytics.h"
 #include "GameManager.h"
+#include "MainMenuScene.h"
+#include "engine/core/App.h"
 
 void NotificationHandler::hanleNotification(const engine::VariantMap&) {
     GameManager* game = GameManager::getInstance();
@@ -12,4 +14,6 @@ void NotificationHandler::hanleNotification(const engine::VariantMap&) {
         game->setCurrentLevel(done + 2);  // refused by the progression past the last level
     }
     Analytics::getInstance()->sendEvent("Notifications", "Open", "");
+    // A menu on screen shows the old level on its play button: build it again.
+    if (MainMenuScene::getRunning()) engine::App::getInstance().show(MainMenuScene::createScene());
 }

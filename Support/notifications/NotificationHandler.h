@@ -1,6 +1,7 @@
 #pragma once
 // The game's answer to the reminder notification: opening it completes the player's next level
-// as a gift.
+// as a gift. When the main menu is showing it is built again, so its play button shows the new
+// current level.
 #include "NotificationsManager.h"
 
 class NotificationHandler : public NotificationsManager::Handler {

@@ -28,11 +28,15 @@ bool App::launch() {
 }
 
 void App::enterBackground() {
+    if (inBackground_) return;
+    inBackground_ = true;
     eventDispatcher_->cancelAllTouches();
     if (delegate_) delegate_->applicationDidEnterBackground();
 }
 
 void App::enterForeground() {
+    if (!inBackground_) return;
+    inBackground_ = false;
     if (delegate_) delegate_->applicationWillEnterForeground();
 }
 
@@ -64,6 +68,7 @@ void App::reset() {
     AutoreleasePool::getInstance().clear();
     ended_ = false;
     animating_ = true;
+    inBackground_ = false;
     totalTime_ = 0;
     frameCount_ = 0;
 }
@@ -95,6 +100,12 @@ void App::stepFrame(float dt) {
     auto hooks = frameHooks_;
     for (auto& hook : hooks) hook.second();
 
+    if (!animating_) {
+        // Paused: the game keeps its state until the animation starts again.
+        AutoreleasePool::getInstance().clear();
+        ++frameCount_;
+        return;
+    }
     actionManager_->update(dt);
     scheduler_->update(dt);
 
@@ -103,7 +114,7 @@ void App::stepFrame(float dt) {
     else if (nextScene_)
         setNextScene();
 
-    if (animating_ && renderer_ && runningScene_) {
+    if (renderer_ && runningScene_) {
         Color4B overlay(fadeColor_, 0);
         if (fadeDuration_ > 0) {
             float half = fadeDuration_ / 2;

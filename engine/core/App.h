@@ -45,9 +45,15 @@ public:
     AppDelegate* getDelegate() const { return delegate_; }
     /// Calls the delegate's launch step; answers its result.
     bool launch();
+    /// The window went away (minimised, lost focus) or came back; each is passed to the delegate
+    /// once, however often the platform reports it.
     void enterBackground();
     void enterForeground();
-    /// Drawing stops in the background; timers and actions keep their state.
+    bool isInBackground() const { return inBackground_; }
+    /// While the animation is stopped the game stands still: no drawing, no actions, no timers or
+    /// updates, no scene change, and the clock (getTotalTime) does not move. Posted functions and
+    /// frame hooks still run, so the platform's messages are heard. Starting it again carries on
+    /// exactly where it stood.
     void stopAnimation() { animating_ = false; }
     void startAnimation() { animating_ = true; }
     bool isAnimating() const { return animating_; }
@@ -126,7 +132,7 @@ private:
     double animationInterval_ = 1.0 / 60.0;
     double totalTime_ = 0;
     unsigned frameCount_ = 0;
-    bool animating_ = true, ended_ = false, displayStats_ = false;
+    bool animating_ = true, ended_ = false, displayStats_ = false, inBackground_ = false;
 };
 
 }  // namespace engine

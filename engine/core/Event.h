@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 
 namespace engine {
@@ -46,6 +47,17 @@ public:
 private:
     std::string name_;
     void* userData_;
+};
+
+/// The mouse wheel, delivered as the custom event MouseWheel::EVENT_NAME with a MouseWheel as
+/// user data; a scroll view under the pointer scrolls and sets `handled`.
+struct MouseWheel {
+    static constexpr const char* EVENT_NAME = "engine.mouseWheel";
+    /// Where the pointer is, world design points.
+    Vec2 location;
+    /// Notches turned; positive away from the player (scrolls towards the start of the content).
+    float notches = 0;
+    bool handled = false;
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/platform/Display.h"
 
+#include <algorithm>
+
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
 
@@ -155,6 +157,10 @@ void Display::applyDesignResolution() {
             scaleX_ = frame.width / designSize_.width;
             scaleY_ = frame.height / designSize_.height;
             break;
+        case ResolutionPolicy::WholeDesign:
+            scaleX_ = scaleY_ = std::min(frame.width / designSize_.width, frame.height / designSize_.height);
+            visible = Size(frame.width / scaleX_, frame.height / scaleY_);
+            break;
     }
     App::getInstance().setWindowSize(visible);
     Renderer::getInstance().setScreen(frame, visible);
@@ -196,6 +202,14 @@ bool Display::pollEvents() {
                 if (event.motion.which == SDL_TOUCH_MOUSEID) break;
                 input.mouseMotion(event.motion.x * toPixelsX, event.motion.y * toPixelsY);
                 break;
+            case SDL_MOUSEWHEEL: {
+                if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
+                int x = 0, y = 0;
+                SDL_GetMouseState(&x, &y);
+                const float notches = float(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
+                input.mouseWheel(x * toPixelsX, y * toPixelsY, notches);
+                break;
+            }
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {
@@ -206,11 +220,15 @@ bool Display::pollEvents() {
                 break;
             }
             case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                // Minimised or out of focus, the game pauses (as an Android app does behind
+                // another); back in focus it resumes.
+                if (event.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+                    event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     input.reset();
                     App::getInstance().enterBackground();
-                } else if (event.window.event == SDL_WINDOWEVENT_RESTORED) {
-                    App::getInstance().enterForeground();
+                } else if (event.window.event == SDL_WINDOWEVENT_RESTORED ||
+                           event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED)) App::getInstance().enterForeground();
                 } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     int w = 0, h = 0;
                     SDL_GL_GetDrawableSize(window, &w, &h);

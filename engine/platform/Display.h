@@ -30,6 +30,10 @@ enum class ResolutionPolicy {
     FixedHeight,
     /// Stretches the design size over the frame.
     ExactFit,
+    /// The whole design box always shows: as FixedWidth while the frame is at least as tall as
+    /// the design's shape (phones held upright), as FixedHeight when it is wider (landscape
+    /// windows), so the extra room goes to whichever side has it.
+    WholeDesign,
 };
 
 /// Bits per channel of the default framebuffer.

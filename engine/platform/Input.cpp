@@ -33,6 +33,13 @@ void TouchInput::mouseMotion(float pixelX, float pixelY) {
     touch(EventTouch::Phase::Moved, 0, Display::getInstance().convertPixelToDesign(pixelX, pixelY));
 }
 
+void TouchInput::mouseWheel(float pixelX, float pixelY, float notches) {
+    MouseWheel wheel;
+    wheel.location = Display::getInstance().convertPixelToDesign(pixelX, pixelY);
+    wheel.notches = notches;
+    App::getInstance().getEventDispatcher().dispatchCustomEvent(MouseWheel::EVENT_NAME, &wheel);
+}
+
 void TouchInput::finger(EventTouch::Phase phase, int64_t fingerId, float normalizedX, float normalizedY) {
     int id = 0;
     auto found = fingerIds_.find(fingerId);

@@ -23,6 +23,9 @@ public:
     /// Window pixels (origin top-left); converted through the Display's design resolution.
     void mouseButton(bool pressed, float pixelX, float pixelY);
     void mouseMotion(float pixelX, float pixelY);
+    /// The wheel turned by `notches` (positive away from the player) with the pointer at this
+    /// window pixel: sent as the MouseWheel event.
+    void mouseWheel(float pixelX, float pixelY, float notches);
     /// A finger in normalised window coordinates (0..1, origin top-left).
     void finger(EventTouch::Phase phase, int64_t fingerId, float normalizedX, float normalizedY);
     /// Design points directly (tests and the replay).

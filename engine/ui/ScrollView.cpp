@@ -175,6 +175,26 @@ bool ScrollView::containsWorldPoint(Vec2 world) const {
     return local.x >= 0 && local.y >= 0 && local.x <= view.width && local.y <= view.height;
 }
 
+bool ScrollView::scrollByWheel(Vec2 worldPoint, float notches) {
+    if (!touchEnabled_ || touch_ || direction_ == Direction::None) return false;
+    for (const Node* node = this; node; node = node->getParent())
+        if (!node->isVisible()) return false;
+    if (!containsWorldPoint(worldPoint)) return false;
+    // Turning away from the player shows what lies above (or to the left): the container moves
+    // down (or right).
+    const float step = notches * WHEEL_STEP;
+    Vec2 offset = getContentOffset();
+    if (direction_ == Direction::Horizontal)
+        offset.x += step;
+    else
+        offset.y -= step;
+    gliding_ = false;
+    animating_ = false;
+    velocity_ = Vec2::ZERO;
+    setContentOffset(clampOffset(offset));
+    return true;
+}
+
 bool ScrollView::onTouchBegan(Touch* touch, Event* event) {
     if (!touchEnabled_ || touch_) return false;
     for (const Node* node = this; node; node = node->getParent())
@@ -289,6 +309,17 @@ void ScrollView::onEnter() {
         listener_->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
         listener_->onTouchCancelled = [this](Touch* touch, Event* event) { onTouchCancelled(touch, event); };
         App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener_.get(), this);
+    }
+    if (!wheelListener_ || !wheelListener_->isRegistered()) {
+        wheelListener_ = EventListenerCustom::create(MouseWheel::EVENT_NAME, [this](EventCustom* event) {
+            auto* wheel = static_cast<MouseWheel*>(event->getUserData());
+            if (!wheel || wheel->handled) return;
+            if (scrollByWheel(wheel->location, wheel->notches)) {
+                wheel->handled = true;
+                event->stopPropagation();
+            }
+        });
+        App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(wheelListener_.get(), this);
     }
     scheduleUpdate();
 }

@@ -72,6 +72,11 @@ public:
     bool isGliding() const { return gliding_; }
 
     // [SECTION] Touches and frames
+    /// Points the content moves per notch of the mouse wheel.
+    static constexpr float WHEEL_STEP = 40.0f;
+    /// The wheel turned over the view: scrolls along the scroll direction (vertical first) and
+    /// answers true; false when the point is outside, the view hidden or touches are off.
+    bool scrollByWheel(Vec2 worldPoint, float notches);
     /// Claims a touch that starts inside the view while no other touch is on it.
     virtual bool onTouchBegan(Touch* touch, Event* event);
     virtual void onTouchMoved(Touch* touch, Event* event);
@@ -95,6 +100,7 @@ private:
 
     RefPtr<Node> container_;
     RefPtr<EventListenerTouchOneByOne> listener_;
+    RefPtr<EventListener> wheelListener_;
     Direction direction_ = Direction::Both;
     bool bounceable_ = true, clipping_ = true, touchEnabled_ = true;
 

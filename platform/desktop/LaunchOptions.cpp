@@ -6,6 +6,7 @@
 
 #include "DialogShowcase.h"
 #include "R.h"
+#include "platform/desktop/ShowScreens.h"
 
 namespace ringshot {
 
@@ -81,6 +82,11 @@ const std::vector<LaunchFlag>& launchFlags() {
          [](Options& o, const std::string& v, Error&) { return o.touches = v, true; }},
         {"--level", "N", "make level N current and open the game scene",
          [](Options& o, const std::string& v, Error& e) { return parseInt(v, 1, R::LEVELS_COUNT, o.level, e); }},
+        {"--show", "NAME", "open one screen or dialog directly: " + showScreenNames(),
+         [](Options& o, const std::string& v, Error& e) {
+             if (!findShowScreen(v)) return e = "unknown screen \"" + v + "\" (" + showScreenNames() + ")", false;
+             return o.show = v, true;
+         }},
         {"--autoplay", "", "the autoplayer taps for the player",
          [](Options& o, const std::string&, Error&) { return o.autoplay = true; }},
         {"--physics-debug", "", "draw the physics shapes over the playfield",
@@ -147,6 +153,9 @@ bool validateLaunchOptions(const LaunchOptions& options, std::string& error) {
         {options.level > 0, options.previewLevel > 0, "--level and --preview-level"},
         {options.layoutDemo, options.level > 0, "--layout-demo and --level"},
         {options.layoutDemo, options.previewLevel > 0, "--layout-demo and --preview-level"},
+        {options.level > 0, !options.show.empty(), "--level and --show"},
+        {options.previewLevel > 0, !options.show.empty(), "--preview-level and --show"},
+        {options.layoutDemo, !options.show.empty(), "--layout-demo and --show"},
     };
     for (const Conflict& conflict : conflicts)
         if (conflict.first && conflict.second) {

@@ -34,6 +34,8 @@ struct LaunchOptions {
 
     // Filled by flags that belong to the game scene (their rows arrive with it).
     int level = 0;
+    /// A screen of the ShowScreens table to open first; empty for the menu.
+    std::string show;
     bool autoplay = false;
     bool physicsDebug = false;
 };

@@ -25,6 +25,7 @@
 #include "engine/render/Renderer.h"
 #include "platform/desktop/JvmHost.h"
 #include "platform/desktop/LevelPreview.h"
+#include "platform/desktop/ShowScreens.h"
 
 namespace ringshot {
 
@@ -150,7 +151,13 @@ int runLauncher(const LaunchOptions& options, std::string& error) {
     engine::App& app = engine::App::getInstance();
     GameScene::setShowsPhysics(options.physicsDebug);
     if (options.shapes) ColourShapes::setOnForThisRun(true);
-    if (options.level > 0) GameManager::getInstance()->setCurrentLevel(options.level);
+    if (options.level > 0) {
+        // Straight into the level; the menu follows it as usual.
+        GameManager::getInstance()->setCurrentLevel(options.level);
+        GameApplication::setFirstScene([] { return GameScene::createScene(false); });
+    } else if (const ShowScreen* screen = findShowScreen(options.show)) {
+        GameApplication::setFirstScene(screen->create);
+    }
     app.setDelegate(GameApplication::getInstance());
     if (options.layoutDemo || options.previewLevel > 0) {
         // The tools share the game's display set-up and loaders but not its first scene.
@@ -163,6 +170,10 @@ int runLauncher(const LaunchOptions& options, std::string& error) {
         return 1;
     }
     app.setDisplayStats(options.stats);
+    if (const ShowScreen* screen = findShowScreen(options.show); screen && screen->opened && options.level <= 0)
+        app.post([opened = screen->opened] {
+            if (engine::Scene* scene = engine::App::getInstance().getRunningScene()) opened(scene);
+        });
     if (options.autoplay) installAutoplayer();
     if (!options.show.empty()) showOnFirstFrame(options.show);
 

@@ -1,8 +1,7 @@
 #pragma once
-// The still picture of a level: the central disc and every orbit's arcs in the palette colours
-// over their grey shadows, built with SegmentMaker as the game's object factory builds them,
-// nothing moving. `ringshot --preview-level N --screenshot FILE` saves it.
-#include "engine/base/Geometry.h"
+// The still picture of a level: the game scene built for a screenshot (GameScene::createScene
+// with forScreenshot), the picture the menu's share sends, nothing moving.
+// `ringshot --preview-level N --screenshot FILE` saves it.
 
 namespace engine {
 class Scene;
@@ -10,12 +9,7 @@ class Scene;
 
 namespace ringshot {
 
-struct LevelPreviewLayout {
-    /// Centre of the playfield in design points; negative: the default (middle, a little high).
-    engine::Vec2 centre{-1, -1};
-};
-
 /// A new scene (autoreleased) showing level `number` from "Levels/<number>.json".
-engine::Scene* createLevelPreviewScene(int number, const LevelPreviewLayout& layout = {});
+engine::Scene* createLevelPreviewScene(int number);
 
 }  // namespace ringshot

@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
 
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
@@ -51,6 +54,32 @@ inline engine::UserDefaults* defaultsIn(const std::string& dataDir) {
 inline std::pair<int, int> progressIn(const std::string& dataDir) {
     engine::UserDefaults* defaults = defaultsIn(dataDir);
     return {defaults->getIntegerForKey("PramataYou", 1), defaults->getIntegerForKey("HuricainPsi", 0)};
+}
+
+/// Writes progress into `dataDir` before a run, as a player who got that far would have it.
+inline void storeProgress(const std::string& dataDir, int current, int completed) {
+    std::ofstream(dataDir + "/UserDefaults.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<userDefaults>\n"
+        << "<integer key=\"PramataYou\" value=\"" << current << "\"/>\n"
+        << "<integer key=\"HuricainPsi\" value=\"" << completed << "\"/>\n"
+        << "</userDefaults>\n";
+}
+
+/// The Java host's log of service calls in `dataDir`.
+inline std::string hostLog(const std::string& dataDir) {
+    std::ifstream in(dataDir + "/host-events.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// The screen name of the last screen view that reached the host ("" when none did).
+inline std::string lastScreenView(const std::string& log) {
+    const std::string marker = "\"method\":\"setScreen\",\"args\":[\"";
+    const size_t at = log.rfind(marker);
+    if (at == std::string::npos) return "";
+    const size_t start = at + marker.size();
+    return log.substr(start, log.find('"', start) - start);
 }
 
 /// Keeps a copy of the picture next to the build for a human look.

@@ -1,6 +1,6 @@
 // A level played to its end in the real program (`ringshot --headless`): won by the autoplayer
-// with the progress then on disk, and lost by a scripted tap into a wrong colour, each with the
-// screenshot it leaves (kept under the build folder for a look).
+// with the progress then on disk and the menu back with the next level, and lost by a scripted
+// tap into a wrong colour, each with the screenshot it leaves (kept under the build folder).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,37 +12,43 @@
 namespace {
 
 using e2e::COMMON;
+using e2e::hostLog;
 using e2e::keepForLooking;
+using e2e::lastScreenView;
 using e2e::loadShot;
 using e2e::ProgramRun;
 using e2e::progressIn;
 using e2e::runRingshot;
 
-TEST(GameplayE2ETest, AnAutoplayedLevelIsWonAndTheProgressIsOnDisk) {
+TEST(GameplayE2ETest, AnAutoplayedWinReturnsToTheMenuWithTheNextLevel) {
     testing_support::ScratchDir data("e2e-win");
     const std::string shot = data.file("won.png");
-    // Level 1 takes the autoplayer about 2.5 s; 330 frames also cover "Victory" and the fade
-    // into level 2.
+    // Level 1 takes the autoplayer about 2.5 s; 330 frames also cover "Victory", the green fade
+    // and the menu's intro.
     ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.path() +
                                  " --level 1 --autoplay --frames 330 --screenshot " + shot);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("GameScene: level 1 won"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("lost on"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("MainMenuScene: the play button opens level 2"), std::string::npos) << run.output;
     auto [current, completed] = progressIn(data.path());
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(current, 2);
+    const std::string host = hostLog(data.path());
+    EXPECT_NE(host.find("\"setScreen\",\"args\":[\"Game\"]"), std::string::npos) << host;
+    EXPECT_EQ(lastScreenView(host), "Main Menu") << host;
 
     engine::Image image = loadShot(shot);
     ASSERT_EQ(image.getWidth(), 640);
     ASSERT_EQ(image.getHeight(), 960);
     keepForLooking(shot, "won-level-1.png");
-    // Level 2 is up: the light playfield and the slate disc at the centre marker (60% up).
-    const uint8_t* corner = image.pixelAt(10, 10);
+    // The menu is up: the light background and the blue play disc (centre 264 points up, the
+    // spot below the play sign).
+    const uint8_t* corner = image.pixelAt(320, 10);
     EXPECT_GT(corner[0], 200);
     EXPECT_GT(corner[1], 200);
-    const uint8_t* disc = image.pixelAt(320, 960 - 576 + 40);
-    EXPECT_LT(disc[0], 140);
-    EXPECT_LT(disc[2], 160);
+    const uint8_t* disc = image.pixelAt(320 - 90, 960 - 2 * 264);
+    EXPECT_GT(int(disc[2]) - int(disc[0]), 60);
 }
 
 TEST(GameplayE2ETest, AScriptedTapIntoAWrongColourLosesWithTheGameOverSequence) {

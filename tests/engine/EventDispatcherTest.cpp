@@ -136,7 +136,7 @@ TEST_F(EventDispatcherTest, TheBackKeyGoesToTheTopmostNodeThatTakesIt) {
         SCOPED_TRACE(c.name);
         App::getInstance().reset();
         RefPtr<Scene> root = Scene::create();
-        App::getInstance().runWithScene(root.get());
+        App::getInstance().start(root.get());
         std::vector<std::string> heard;
         auto listen = [&](Node* node, const std::string& name, bool takes) {
             dispatcher().addEventListenerWithSceneGraphPriority(

@@ -504,3 +504,46 @@ TEST_F(GameSceneTest, TheHintSitsBelowTheNumberClearOfTheStrikeZoneAndTheFirstTa
     ProgressHUD::setScreenWidthInDpSource(nullptr);
     ProgressHUD::setDefaultLayout("");
 }
+
+namespace {
+
+TEST_F(GameSceneTest, AWinRecordsTheSceneOwnLevelWhateverTheCurrentLevelBecameMeanwhile) {
+    struct Case {
+        const char* name;
+        int played;            // the level on screen
+        int currentMidLevel;   // the current level when the win comes
+        int completedMidLevel; // the stored completed count by then
+        int completedAfter, currentAfter;
+    };
+    const Case cases[] = {
+        // Opening the reminder while level 7 is up completes 7 and makes 8 current: the win
+        // must not complete 8, which was never played.
+        {"reminder opened mid-level", 7, 8, 7, 7, 8},
+        // A replayed lower level does not pull the current level back.
+        {"replay below the current level", 3, 9, 8, 8, 9},
+        {"nothing changed meanwhile", 4, 4, 3, 4, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::UserDefaults::getInstance()->setIntegerForKey(GameManager::COMPLETED_LEVELS_KEY, 0);
+        GameManager::getInstance()->setCurrentLevel(c.played);
+        GameScene* scene = makeScene();
+        scene->prepareLevel(levelFrom(R"({
+            "orbits": [{"speed": 0.1, "segments": [{"size": 0.2, "color": 3}]}], "bullets": [3]})",
+                                      c.played));
+        frames(40);
+        GameManager::getInstance()->setLevelCompleted(c.completedMidLevel);
+        GameManager::getInstance()->setCurrentLevel(c.currentMidLevel);
+        Node* bullet = scene->getBullets().back();
+        scene->sendBullet();
+        testing_support::LogCapture log;
+        scene->onBulletCollideWithSegment(bullet, scene->getOrbits()[0].getNodes()[0]);
+        EXPECT_TRUE(log.contains("GameScene: level " + std::to_string(c.played) + " won"));
+        EXPECT_EQ(GameManager::getInstance()->getCompletedLevelsCount(), c.completedAfter);
+        EXPECT_EQ(GameManager::getInstance()->getCurrentLevelNumber(), c.currentAfter);
+        TearDown();
+        SetUp();
+    }
+}
+
+}  // namespace

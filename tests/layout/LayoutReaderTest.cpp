@@ -428,7 +428,7 @@ TEST_F(LayoutReaderTest, AnEmbeddingNodeSetsPropertiesOfTheEmbeddedFilesNodes) {
               {"node": "Title", "property": "color", "keyframes": [{"time": 0, "value": "00FF00"}]}]},
             {"name": "Fade", "length": 0, "tracks": [
               {"node": "Title", "property": "opacity", "keyframes": [{"time": 0, "value": 50}]}]}])");
-    NodeLoaderLibrary::getShared().registerNodeLoader("Recorder", NodeLoader::create([] {
+    LoaderRegistry::getShared().add("Recorder", NodeLoader::create([] {
                                                           RecordingNode* node = RecordingNode::create();
                                                           node->claims = {"Title"};
                                                           return node;

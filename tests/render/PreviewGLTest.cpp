@@ -1,10 +1,11 @@
-// The level preview drawn by the launcher, the draw calls it takes and a steady frame's allocations.
+// The level preview drawn by the launcher (the game scene built for a picture), the draw calls it takes and a steady frame's allocations.
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <new>
 
 #include "GameManager.h"
+#include "GameScene.h"
 #include "RenderTestSupport.h"
 #include "TestSupport.h"
 #include "engine/core/App.h"
@@ -71,8 +72,14 @@ TEST_F(PreviewGLTest, DiscAndArcsLandWhereTheLevelPutsThem) {
     render_test::keepForInspection(frame, "preview-level-901.png");
     const std::vector<engine::Color4B>& scheme = GameManager::getInstance()->getColorScheme();
     ASSERT_GE(scheme.size(), 3u);
-    // The window is 320 × 480 pixels for 320 × 480 points; the centre sits at (160, 278).
-    const float cx = 160, cy = std::round(480 * 0.58f);
+    // The window is 320 × 480 pixels for 320 × 480 points; the rings sit around the game
+    // scene's centre marker.
+    GameScene* game = GameScene::getRunning();
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(game->getCentreMarker(), nullptr);
+    const engine::Vec2 centre = game->getCentreMarker()->getParent()->convertToWorldSpace(
+        game->getCentreMarker()->getPosition());
+    const float cx = centre.x, cy = centre.y;
     const float ringMiddle =
         79 + 3 + 10;  // disc radius floor(80 × 0.96 − 0.01), 3 points of air, half a ring
     auto pixelAtPolar = [&](double degrees) {

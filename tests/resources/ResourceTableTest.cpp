@@ -116,6 +116,7 @@ const std::vector<Constant> TEXT_KEYS{
     R_CONSTANT(R::Strings::Menu::SKIP),
     R_CONSTANT(R::Strings::Menu::LEVEL_NUMBER),
     R_CONSTANT(R::Strings::Menu::LEVELS),
+    R_CONSTANT(R::Strings::Menu::ALL_DONE),
     R_CONSTANT(R::Strings::Levels::VAL),
     R_CONSTANT(R::Strings::Levels::TITLE),
     R_CONSTANT(R::Strings::SkipLevelDialog::VAL),
@@ -148,18 +149,6 @@ const std::vector<Constant> TEXT_KEYS{
     R_CONSTANT(R::Strings::Hints::SPEED_CHANGE),
 };
 
-// The main menu and the level grid are not built yet; their layouts and images ship with them. A
-// folder counts as pending only while it is absent: once it exists, every file in it is checked.
-const std::vector<std::string> SCREEN_FOLDERS{"UI/MainMenu", "UI/LevelSelection", "Images/Menu"};
-
-bool folderExistsAnywhere(const std::string& folder);
-
-bool isPendingScreenAsset(const std::string& path) {
-    for (const auto& folder : SCREEN_FOLDERS)
-        if ((path == folder || path.rfind(folder + "/", 0) == 0) && !folderExistsAnywhere(folder)) return true;
-    return false;
-}
-
 std::string report(const std::string& title, const std::vector<std::string>& missing) {
     std::string text = std::to_string(missing.size()) + " " + title + ":";
     for (const auto& line : missing) text += "\n  " + line;
@@ -180,7 +169,7 @@ TEST(ResourceTable, EveryPathNamesAShippedFile) {
     std::vector<std::string> missing;
     for (const Constant& constant : FILES) {
         const std::string entry = std::string(constant.name) + " = \"" + constant.value + "\"";
-        if (fs::is_regular_file(resources() / constant.value) || isPendingScreenAsset(constant.value)) continue;
+        if (fs::is_regular_file(resources() / constant.value)) continue;
         // Not in the root: it must be in every resolution folder, since the game searches only
         // the folders chosen for the screen (and "resources-iphone" last).
         std::vector<std::string> lacking;
@@ -200,7 +189,6 @@ TEST(ResourceTable, EveryPathNamesAShippedFile) {
 TEST(ResourceTable, EveryFolderExists) {
     std::vector<std::string> missing;
     for (const Constant& constant : FOLDERS) {
-        if (isPendingScreenAsset(constant.value)) continue;
         if (!folderExistsAnywhere(constant.value)) missing.push_back(std::string(constant.name) + " = \"" + constant.value + "\"");
     }
     EXPECT_TRUE(missing.empty()) << report("resource folders missing under " + resources().string(), missing);

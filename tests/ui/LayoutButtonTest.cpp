@@ -305,7 +305,7 @@ TEST_F(LayoutButtonTest, WithoutAnimationManagerStateChangesDoNothing) {
 TEST_F(LayoutButtonTest, AButtonInsideAScreensFileHasItsOwnStates) {
     // Not the root of its own file: the button's timelines sit on its node.
     LayoutReader reader;
-    Node* screen = reader.readNodeGraphFromString(ui_test::document(R"({"class": "Node", "children": [
+    Node* screen = reader.readText(ui_test::document(R"({"class": "Node", "children": [
         {"class": "LayoutButton", "name": "Inline", "size": [100, 40], "position": [110, 220], "children": [
             {"class": "ColorLayer", "name": "Face"}],
          "timelines": )" + kButtonTimelines + R"(}]})"),

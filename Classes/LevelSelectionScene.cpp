@@ -1,0 +1,119 @@
+#include "LevelSelectionScene.h"
+
+#include <algorithm>
+
+#include "Analytics.h"
+#include "CollectionViewLayoutItem.h"
+#include "GameManager.h"
+#include "GameScene.h"
+#include "LayoutButton.h"
+#include "Localization.h"
+#include "MainMenuScene.h"
+#include "R.h"
+#include "engine/base/Log.h"
+#include "engine/core/App.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
+#include "engine/core/Scene.h"
+#include "engine/layout/LayoutReader.h"
+#include "engine/layout/LoaderRegistry.h"
+#include "engine/render/Label.h"
+
+using engine::Node;
+
+LevelSelectionScene* LevelSelectionScene::create() {
+    return createAndInit<LevelSelectionScene>();
+}
+
+engine::Scene* LevelSelectionScene::createScene() {
+    engine::LoaderRegistry& loaders = engine::LoaderRegistry::getShared();
+    loaders.registerClass<LevelSelectionScene>("LevelSelectionScene");
+    loaders.registerClass<CollectionView>("CollectionView");
+    engine::Scene* scene = engine::Scene::create();
+    engine::LayoutReader reader;
+    if (Node* root = reader.readFile(R::UI::LevelSelection::SCENE, nullptr)) scene->addChild(root);
+    return scene;
+}
+
+unsigned LevelSelectionScene::itemCountFor(long long completed, int levels) {
+    if (levels < 1) return 1;
+    return unsigned(std::clamp(completed + 1, 1LL, (long long)levels));
+}
+
+bool LevelSelectionScene::onAssignLayoutMember(engine::Ref* target, const std::string& memberName, Node* node) {
+    if (target != this) return false;
+    if (memberName == "CollectionView") {
+        collectionView_ = engine::layoutMemberCast<CollectionView>(node, memberName, "CollectionView");
+        ENGINE_ASSERT(collectionView_ != nullptr, "LevelSelectionScene: \"CollectionView\" must be a CollectionView");
+        return true;
+    }
+    if (memberName == "TitleLabel") {
+        if (auto* label = engine::layoutMemberCast<engine::Label>(node, memberName, "Label"))
+            label->setString(Localization::getInstance()->getString(R::Strings::Levels::TITLE, ""));
+        return true;
+    }
+    if (memberName == "BackButton") {
+        auto* button = engine::layoutMemberCast<LayoutButton>(node, memberName, "LayoutButton");
+        ENGINE_ASSERT(button != nullptr, "LevelSelectionScene: \"BackButton\" must be a LayoutButton");
+        if (button) {
+            button->setTitle("");
+            button->onClick = [this] { close(); };
+        }
+        return true;
+    }
+    return false;
+}
+
+void LevelSelectionScene::onNodeLoaded(Node*, engine::NodeLoader*) {
+    auto* back = engine::EventListenerBack::create([this] {
+        if (!engine::App::getInstance().isChangingScene()) close();
+        return true;
+    });
+    engine::App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(back, this);
+    if (!collectionView_) {
+        engine::log("WARNING: LevelSelectionScene: UI/LevelSelection/Scene.ccbi has no CollectionView member; no grid");
+        return;
+    }
+    CollectionViewLayoutItem* cell = CollectionViewLayoutItem::createFromLayout(R::UI::LevelSelection::LEVEL_ITEM, CELL_SIZE);
+    if (!cell) {
+        engine::log("WARNING: LevelSelectionScene: no cell layout %s; no grid", R::UI::LevelSelection::LEVEL_ITEM);
+        return;
+    }
+    collectionView_->setReuseTemplateItem(cell, LEVEL_ITEM_REUSE_ID);
+    collectionView_->setDefaultItemSize(CELL_SIZE);
+    collectionView_->setInterItemSpacing(SPACING);
+    collectionView_->setContentMargin(MARGIN);
+    collectionView_->setDataSource(this);
+    collectionView_->setDelegate(this);
+    collectionView_->reloadData();
+}
+
+void LevelSelectionScene::onEnter() {
+    Node::onEnter();
+    Analytics::getInstance()->trackScreenView("Levels");
+}
+
+unsigned LevelSelectionScene::numberOfItems(CollectionView*) {
+    GameManager* game = GameManager::getInstance();
+    return itemCountFor(game->getCompletedLevelsCount(), game->getLevelsCount());
+}
+
+CollectionViewItem* LevelSelectionScene::viewForItem(CollectionView* view, unsigned index) {
+    CollectionViewItem* item = view->getReusableItem(LEVEL_ITEM_REUSE_ID);
+    auto* cell = dynamic_cast<CollectionViewLayoutItem*>(item);
+    auto* label = cell ? dynamic_cast<engine::Label*>(cell->getMember("LevelNumberLabel")) : nullptr;
+    if (label)
+        label->setString(std::to_string(index + 1));
+    else
+        engine::log("WARNING: LevelSelectionScene: the cell has no \"LevelNumberLabel\" Label");
+    return item;
+}
+
+void LevelSelectionScene::didSelectItem(CollectionView*, unsigned index) {
+    GameManager::getInstance()->setCurrentLevel(int(index) + 1);
+    engine::App::getInstance().show(GameScene::createScene(false), FADE_DURATION, engine::Color3B::WHITE);
+}
+
+void LevelSelectionScene::close() {
+    engine::App::getInstance().show(MainMenuScene::createScene(), FADE_DURATION, engine::Color3B::WHITE);
+}

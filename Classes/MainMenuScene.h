@@ -1,0 +1,68 @@
+#pragma once
+// The home screen: the big play button with the current level, skip and levels buttons, and the
+// round sound, share, rate and leaderboard buttons.
+//
+//     engine::App::getInstance().show(MainMenuScene::createScene(), 0.3f, engine::Color3B::WHITE);
+// createScene reads "UI/MainMenu/Background.ccbi" for the whole window and "UI/MainMenu/Scene.ccbi"
+// (root class "MainMenuScene") for the box at the top of the window (see getMenuBox). The root
+// binds the members "PlayButton", "SkipButton", "LevelsButton", "RateButton", "LeaderboardButton",
+// "ShareButton" and "ToggleSoundButton", each a LayoutButton; a missing one is logged and left
+// out. The level number on the play button is the current level when the menu is built.
+#include <string>
+
+#include "engine/base/Geometry.h"
+#include "engine/core/Node.h"
+#include "engine/layout/LayoutMemberAssigner.h"
+#include "engine/layout/LayoutNodeLoadedListener.h"
+
+namespace engine {
+class Scene;
+}  // namespace engine
+
+class LayoutButton;
+
+class MainMenuScene : public engine::Node,
+                      public engine::LayoutMemberAssigner,
+                      public engine::LayoutNodeLoadedListener {
+public:
+    /// The greatest height of the menu's box, points.
+    static constexpr float MAX_BOX_HEIGHT = 530;
+    /// Scene changes fade through white for this long, seconds.
+    static constexpr float FADE_DURATION = 0.3f;
+    /// Volumes with sound on (music, effects); both are 0 with sound off.
+    static constexpr float MUSIC_VOLUME = 0.075f;
+    static constexpr float EFFECTS_VOLUME = 0.45f;
+
+    static MainMenuScene* create();
+    /// A new scene with the background and the menu; callers change to it themselves.
+    static engine::Scene* createScene();
+    /// The menu's box in a window of `window` points: as wide as the window, at most
+    /// MAX_BOX_HEIGHT high, hugging the top (extra height of tall windows stays below it).
+    static engine::Rect getMenuBox(engine::Size window);
+    /// The menu of the running scene, or null.
+    static MainMenuScene* getRunning();
+
+    /// The stored sound setting ("KTVolumeEnabled") applied to the audio engine's volumes.
+    static void applyVolumeSetting();
+
+    void play();
+    void chooseLevel();
+    void showSkipOptions();
+    void showLeaderboards();
+    void rate();
+    /// Shares a picture of the current level, drawn through GameScene::createScene(true).
+    void share(LayoutButton* button);
+    void updateVolumeButton(LayoutButton* button);
+    void toggleVolume(LayoutButton* button);
+
+    bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName, engine::Node* node) override;
+    void onNodeLoaded(engine::Node* node, engine::NodeLoader* loader) override;
+    void onEnter() override;
+
+protected:
+    MainMenuScene() = default;
+
+private:
+    /// Members bound so far, one bit per name of the member table.
+    unsigned boundMembers_ = 0;
+};

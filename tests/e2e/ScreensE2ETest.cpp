@@ -1,0 +1,79 @@
+// The way through the game in the real program (`ringshot --headless`): the launch opens the main
+// menu, a tap on its play button opens the current level, the back key (Escape) leaves a level for
+// the menu and quits from the menu, and `--show` opens a screen directly.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "E2ESupport.h"
+#include "TestSupport.h"
+
+namespace {
+
+using namespace e2e;
+
+/// A touch script file in `data` with these lines.
+std::string touchScript(const testing_support::ScratchDir& data, const std::string& lines) {
+    const std::string path = data.file("touches.txt");
+    std::ofstream(path) << lines;
+    return path;
+}
+
+TEST(ScreensE2ETest, TheLaunchShowsTheMenuAndItsPlayButtonOpensTheCurrentLevel) {
+    testing_support::ScratchDir data("e2e-menu-play");
+    storeProgress(data.path(), 4, 3);
+    // The play button's centre is 264 points up the 480-point window (the box hugs the top).
+    const std::string touches = touchScript(data, "0.8 160 250 began\n0.85 160 250 ended\n");
+    const std::string shot = data.file("level.png");
+    ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.path() + " --touches " + touches +
+                                 " --frames 120 --screenshot " + shot);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("MainMenuScene: the play button opens level 4"), std::string::npos) << run.output;
+    const std::string host = hostLog(data.path());
+    const size_t menu = host.find("\"setScreen\",\"args\":[\"Main Menu\"]");
+    const size_t game = host.find("\"setScreen\",\"args\":[\"Game\"]");
+    ASSERT_NE(menu, std::string::npos) << host;
+    ASSERT_NE(game, std::string::npos) << host;
+    EXPECT_LT(menu, game);
+    EXPECT_NE(host.find("\"Play Level\",\"4\""), std::string::npos) << host;
+    keepForLooking(shot, "menu-play-level-4.png");
+}
+
+TEST(ScreensE2ETest, TheBackKeyLeavesALevelForTheMenuAndQuitsFromTheMenu) {
+    testing_support::ScratchDir data("e2e-back");
+    // Back at 1 s in level 3; back again on the menu at 2 s quits long before 600 frames.
+    const std::string touches = touchScript(data, "1.0 back\n2.0 back\n");
+    ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.path() + " --level 3 --touches " +
+                                 touches + " --frames 600");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("GameScene: level 3 left with the back key"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("MainMenuScene: the play button opens level 3"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("MainMenuScene: the back key quits"), std::string::npos) << run.output;
+    EXPECT_EQ(lastScreenView(hostLog(data.path())), "Main Menu");
+    auto [current, completed] = progressIn(data.path());
+    EXPECT_EQ(current, 3);
+    EXPECT_EQ(completed, 0);
+}
+
+TEST(ScreensE2ETest, ShowOpensTheNamedScreenAndRefusesUnknownNames) {
+    testing_support::ScratchDir data("e2e-show");
+    storeProgress(data.path(), 8, 7);
+    const std::string shot = data.file("levels.png");
+    ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.path() +
+                                 " --show levels --frames 30 --screenshot " + shot);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(lastScreenView(hostLog(data.path())), "Levels");
+    keepForLooking(shot, "show-levels.png");
+    engine::Image image = loadShot(shot);
+    ASSERT_EQ(image.getWidth(), 640);
+
+    ProgramRun unknown = runRingshot(std::string(COMMON) + " --data-dir " + data.path() + " --show nowhere");
+    EXPECT_NE(unknown.status, 0);
+    EXPECT_NE(unknown.output.find("unknown screen \"nowhere\" (menu, levels"), std::string::npos) << unknown.output;
+    ProgramRun both = runRingshot(std::string(COMMON) + " --data-dir " + data.path() + " --show menu --level 2");
+    EXPECT_NE(both.status, 0);
+    EXPECT_NE(both.output.find("--level and --show"), std::string::npos) << both.output;
+}
+
+}  // namespace

@@ -1,0 +1,308 @@
+// The main menu and the level grid read from the shipped layouts, without a GL context: the
+// menu's box, the sound switch, the grid's cells and selection, the back key, the mouse wheel,
+// the reminder rebuilding a showing menu, and what follows a level.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "AppSettings.h"
+#include "CollectionView.h"
+#include "CollectionViewLayoutItem.h"
+#include "GameApplication.h"
+#include "GameManager.h"
+#include "GameScene.h"
+#include "LayoutButton.h"
+#include "LevelSelectionScene.h"
+#include "Localization.h"
+#include "MainMenuScene.h"
+#include "NotificationHandler.h"
+#include "R.h"
+#include "TestSupport.h"
+#include "engine/core/App.h"
+#include "engine/core/Event.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Audio.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/UserDefaults.h"
+#include "engine/render/Label.h"
+#include "engine/render/TextureCache.h"
+
+using engine::Node;
+using engine::RefPtr;
+
+namespace {
+
+class ScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("RINGSHOT_API_BASE", "http://127.0.0.1:9", 1);  // settings refreshes fail at once
+        engine::App::getInstance().reset();
+        engine::Files::getInstance()->setWritableFolder(data.path());
+        engine::UserDefaults::getInstance()->reload();
+        engine::App::getInstance().setWindowSize(engine::Size(320, 480));
+        engine::Files::getInstance()->setResourceRoot(testing_support::resourcesDir());
+        engine::Files::getInstance()->setResourceFolders({"resources-iphone"});
+        Localization::sAvailableLanguages = {"en", "ru"};
+        Localization::getInstance()->setLanguage("en");
+        LayoutButton::setSoundPlayer([](const std::string&) {});
+        GameApplication::registerCustomNodeLoaders();
+    }
+    void TearDown() override {
+        GameScene::setLevelEndedHandler({});
+        engine::App::getInstance().reset();
+    }
+    void frames(int count, float dt = 1.0f / 60) {
+        for (int i = 0; i < count; ++i) engine::App::getInstance().stepFrame(dt);
+    }
+    /// Progress as a player who got that far would have it stored.
+    static void storeProgress(int current, int completed) {
+        engine::UserDefaults* defaults = engine::UserDefaults::getInstance();
+        defaults->setIntegerForKey(GameManager::CURRENT_LEVEL_KEY, current);
+        defaults->setIntegerForKey(GameManager::COMPLETED_LEVELS_KEY, completed);
+    }
+    /// Starts a new menu scene and answers its menu node.
+    MainMenuScene* startMenu() {
+        engine::App::getInstance().start(MainMenuScene::createScene());
+        return MainMenuScene::getRunning();
+    }
+    static LayoutButton* button(Node* root, const std::string& name) {
+        return dynamic_cast<LayoutButton*>(root->getChildByName(name));
+    }
+    static bool showsImage(engine::Sprite* sprite, const char* image) {
+        return sprite && sprite->isVisible() &&
+               sprite->getTexture() == engine::TextureCache::getInstance().addImage(image);
+    }
+    static GameScene* runningGame() { return GameScene::getRunning(); }
+
+    testing_support::ScratchDir data{"screens"};
+};
+
+TEST_F(ScreensTest, TheMenuBoxHugsTheTopAndIsAtMost530High) {
+    struct Case {
+        const char* name;
+        float height;
+        float boxHeight;
+        float y;
+    };
+    const Case cases[] = {
+        {"480-point window", 480, 480, 0},
+        {"800-point window", 800, 530, 270},
+        {"exactly 530", 530, 530, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const engine::Rect box = MainMenuScene::getMenuBox(engine::Size(320, c.height));
+        EXPECT_EQ(box.size.height, c.boxHeight);
+        EXPECT_EQ(box.size.width, 320);
+        EXPECT_EQ(box.origin.y, c.y);
+
+        engine::App::getInstance().setWindowSize(engine::Size(320, c.height));
+        MainMenuScene* menu = startMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->getPosition().y, c.y);
+        EXPECT_EQ(menu->getContentSize().height, c.boxHeight);
+        EXPECT_EQ(menu->getContentSize().width, 320);
+        // The background fills the whole window.
+        engine::Scene* scene = engine::App::getInstance().getRunningScene();
+        ASSERT_GE(scene->getChildrenCount(), 2u);
+        EXPECT_EQ(scene->getChildren().front()->getContentSize().height, c.height);
+        engine::App::getInstance().reset();
+    }
+}
+
+TEST_F(ScreensTest, TheMenuBindsEveryButtonWithItsTitleAndIcon) {
+    storeProgress(12, 11);
+    testing_support::LogCapture log;
+    MainMenuScene* menu = startMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(log.contains("WARNING")) << log.lines.front();
+    LayoutButton* play = button(menu, "PlayButton");
+    ASSERT_NE(play, nullptr);
+    ASSERT_NE(play->getTitle(), nullptr);
+    EXPECT_EQ(play->getTitle()->getString(), "Level 12");
+    EXPECT_EQ(button(menu, "SkipButton")->getTitle()->getString(), "Skip");
+    EXPECT_EQ(button(menu, "LevelsButton")->getTitle()->getString(), "Levels");
+    struct Icon {
+        const char* button;
+        const char* image;
+    };
+    const Icon icons[] = {{"RateButton", R::Images::Menu::RATE_IMG},
+                          {"LeaderboardButton", R::Images::Menu::LEADERBOARD_IMG},
+                          {"ShareButton", R::Images::Menu::SHARE_IMG},
+                          {"ToggleSoundButton", R::Images::Menu::SOUND_ON_IMG}};
+    for (const Icon& icon : icons) {
+        SCOPED_TRACE(icon.button);
+        LayoutButton* round = button(menu, icon.button);
+        ASSERT_NE(round, nullptr);
+        EXPECT_TRUE(showsImage(round->getIcon(), icon.image));
+        EXPECT_TRUE(bool(round->onClick));
+    }
+}
+
+TEST_F(ScreensTest, AfterTheLastLevelThePlayButtonSaysSoAndReplaysIt) {
+    storeProgress(100, 100);
+    MainMenuScene* menu = startMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(button(menu, "PlayButton")->getTitle()->getString(), "All done!\nReplay 100");
+    menu->play();
+    frames(30);
+    ASSERT_NE(runningGame(), nullptr);
+    EXPECT_EQ(runningGame()->getLevelNumber(), 100);
+}
+
+TEST_F(ScreensTest, TheSoundSwitchRoundTripsIconFlagAndBothVolumes) {
+    MainMenuScene* menu = startMenu();
+    ASSERT_NE(menu, nullptr);
+    LayoutButton* sound = button(menu, "ToggleSoundButton");
+    ASSERT_NE(sound, nullptr);
+    engine::Audio& audio = engine::Audio::getInstance();
+    auto settings = AppSettings::getInstance();
+    struct Step {
+        const char* name;
+        bool enabled;
+        const char* icon;
+        float music, effects;
+    };
+    const Step steps[] = {
+        {"as built", true, R::Images::Menu::SOUND_ON_IMG, MainMenuScene::MUSIC_VOLUME, MainMenuScene::EFFECTS_VOLUME},
+        {"one toggle", false, R::Images::Menu::SOUND_OFF_IMG, 0, 0},
+        {"two toggles", true, R::Images::Menu::SOUND_ON_IMG, MainMenuScene::MUSIC_VOLUME, MainMenuScene::EFFECTS_VOLUME},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (&step != &steps[0]) menu->toggleVolume(sound);
+        EXPECT_EQ(settings->isVolumeEnabled(), step.enabled);
+        if (&step != &steps[0]) {
+            // Stored, not only remembered.
+            engine::UserDefaults::getInstance()->reload();
+            EXPECT_EQ(engine::UserDefaults::getInstance()->getBoolForKey("KTVolumeEnabled", !step.enabled),
+                      step.enabled);
+        }
+        EXPECT_TRUE(showsImage(sound->getIcon(), step.icon));
+        EXPECT_FLOAT_EQ(audio.getMusicVolume(), step.music);
+        EXPECT_FLOAT_EQ(audio.getSoundVolume(), step.effects);
+    }
+    // A stored "off" holds from the next menu (and the launch) on.
+    menu->toggleVolume(sound);
+    audio.setMusicVolume(1);
+    MainMenuScene* again = startMenu();
+    EXPECT_TRUE(showsImage(button(again, "ToggleSoundButton")->getIcon(), R::Images::Menu::SOUND_OFF_IMG));
+    EXPECT_FLOAT_EQ(audio.getMusicVolume(), 0);
+}
+
+TEST_F(ScreensTest, TheGridListsEveryCompletedLevelAndTheNextNeverMore) {
+    struct Case {
+        const char* name;
+        long long completed;
+        unsigned cells;
+    };
+    const Case cases[] = {
+        {"fresh installation", 0, 1}, {"seven completed", 7, 8},      {"99 completed", 99, 100},
+        {"all completed", 100, 100},  {"damaged: negative", -5, 1},   {"damaged: huge", 4000000000LL, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LevelSelectionScene::itemCountFor(c.completed, 100), c.cells);
+    }
+    // The stored value as the scene reads it.
+    storeProgress(8, 7);
+    engine::App::getInstance().start(LevelSelectionScene::createScene());
+    frames(1);
+    auto* grid = dynamic_cast<LevelSelectionScene*>(engine::App::getInstance().getRunningScene()->getChildren().front());
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(grid->getCollectionView(), nullptr);
+    EXPECT_EQ(grid->numberOfItems(grid->getCollectionView()), 8u);
+    auto* cell = dynamic_cast<CollectionViewLayoutItem*>(grid->viewForItem(grid->getCollectionView(), 7));
+    ASSERT_NE(cell, nullptr);
+    auto* label = dynamic_cast<engine::Label*>(cell->getMember("LevelNumberLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getString(), "8");
+}
+
+TEST_F(ScreensTest, ChoosingACellStartsThatLevel) {
+    storeProgress(8, 7);
+    engine::App::getInstance().start(LevelSelectionScene::createScene());
+    frames(1);
+    auto* grid = dynamic_cast<LevelSelectionScene*>(engine::App::getInstance().getRunningScene()->getChildren().front());
+    ASSERT_NE(grid, nullptr);
+    grid->didSelectItem(grid->getCollectionView(), 2);
+    EXPECT_EQ(GameManager::getInstance()->getCurrentLevelNumber(), 3);
+    frames(30);  // the 0.3 s fade
+    ASSERT_NE(runningGame(), nullptr);
+    EXPECT_EQ(runningGame()->getLevelNumber(), 3);
+    EXPECT_EQ(runningGame()->getState(), GameScene::PLAYING);
+}
+
+TEST_F(ScreensTest, TheBackKeyGoesBackFromTheGridAndALevelAndQuitsFromTheMenu) {
+    engine::App& app = engine::App::getInstance();
+    app.start(LevelSelectionScene::createScene());
+    frames(1);
+    app.pressBack();
+    frames(30);
+    ASSERT_NE(MainMenuScene::getRunning(), nullptr);
+    EXPECT_FALSE(app.isEnded());
+
+    app.show(GameScene::createScene(false));
+    frames(2);
+    ASSERT_NE(runningGame(), nullptr);
+    app.pressBack();
+    app.pressBack();  // a second press during the fade changes nothing more
+    frames(30);
+    ASSERT_NE(MainMenuScene::getRunning(), nullptr);
+    EXPECT_FALSE(app.isEnded());
+
+    app.pressBack();
+    EXPECT_TRUE(app.isEnded());
+}
+
+TEST_F(ScreensTest, TheMouseWheelScrollsTheGridUnderThePointer) {
+    storeProgress(100, 100);
+    engine::App::getInstance().start(LevelSelectionScene::createScene());
+    frames(1);
+    auto* grid = dynamic_cast<LevelSelectionScene*>(engine::App::getInstance().getRunningScene()->getChildren().front());
+    ASSERT_NE(grid, nullptr);
+    CollectionView* view = grid->getCollectionView();
+    const engine::Vec2 top = view->getContentOffset();
+    auto wheel = [](engine::Vec2 where, float notches) {
+        engine::MouseWheel event;
+        event.location = where;
+        event.notches = notches;
+        engine::App::getInstance().getEventDispatcher().dispatchCustomEvent(engine::MouseWheel::EVENT_NAME, &event);
+        return event.handled;
+    };
+    // Towards the player: the grid shows what lies further down.
+    EXPECT_TRUE(wheel(engine::Vec2(160, 200), -3));
+    EXPECT_FLOAT_EQ(view->getContentOffset().y, top.y + 3 * engine::ScrollView::WHEEL_STEP);
+    // Away again, and past the start: it stops at the top.
+    EXPECT_TRUE(wheel(engine::Vec2(160, 200), 10));
+    EXPECT_FLOAT_EQ(view->getContentOffset().y, top.y);
+    // Over the title bar, outside the grid: nothing moves.
+    EXPECT_FALSE(wheel(engine::Vec2(160, 470), -3));
+    EXPECT_FLOAT_EQ(view->getContentOffset().y, top.y);
+}
+
+TEST_F(ScreensTest, OpeningTheReminderRebuildsAShowingMenu) {
+    storeProgress(11, 10);
+    MainMenuScene* before = startMenu();
+    ASSERT_NE(before, nullptr);
+    RefPtr<MainMenuScene> old(before);
+    NotificationHandler().hanleNotification({});
+    EXPECT_EQ(GameManager::getInstance()->getCompletedLevelsCount(), 11);
+    EXPECT_EQ(GameManager::getInstance()->getCurrentLevelNumber(), 12);
+    frames(1);
+    MainMenuScene* after = MainMenuScene::getRunning();
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, old.get());
+    EXPECT_EQ(button(after, "PlayButton")->getTitle()->getString(), "Level 12");
+
+    // Any other screen is left alone.
+    engine::App::getInstance().show(LevelSelectionScene::createScene());
+    frames(1);
+    engine::Scene* grid = engine::App::getInstance().getRunningScene();
+    NotificationHandler().hanleNotification({});
+    frames(1);
+    EXPECT_EQ(engine::App::getInstance().getRunningScene(), grid);
+}
+
+}  // namespace
