@@ -20,6 +20,7 @@
 #include "Localization.h"
 #include "R.h"
 #include "ShareManager.h"
+#include "SkipLevelDialog.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
@@ -28,6 +29,7 @@
 #include "engine/layout/LayoutReader.h"
 #include "engine/layout/LoaderRegistry.h"
 #include "engine/platform/Audio.h"
+#include "engine/platform/UrlOpener.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
 
@@ -124,6 +126,8 @@ bool MainMenuScene::onAssignLayoutMember(engine::Ref* target, const std::string&
         case Skip:
             button->setTitle(localized(R::Strings::Menu::SKIP));
             button->onClick = [this] { showSkipOptions(); };
+            // With every level completed there is nothing left to skip.
+            button->setEnabled(SkipLevelDialog::isSkipOffered());
             break;
         case Levels:
             button->setTitle(localized(R::Strings::Menu::LEVELS));
@@ -181,9 +185,10 @@ void MainMenuScene::chooseLevel() {
 }
 
 void MainMenuScene::showSkipOptions() {
-    // PENDING(dialogs): SkipLevelDialog::showWithCompletion([this](bool skipped) { if (skipped) play(); })
-    // once the skip dialog lands.
-    engine::log("MainMenuScene: the skip dialog is not built yet");
+    // The completion only runs while this menu is still on screen.
+    SkipLevelDialog::showWithCompletion([this](bool skipped) {
+        if (skipped) play();
+    });
 }
 
 void MainMenuScene::showLeaderboards() {
@@ -192,8 +197,7 @@ void MainMenuScene::showLeaderboards() {
 
 void MainMenuScene::rate() {
     Analytics::getInstance()->sendEvent("Rate", "From Menu", "");
-    // PENDING(dialogs): engine::UrlOpener::open once the URL opener lands.
-    engine::log("MainMenuScene: rate opens %s", AppSettings::getInstance()->getRateUrl().c_str());
+    engine::UrlOpener::open(AppSettings::getInstance()->getRateUrl());
 }
 
 // [SECTION] Sound

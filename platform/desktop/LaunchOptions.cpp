@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "DialogShowcase.h"
 #include "R.h"
 #include "platform/desktop/ShowScreens.h"
 
@@ -97,12 +96,6 @@ const std::vector<LaunchFlag>& launchFlags() {
          [](Options& o, const std::string&, Error&) { return o.layoutDemo = true; }},
         {"--shapes", "", "colour-blind shapes on for this run (each colour also carries a symbol)",
          [](Options& o, const std::string&, Error&) { return o.shapes = true; }},
-        {"--show", "NAME", "open a dialog directly: skip, rate, cross-promo",
-         [](Options& o, const std::string& v, Error& e) {
-             if (DialogShowcase::isDialogName(v)) return o.show = v, true;
-             e = "--show: \"" + v + "\" is not one of skip, rate, cross-promo";
-             return false;
-         }},
         {"--help", "", "this text", [](Options& o, const std::string&, Error&) { return o.help = true; }},
     };
     return flags;

@@ -28,13 +28,12 @@ struct LaunchOptions {
     bool layoutDemo = false;
     /// Colour-blind shapes on for this run (the stored setting stays as it is).
     bool shapes = false;
-    /// A screen or dialog opened directly ("skip", "rate", "cross-promo"); empty for none.
-    std::string show;
     bool help = false;
 
     // Filled by flags that belong to the game scene (their rows arrive with it).
     int level = 0;
-    /// A screen of the ShowScreens table to open first; empty for the menu.
+    /// A screen or dialog of the ShowScreens table to open first ("menu", "levels", "skip",
+    /// ...); empty for the menu.
     std::string show;
     bool autoplay = false;
     bool physicsDebug = false;

@@ -8,7 +8,6 @@
 
 #include "Autoplayer.h"
 #include "ColourShapes.h"
-#include "DialogShowcase.h"
 #include "GameApplication.h"
 #include "GameManager.h"
 #include "GameScene.h"
@@ -97,16 +96,6 @@ void installAutoplayer() {
     });
 }
 
-/// Opens the named dialog once the first scene runs.
-void showOnFirstFrame(const std::string& name) {
-    static int hook = 0;
-    hook = engine::App::getInstance().addFrameHook([name] {
-        if (!engine::App::getInstance().getRunningScene()) return;
-        engine::App::getInstance().removeFrameHook(hook);
-        DialogShowcase::show(name);
-    });
-}
-
 }  // namespace
 
 std::string screenshotFileName(const std::string& pattern, int level) {
@@ -175,7 +164,6 @@ int runLauncher(const LaunchOptions& options, std::string& error) {
             if (engine::Scene* scene = engine::App::getInstance().getRunningScene()) opened(scene);
         });
     if (options.autoplay) installAutoplayer();
-    if (!options.show.empty()) showOnFirstFrame(options.show);
 
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();

@@ -1,5 +1,6 @@
 #include "platform/desktop/ShowScreens.h"
 
+#include "DialogShowcase.h"
 #include "LevelSelectionScene.h"
 #include "MainMenuScene.h"
 
@@ -9,6 +10,13 @@ const std::vector<ShowScreen>& showScreens() {
     static const std::vector<ShowScreen> screens = {
         {"menu", "the main menu", [] { return MainMenuScene::createScene(); }, {}},
         {"levels", "the level grid", [] { return LevelSelectionScene::createScene(); }, {}},
+        // The dialogs open over the menu, as players meet them.
+        {"skip", "the skip-level dialog over the menu", [] { return MainMenuScene::createScene(); },
+         [](engine::Scene* scene) { DialogShowcase::show("skip", scene); }},
+        {"rate", "the rate dialog over the menu", [] { return MainMenuScene::createScene(); },
+         [](engine::Scene* scene) { DialogShowcase::show("rate", scene); }},
+        {"cross-promo", "the cross-promotion dialog over the menu", [] { return MainMenuScene::createScene(); },
+         [](engine::Scene* scene) { DialogShowcase::show("cross-promo", scene); }},
     };
     return screens;
 }
