@@ -1,6 +1,7 @@
 #include "SkipLevelDialog.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "Analytics.h"
 #include "AppSettings.h"
@@ -250,6 +251,12 @@ void SkipLevelDialog::onClosing() {
 
 void SkipLevelDialog::dismiss() {
     close();
+}
+
+void SkipLevelDialog::cancel() {
+    if (acting_ || isClosing()) return;
+    if (Completion completion = std::exchange(completion_, nullptr)) completion(false);
+    dismiss();
 }
 
 void SkipLevelDialog::skipForRewardedVideo() {

@@ -78,8 +78,10 @@ public:
     void onNodeLoaded(engine::Node* node, engine::NodeLoader* loader) override;
 
     // [SECTION] Actions (the buttons)
-    /// Closes without a completion.
+    /// Closes without a completion (the cancel button and the back key).
     void dismiss();
+    /// Runs the completion with false at once, then closes.
+    void cancel();
     void skipForRewardedVideo();
     void skipForShareInVkontakte();
     void skipForShareInFacebook();

@@ -396,6 +396,17 @@ TEST_F(SkipTest, CancelClosesWithoutACompletion) {
     EXPECT_EQ(events(), std::vector<std::string>{"Skip|Show Dialog|"});
 }
 
+TEST_F(SkipTest, CancelAnswersFalseAtOnceAndNothingLater) {
+    SkipLevelDialog* dialog = open(Option::ShareFacebook);
+    dialog->cancel();
+    EXPECT_EQ(results, std::vector<bool>{false});
+    dialog->cancel();
+    advance(1.5f);
+    EXPECT_EQ(results, std::vector<bool>{false});
+    EXPECT_EQ(dialog->getParent(), nullptr);
+    EXPECT_EQ(current(), 37);
+}
+
 TEST_F(SkipTest, ASuccessfulFacebookShareSkipsAndBlocksTheShareForFourDays) {
     SkipLevelDialog* dialog = open(Option::ShareFacebook);
     tap(dialog, "SkipOption2");
