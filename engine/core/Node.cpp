@@ -348,11 +348,15 @@ void Node::resume() {
 
 void Node::visit(Renderer& renderer, const AffineTransform& parentTransform) {
     if (!visible_) return;
+    // Nothing fully transparent reaches the renderer: a layer at opacity 0 would still cost its
+    // whole area in pixel fill. When the opacity passes down, the children are transparent too.
+    const bool transparent = displayedOpacity_ == 0;
+    if (transparent && passesOpacity_) return;
     AffineTransform transform = parentTransform.concat(localToParent());
     sortAllChildren();
     size_t i = 0;
     for (; i < children_.size() && children_[i]->localZOrder_ < 0; ++i) children_[i]->visit(renderer, transform);
-    draw(renderer, transform);
+    if (!transparent) draw(renderer, transform);
     for (; i < children_.size(); ++i) children_[i]->visit(renderer, transform);
 }
 

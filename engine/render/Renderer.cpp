@@ -72,6 +72,12 @@ void Renderer::contextWillBeDestroyed() {
     statsLabel_ = nullptr;
     ShaderProgram::dropStandardPrograms();
     TextureCache::getInstance().dropGLObjects();
+    if (glReady_) {
+        const GLuint buffers[2] = {vertexBuffer_, indexBuffer_};
+        glDeleteBuffers(2, buffers);
+    }
+    vertexBuffer_ = indexBuffer_ = 0;
+    vertexBufferBytes_ = indexBufferBytes_ = 0;
     contextAvailable_ = false;
     glReady_ = false;
 }
@@ -116,6 +122,7 @@ void Renderer::renderFrame(Scene* scene, Color4B overlay) {
     lastFrame_.drawCalls = counters_.drawCalls - frameStart_.drawCalls;
     lastFrame_.vertices = counters_.vertices - frameStart_.vertices;
     lastFrame_.triangles = counters_.triangles - frameStart_.triangles;
+    lastFrame_.culled = counters_.culled - frameStart_.culled;
     inFrame_ = false;
     if (!afterFrame_.empty()) runAfterFrameWork(false);
 }
@@ -211,19 +218,36 @@ void Renderer::drawTriangles(const DrawState& state, const Vertex* vertices, siz
         batchState_ = state;
         batchOpen_ = true;
     }
-    const auto base = uint16_t(vertices_.size());
+    const size_t base = vertices_.size();
     const bool plainTint = tint == Color4B::WHITE;
+    float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    vertices_.resize(base + vertexCount);
+    Vertex* out = vertices_.data() + base;
     for (size_t i = 0; i < vertexCount; ++i) {
         Vertex v = vertices[i];
         Vec2 p = transform.apply(Vec2(v.x, v.y));
         v.x = p.x;
         v.y = p.y;
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
         if (!plainTint)
             v.color = {multiply(v.color.r, tint.r), multiply(v.color.g, tint.g), multiply(v.color.b, tint.b),
                        multiply(v.color.a, tint.a)};
-        vertices_.push_back(v);
+        out[i] = v;
     }
-    for (size_t i = 0; i < indexCount; ++i) indices_.push_back(uint16_t(base + indices[i]));
+    // Geometry wholly outside the target covers no pixel: it is taken back before it is sent.
+    const Size extent = targets_.empty() ? screenPoints_ : targets_.back().pointSize;
+    if (maxX < 0 || maxY < 0 || minX > extent.width || minY > extent.height) {
+        vertices_.resize(base);
+        ++counters_.culled;
+        return;
+    }
+    const size_t firstIndex = indices_.size();
+    indices_.resize(firstIndex + indexCount);
+    uint16_t* outIndex = indices_.data() + firstIndex;
+    for (size_t i = 0; i < indexCount; ++i) outIndex[i] = uint16_t(base + indices[i]);
 }
 
 void Renderer::drawSolidRect(const Rect& worldRect, Color4B color) {
@@ -247,6 +271,11 @@ bool Renderer::ensureGLObjects() {
         glDisable(GL_CULL_FACE);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        GLuint buffers[2] = {0, 0};
+        glGenBuffers(2, buffers);
+        vertexBuffer_ = buffers[0];
+        indexBuffer_ = buffers[1];
+        vertexBufferBytes_ = indexBufferBytes_ = 0;
         glReady_ = true;
     }
     return true;
@@ -289,9 +318,22 @@ void Renderer::flush() {
             glBlendFunc(blend.src, blend.dst);
     }
 
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    const auto* base = reinterpret_cast<const uint8_t*>(vertices_.data());
+    // Vertices and indices go through buffer objects that keep their storage between draws:
+    // client-side arrays would make the driver copy them into storage of its own every draw.
+    const size_t vertexBytes = vertices_.size() * sizeof(Vertex), indexBytes = indices_.size() * sizeof(uint16_t);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    if (vertexBytes > vertexBufferBytes_) {
+        vertexBufferBytes_ = std::max(vertexBytes, vertices_.capacity() * sizeof(Vertex));
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexBufferBytes_), nullptr, GL_STREAM_DRAW);
+    }
+    if (indexBytes > indexBufferBytes_) {
+        indexBufferBytes_ = std::max(indexBytes, indices_.capacity() * sizeof(uint16_t));
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexBufferBytes_), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertexBytes), vertices_.data());
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(indexBytes), indices_.data());
+    const uint8_t* base = nullptr;  // offsets into the bound buffer
     glEnableVertexAttribArray(ShaderProgram::VERTEX_ATTRIB_POSITION);
     glEnableVertexAttribArray(ShaderProgram::VERTEX_ATTRIB_COLOR);
     glEnableVertexAttribArray(ShaderProgram::VERTEX_ATTRIB_TEX_COORD);
@@ -301,7 +343,7 @@ void Renderer::flush() {
                           base + offsetof(Vertex, color));
     glVertexAttribPointer(ShaderProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           base + offsetof(Vertex, u));
-    glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_SHORT, indices_.data());
+    glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_SHORT, nullptr);
 
     ++counters_.drawCalls;
     counters_.vertices += unsigned(vertices_.size());

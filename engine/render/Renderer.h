@@ -39,6 +39,8 @@ struct RenderStats {
     unsigned drawCalls = 0;
     unsigned vertices = 0;
     unsigned triangles = 0;
+    /// Submissions dropped because they lie wholly outside the target.
+    unsigned culled = 0;
 };
 
 class Renderer : public FrameRenderer {
@@ -143,6 +145,8 @@ private:
     std::chrono::steady_clock::time_point lastStatsTime_{};
     double framesPerSecond_ = 0;
     bool glReady_ = false, contextAvailable_ = false;
+    uint32_t vertexBuffer_ = 0, indexBuffer_ = 0;
+    size_t vertexBufferBytes_ = 0, indexBufferBytes_ = 0;
     int maxTextureSize_ = 2048;
     float projection_[16] = {};
     // Program, texture and blend are set for every draw call (there are only a few per frame);
