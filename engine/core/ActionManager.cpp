@@ -18,7 +18,12 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (action->getTarget()) return;
     Element* element = find(target);
     if (!element) {
-        elements_.push_back(std::make_unique<Element>());
+        if (spareElements_.empty()) {
+            elements_.push_back(std::make_unique<Element>());
+        } else {
+            elements_.push_back(std::move(spareElements_.back()));
+            spareElements_.pop_back();
+        }
         element = elements_.back().get();
         element->target = target;
         element->paused = paused;
@@ -76,16 +81,23 @@ void ActionManager::resumeTarget(Node* target) {
 }
 
 void ActionManager::update(float dt) {
+    // An action that steps the manager itself gets snapshots of its own.
+    std::vector<Node*> localTargets;
+    std::vector<RefPtr<Action>> localActions;
+    const bool nested = updating_;
+    std::vector<Node*>& targets = nested ? localTargets : steppingTargets_;
+    std::vector<RefPtr<Action>>& actions = nested ? localActions : steppingActions_;
+    updating_ = true;
+
     // Snapshot the targets: an action may add or remove actions on any node while it steps.
-    std::vector<Node*> targets;
-    targets.reserve(elements_.size());
+    targets.clear();
     for (const auto& element : elements_)
         if (!element->paused && !element->actions.empty()) targets.push_back(element->target);
     for (Node* target : targets) {
         Element* element = find(target);
         if (!element || element->paused) continue;
         RefPtr<Node> keepTarget(target);
-        std::vector<RefPtr<Action>> actions = element->actions;
+        actions.assign(element->actions.begin(), element->actions.end());
         for (auto& action : actions) {
             if (action->getTarget() != target) continue;  // stopped by an earlier action this frame
             action->step(dt);
@@ -93,10 +105,23 @@ void ActionManager::update(float dt) {
             element = find(target);
             if (!element || element->paused) break;
         }
+        actions.clear();
     }
-    elements_.erase(std::remove_if(elements_.begin(), elements_.end(),
-                                   [](const auto& element) { return element->actions.empty(); }),
-                    elements_.end());
+    targets.clear();
+    updating_ = nested;
+    if (nested) return;  // the outer update tidies up once its own loop is over
+
+    for (size_t i = 0; i < elements_.size();) {
+        if (!elements_[i]->actions.empty()) {
+            ++i;
+            continue;
+        }
+        std::unique_ptr<Element> spare = std::move(elements_[i]);
+        elements_.erase(elements_.begin() + std::ptrdiff_t(i));
+        spare->target = nullptr;
+        spare->paused = false;
+        spareElements_.push_back(std::move(spare));
+    }
 }
 
 }  // namespace engine

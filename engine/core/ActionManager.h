@@ -34,6 +34,12 @@ private:
     Element* find(Node* target) const;
 
     std::vector<std::unique_ptr<Element>> elements_;
+    // Storage kept between frames so that a frame with running actions does not allocate:
+    // elements whose actions have all finished, and the snapshots update() steps through.
+    std::vector<std::unique_ptr<Element>> spareElements_;
+    std::vector<Node*> steppingTargets_;
+    std::vector<RefPtr<Action>> steppingActions_;
+    bool updating_ = false;
 };
 
 }  // namespace engine
