@@ -7,15 +7,18 @@
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"
-#include "engine/core/Scene.h"
 
 bool Dialog::init() {
     if (!Node::init()) return false;
     listener_ = engine::EventListenerTouchOneByOne::create();
     listener_->setSwallowTouches(true);
     listener_->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
-    engine::App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener_.get(),
-                                                                                           this);
+    engine::EventDispatcher& dispatcher = engine::App::getInstance().getEventDispatcher();
+    dispatcher.addEventListenerWithSceneGraphPriority(listener_.get(), this);
+    // The dialog is above the screen that opened it, so it hears the back key first; once closing
+    // it lets the key through to that screen.
+    dispatcher.addEventListenerWithSceneGraphPriority(
+        engine::EventListenerBack::create([this] { return !isClosing() && handleBack(); }), this);
     return true;
 }
 
@@ -42,24 +45,6 @@ void Dialog::close() {
 bool Dialog::handleBack() {
     close();
     return true;
-}
-
-Dialog* Dialog::getTopmost() {
-    engine::Scene* scene = engine::App::getInstance().getRunningScene();
-    if (!scene) return nullptr;
-    const auto& children = scene->getChildren();
-    Dialog* topmost = nullptr;
-    int topZ = 0;
-    for (engine::Node* child : children) {
-        auto* dialog = dynamic_cast<Dialog*>(child);
-        if (!dialog || dialog->isClosing()) continue;
-        // Later children with the same z draw on top.
-        if (!topmost || dialog->getLocalZOrder() >= topZ) {
-            topmost = dialog;
-            topZ = dialog->getLocalZOrder();
-        }
-    }
-    return topmost;
 }
 
 float Dialog::contentScaleForScreenWidth(float screenWidthDp, float limitDp) {

@@ -30,12 +30,9 @@ public:
     void close();
     bool isClosing() const { return closing_; }
 
-    /// The back key (Escape): what the dialog's close or cancel button does. Answers true when the
-    /// dialog took the key.
+    /// The back key (Escape), heard before the screen below while the dialog is open: what its
+    /// close or cancel button does. Answers true when the dialog took the key.
     virtual bool handleBack();
-
-    /// The topmost dialog still open on the running scene, or null (the back key goes to it first).
-    static Dialog* getTopmost();
 
     /// The content's scale on a screen `screenWidthDp` wide: limit / width when wider than the
     /// limit, else 1. An unknown width (0) gives 1.

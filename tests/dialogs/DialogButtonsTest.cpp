@@ -179,6 +179,23 @@ TEST_F(DialogTest, RateCloseChangesNothing) {
     EXPECT_EQ(dialog->getParent(), nullptr);
 }
 
+TEST_F(DialogTest, TheBackKeyClosesTheDialogBeforeTheScreenBelowHearsIt) {
+    int screen = 0;
+    engine::App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(
+        engine::EventListenerBack::create([&] { return ++screen, true; }), scene.get());
+    engine::RefPtr<RateDialog> dialog(RateDialog::createNode());
+    scene->addChild(dialog.get());
+    advance(0.4f);
+    EXPECT_TRUE(engine::App::getInstance().getEventDispatcher().dispatchBack());
+    EXPECT_TRUE(dialog->isClosing());
+    EXPECT_EQ(screen, 0);
+    EXPECT_TRUE(engine::App::getInstance().getEventDispatcher().dispatchBack());
+    EXPECT_EQ(screen, 1) << "a closing dialog lets the key through";
+    advance(0.4f);
+    EXPECT_FALSE(AppSettings::getInstance()->isAlreadyRated());
+    EXPECT_EQ(events(), std::vector<std::string>{"Rate Dialog|Show Dialog|"});
+}
+
 TEST_F(DialogTest, AnOpenDialogSwallowsTouchesMeantForTheSceneBelow) {
     int below = 0;
     auto* listener = engine::EventListenerTouchOneByOne::create();
@@ -394,6 +411,15 @@ TEST_F(SkipTest, CancelClosesWithoutACompletion) {
     EXPECT_EQ(dialog->getParent(), nullptr);
     EXPECT_TRUE(results.empty());
     EXPECT_EQ(events(), std::vector<std::string>{"Skip|Show Dialog|"});
+}
+
+TEST_F(SkipTest, TheBackKeyIsTheCancelButton) {
+    SkipLevelDialog* dialog = open(Option::RewardedVideo);
+    EXPECT_TRUE(engine::App::getInstance().getEventDispatcher().dispatchBack());
+    advance(1.5f);
+    EXPECT_EQ(dialog->getParent(), nullptr);
+    EXPECT_TRUE(results.empty());
+    EXPECT_FALSE(appodeal()->hasPendingRewardedVideo());
 }
 
 TEST_F(SkipTest, CancelAnswersFalseAtOnceAndNothingLater) {

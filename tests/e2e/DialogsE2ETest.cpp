@@ -66,6 +66,19 @@ TEST(DialogsE2ETest, ARatePressOpensTheShippedRateLinkAndMarksTheGameRated) {
     EXPECT_NE(host.find(R"("args":["Rate","From Rate Dialog",""])"), std::string::npos) << host;
 }
 
+TEST(DialogsE2ETest, TheBackKeyClosesTheDialogAndLeavesTheMenuRunning) {
+    testing_support::ScratchDir data("e2e-back");
+    const std::string shot = data.file("back.png");
+    const std::string touches = data.file("touches.txt");
+    std::ofstream(touches) << "1.0 back\n";
+    ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.path() + " --show rate --touches " +
+                                 touches + " --frames 120 --screenshot " + shot);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("the back key quits"), std::string::npos) << run.output;
+    EXPECT_FALSE(isDimmed(shot));
+    EXPECT_FALSE(e2e::defaultsIn(data.path())->getBoolForKey("KTAlreadyRated", false));
+}
+
 TEST(DialogsE2ETest, AnInviteThroughTheJavaHostSkipsTheLevelAndStartsTheNextOne) {
     testing_support::ScratchDir data("e2e-skip");
     const std::string shot = data.file("skip.png");
