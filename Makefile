@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build asan test play plot fuzz bench clean
+.PHONY: all deps build asan test play plot fuzz soak bench clean
 
 all: build
 
@@ -41,18 +41,18 @@ plot: build
 $(FUZZ_BUILD)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRINGSHOT_FUZZ=ON $(CMAKE_FLAGS)
 
-# Each fuzzer for 60 s (FUZZ_SECONDS to change). Not part of CI.
+# Each fuzzer for 60 s (FUZZ_SECONDS to change), FUZZ_JOBS at a time. Not part of CI.
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
 fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	@status=0; for f in $(FUZZ_BUILD)/fuzz/fuzz_*; do \
-	  [ -x "$$f" ] || continue; name=$$(basename $$f); mkdir -p $(FUZZ_BUILD)/corpus/$$name fuzz/corpus/$$name; \
-	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
-	  if "$$f" -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 -artifact_prefix=$(FUZZ_BUILD)/$$name- \
-	      $(FUZZ_BUILD)/corpus/$$name fuzz/corpus/$$name > $(FUZZ_BUILD)/$$name.log 2>&1; then \
-	    grep -E '^Done' $(FUZZ_BUILD)/$$name.log; \
-	  else status=1; grep -E 'ERROR|SUMMARY|Test unit written' $(FUZZ_BUILD)/$$name.log; fi; \
-	done; exit $$status
+	scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+# The long runs (README.md, "Soak runs"): the kill loop, every fuzzer for 10 minutes, the API
+# server's probes. SOAK_KILLS, SOAK_FUZZ_SECONDS and SOAK_FUZZ_JOBS change them. Not part of CI.
+soak: build $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	scripts/soak $(BUILD) $(FUZZ_BUILD)
 
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target benches

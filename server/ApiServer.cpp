@@ -202,7 +202,7 @@ RequestHead parseRequestHead(std::string_view head, const HeadLimits& limits) {
     if (requestLine.size() > MAX_REQUEST_LINE) return refuse(414);
     const size_t firstSpace = requestLine.find(' ');
     const size_t lastSpace = requestLine.rfind(' ');
-    if (firstSpace == std::string_view::npos || firstSpace == lastSpace) return refuse(400);
+    if (firstSpace == std::string_view::npos || firstSpace == 0 || firstSpace == lastSpace) return refuse(400);
     result.method = std::string(requestLine.substr(0, firstSpace));
     for (char c : result.method)
         if (!isTokenChar(c)) return refuse(400);

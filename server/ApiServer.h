@@ -84,7 +84,8 @@ struct HeadLimits {
     size_t maxBodyBytes = 64 * 1024;
 };
 /// Parses a head; refusals are 400 (malformed), 414 (request line over 8 KiB), 431 (too many
-/// headers), 413 (declared body too large), 501 (chunked or other transfer codings), 505.
+/// headers), 413 (declared body too large), 417 (an expectation other than 100-continue), 501
+/// (chunked or other transfer codings), 505.
 RequestHead parseRequestHead(std::string_view head, const HeadLimits& limits);
 
 /// What to send of a file of `size` bytes for a Range header value.

@@ -212,6 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "POST /common/file_modification_date.php HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n",
                     501},
         RefusalCase{"garbage", "hello\r\n\r\n", 400},
+        RefusalCase{"no_method", " /promo/info.json HTTP/1.1\r\n\r\n", 400},
         RefusalCase{"space_before_colon", get("/promo/info.json", "Host : x\r\n"), 400},
         RefusalCase{"two_lengths", "POST /x HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
                     400},
