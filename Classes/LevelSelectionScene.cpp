@@ -40,22 +40,27 @@ unsigned LevelSelectionScene::itemCountFor(long long completed, int levels) {
     return unsigned(std::clamp(completed + 1, 1LL, (long long)levels));
 }
 
-bool LevelSelectionScene::onAssignLayoutMember(engine::Ref* target, const std::string& memberName, Node* node) {
+bool LevelSelectionScene::onAssignLayoutMember(engine::Ref* target, const std::string& memberName,
+                                               Node* node) {
     if (target != this) return false;
     if (memberName == "CollectionView") {
         collectionView_ = engine::layoutMemberCast<CollectionView>(node, memberName, "CollectionView");
-        ENGINE_ASSERT(collectionView_ != nullptr, "LevelSelectionScene: \"CollectionView\" must be a CollectionView");
+        ENGINE_ASSERT(collectionView_ != nullptr,
+                      "LevelSelectionScene: \"CollectionView\" must be a CollectionView");
         return true;
     }
     if (memberName == "TitleLabel") {
-        if (auto* label = engine::layoutMemberCast<engine::Label>(node, memberName, "Label"))
+        if (auto* label = engine::layoutMemberCast<engine::Label>(node, memberName, "Label")) {
             label->setString(Localization::getInstance()->getString(R::Strings::Levels::TITLE, ""));
+            titleBound_ = true;
+        }
         return true;
     }
     if (memberName == "BackButton") {
         auto* button = engine::layoutMemberCast<LayoutButton>(node, memberName, "LayoutButton");
         ENGINE_ASSERT(button != nullptr, "LevelSelectionScene: \"BackButton\" must be a LayoutButton");
         if (button) {
+            backBound_ = true;
             button->setTitle("");
             button->onClick = [this] { close(); };
         }
@@ -65,18 +70,29 @@ bool LevelSelectionScene::onAssignLayoutMember(engine::Ref* target, const std::s
 }
 
 void LevelSelectionScene::onNodeLoaded(Node*, engine::NodeLoader*) {
+    // The back key still leads back without the button.
+    if (!titleBound_)
+        engine::log("WARNING: LevelSelectionScene: %s has no \"TitleLabel\" Label",
+                    R::UI::LevelSelection::SCENE);
+    if (!backBound_)
+        engine::log("WARNING: LevelSelectionScene: %s has no \"BackButton\" LayoutButton",
+                    R::UI::LevelSelection::SCENE);
     auto* back = engine::EventListenerBack::create([this] {
         if (!engine::App::getInstance().isChangingScene()) close();
         return true;
     });
     engine::App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(back, this);
     if (!collectionView_) {
-        engine::log("WARNING: LevelSelectionScene: UI/LevelSelection/Scene.ccbi has no CollectionView member; no grid");
+        engine::log(
+            "WARNING: LevelSelectionScene: UI/LevelSelection/Scene.ccbi has no CollectionView member; no "
+            "grid");
         return;
     }
-    CollectionViewLayoutItem* cell = CollectionViewLayoutItem::createFromLayout(R::UI::LevelSelection::LEVEL_ITEM, CELL_SIZE);
+    CollectionViewLayoutItem* cell =
+        CollectionViewLayoutItem::createFromLayout(R::UI::LevelSelection::LEVEL_ITEM, CELL_SIZE);
     if (!cell) {
-        engine::log("WARNING: LevelSelectionScene: no cell layout %s; no grid", R::UI::LevelSelection::LEVEL_ITEM);
+        engine::log("WARNING: LevelSelectionScene: no cell layout %s; no grid",
+                    R::UI::LevelSelection::LEVEL_ITEM);
         return;
     }
     collectionView_->setReuseTemplateItem(cell, LEVEL_ITEM_REUSE_ID);

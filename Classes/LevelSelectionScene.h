@@ -44,7 +44,8 @@ public:
     CollectionViewItem* viewForItem(CollectionView* view, unsigned index) override;
     void didSelectItem(CollectionView* view, unsigned index) override;
 
-    bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName, engine::Node* node) override;
+    bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName,
+                              engine::Node* node) override;
     void onNodeLoaded(engine::Node* node, engine::NodeLoader* loader) override;
     void onEnter() override;
 
@@ -55,4 +56,5 @@ protected:
 
 private:
     engine::RefPtr<CollectionView> collectionView_;
+    bool titleBound_ = false, backBound_ = false;
 };

@@ -39,9 +39,9 @@ namespace {
 
 /// The members the menu configures, in the order of the bits of boundMembers_.
 enum Member : unsigned { Play, Skip, Levels, Rate, Leaderboard, Share, ToggleSound, MemberCount };
-constexpr const char* MEMBER_NAMES[MemberCount] = {"PlayButton",        "SkipButton",  "LevelsButton",
-                                                   "RateButton",        "LeaderboardButton",
-                                                   "ShareButton",       "ToggleSoundButton"};
+constexpr const char* MEMBER_NAMES[MemberCount] = {"PlayButton",       "SkipButton",        "LevelsButton",
+                                                   "RateButton",       "LeaderboardButton", "ShareButton",
+                                                   "ToggleSoundButton"};
 /// Play, skip, levels, rate and leaderboard must be there: their absence is a layout fault.
 constexpr bool MEMBER_REQUIRED[MemberCount] = {true, true, true, true, true, false, false};
 
@@ -116,9 +116,11 @@ bool MainMenuScene::onAssignLayoutMember(engine::Ref* target, const std::string&
             const int level = game->getCurrentLevelNumber();
             // After the last level there is no next one: the button says so and replays it.
             if (game->getCompletedLevelsCount() >= game->getLevelsCount())
-                button->setTitle(Localization::getInstance()->getFormattedString(R::Strings::Menu::ALL_DONE, level));
+                button->setTitle(
+                    Localization::getInstance()->getFormattedString(R::Strings::Menu::ALL_DONE, level));
             else
-                button->setTitle(Localization::getInstance()->getFormattedString(R::Strings::Menu::LEVEL_NUMBER, level));
+                button->setTitle(
+                    Localization::getInstance()->getFormattedString(R::Strings::Menu::LEVEL_NUMBER, level));
             engine::log("MainMenuScene: the play button opens level %d", level);
             button->onClick = [this] { play(); };
             break;
@@ -158,8 +160,10 @@ bool MainMenuScene::onAssignLayoutMember(engine::Ref* target, const std::string&
 void MainMenuScene::onNodeLoaded(Node*, engine::NodeLoader*) {
     for (unsigned member = 0; member < MemberCount; ++member)
         if (!(boundMembers_ & (1u << member)))
-            engine::log("WARNING: MainMenuScene: UI/MainMenu/Scene.ccbi has no LayoutButton member \"%s\"; it is left out",
-                        MEMBER_NAMES[member]);
+            engine::log(
+                "WARNING: MainMenuScene: UI/MainMenu/Scene.ccbi has no LayoutButton member \"%s\"; it is "
+                "left out",
+                MEMBER_NAMES[member]);
     // The back key on the menu leaves the game, as on a phone.
     auto* back = engine::EventListenerBack::create([] {
         engine::log("MainMenuScene: the back key quits");
@@ -229,7 +233,8 @@ namespace {
 void sendShare(int level, const std::string& imagePath, const engine::Rect& source, const std::string& link) {
     ShareManager request;
     request.imageFilePath = imagePath;
-    request.text = Localization::getInstance()->getFormattedString(R::Strings::Share::SIMPLE_SHARE_MESSAGE, level);
+    request.text =
+        Localization::getInstance()->getFormattedString(R::Strings::Share::SIMPLE_SHARE_MESSAGE, level);
     request.linkUrl = link;
     request.sourceRect = source;
     request.doShare();
@@ -248,9 +253,11 @@ void MainMenuScene::share(LayoutButton* button) {
 
     engine::Scene* picture = GameScene::createScene(true);
     const int width = int(getContentSize().width), height = int(getContentSize().height);
-    engine::RenderTarget* target = width > 0 && height > 0 ? engine::RenderTarget::create(width, height) : nullptr;
+    engine::RenderTarget* target =
+        width > 0 && height > 0 ? engine::RenderTarget::create(width, height) : nullptr;
     if (!target) {
-        engine::log("WARNING: MainMenuScene: no picture for the share (cannot draw offscreen); sharing the text");
+        engine::log(
+            "WARNING: MainMenuScene: no picture for the share (cannot draw offscreen); sharing the text");
         sendShare(level, "", source, link);
         return;
     }
@@ -258,13 +265,13 @@ void MainMenuScene::share(LayoutButton* button) {
     target->begin(engine::Color4F(0, 0, 0, 1));
     picture->visit(engine::Renderer::getInstance(), engine::AffineTransform::IDENTITY);
     target->end();
-    const bool started = target->saveToFile(AppSettings::ScreenshotImage,
-                                            [level, source, link](engine::RenderTarget*, const std::string& path) {
-                                                if (path.empty())
-                                                    engine::log(
-                                                        "WARNING: MainMenuScene: the share picture was not "
-                                                        "saved; sharing the text");
-                                                sendShare(level, path, source, link);
-                                            });
+    const bool started = target->saveToFile(
+        AppSettings::ScreenshotImage, [level, source, link](engine::RenderTarget*, const std::string& path) {
+            if (path.empty())
+                engine::log(
+                    "WARNING: MainMenuScene: the share picture was not "
+                    "saved; sharing the text");
+            sendShare(level, path, source, link);
+        });
     if (!started) sendShare(level, "", source, link);
 }

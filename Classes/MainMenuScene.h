@@ -55,7 +55,8 @@ public:
     void updateVolumeButton(LayoutButton* button);
     void toggleVolume(LayoutButton* button);
 
-    bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName, engine::Node* node) override;
+    bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName,
+                              engine::Node* node) override;
     void onNodeLoaded(engine::Node* node, engine::NodeLoader* loader) override;
     void onEnter() override;
 

@@ -15,7 +15,8 @@ const std::vector<ShowScreen>& showScreens() {
          [](engine::Scene* scene) { DialogShowcase::show("skip", scene); }},
         {"rate", "the rate dialog over the menu", [] { return MainMenuScene::createScene(); },
          [](engine::Scene* scene) { DialogShowcase::show("rate", scene); }},
-        {"cross-promo", "the cross-promotion dialog over the menu", [] { return MainMenuScene::createScene(); },
+        {"cross-promo", "the cross-promotion dialog over the menu",
+         [] { return MainMenuScene::createScene(); },
          [](engine::Scene* scene) { DialogShowcase::show("cross-promo", scene); }},
     };
     return screens;

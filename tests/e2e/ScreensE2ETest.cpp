@@ -26,10 +26,11 @@ TEST(ScreensE2ETest, TheLaunchShowsTheMenuAndItsPlayButtonOpensTheCurrentLevel) 
     // The play button's centre is 264 points up the 480-point window (the box hugs the top).
     const std::string touches = touchScript(data, "0.8 160 250 began\n0.85 160 250 ended\n");
     const std::string shot = data.file("level.png");
-    ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.path() + " --touches " + touches +
-                                 " --frames 120 --screenshot " + shot);
+    ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.path() + " --touches " +
+                                 touches + " --frames 120 --screenshot " + shot);
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("MainMenuScene: the play button opens level 4"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("MainMenuScene: the play button opens level 4"), std::string::npos)
+        << run.output;
     const std::string host = hostLog(data.path());
     const size_t menu = host.find("\"setScreen\",\"args\":[\"Main Menu\"]");
     const size_t game = host.find("\"setScreen\",\"args\":[\"Game\"]");
@@ -40,15 +41,51 @@ TEST(ScreensE2ETest, TheLaunchShowsTheMenuAndItsPlayButtonOpensTheCurrentLevel) 
     keepForLooking(shot, "menu-play-level-4.png");
 }
 
+TEST(ScreensE2ETest, TheRoundButtonsReachTheirServices) {
+    testing_support::ScratchDir data("e2e-menu-buttons");
+    storeProgress(data.path(), 6, 5);
+    // The round buttons sit 50 points up, 74 apart around the middle: sound, share, rate,
+    // leaderboard.
+    const std::string touches = touchScript(data,
+                                            "0.8 123 50 began\n0.85 123 50 ended\n"
+                                            "1.2 197 50 began\n1.25 197 50 ended\n"
+                                            "1.6 271 50 began\n1.65 271 50 ended\n"
+                                            "2.0 49 50 began\n2.05 49 50 ended\n");
+    ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.path() + " --touches " +
+                                 touches + " --frames 150");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string host = hostLog(data.path());
+    struct Call {
+        const char* what;
+        const char* text;
+    };
+    const Call calls[] = {
+        {"share reported", "\"sendEvent\",\"args\":[\"Menu\",\"Pressed Share\",\"\"]"},
+        {"share with the current level and the picture",
+         "\"doShare\",\"args\":[\"I just reached level 6 in Ringshot! Can you beat that?\""},
+        {"rate reported", "\"sendEvent\",\"args\":[\"Rate\",\"From Menu\",\"\"]"},
+        {"leaderboard shown", "\"method\":\"showLeaderBoard\""},
+    };
+    for (const Call& call : calls)
+        EXPECT_NE(host.find(call.text), std::string::npos) << call.what << "\n" << host;
+    EXPECT_NE(host.find(data.file("screenshot.png")), std::string::npos) << host;
+    EXPECT_NE(run.output.find("URL opener: would open"), std::string::npos) << run.output;
+    engine::Image picture = loadShot(data.file("screenshot.png"));
+    EXPECT_EQ(picture.getWidth(), 640);
+    // The sound button switched the stored setting off.
+    EXPECT_FALSE(defaultsIn(data.path())->getBoolForKey("KTVolumeEnabled", true));
+}
+
 TEST(ScreensE2ETest, TheBackKeyLeavesALevelForTheMenuAndQuitsFromTheMenu) {
     testing_support::ScratchDir data("e2e-back");
     // Back at 1 s in level 3; back again on the menu at 2 s quits long before 600 frames.
     const std::string touches = touchScript(data, "1.0 back\n2.0 back\n");
-    ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.path() + " --level 3 --touches " +
-                                 touches + " --frames 600");
+    ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.path() +
+                                 " --level 3 --touches " + touches + " --frames 600");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("GameScene: level 3 left with the back key"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("MainMenuScene: the play button opens level 3"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("MainMenuScene: the play button opens level 3"), std::string::npos)
+        << run.output;
     EXPECT_NE(run.output.find("MainMenuScene: the back key quits"), std::string::npos) << run.output;
     EXPECT_EQ(lastScreenView(hostLog(data.path())), "Main Menu");
     auto [current, completed] = progressIn(data.path());
@@ -70,8 +107,10 @@ TEST(ScreensE2ETest, ShowOpensTheNamedScreenAndRefusesUnknownNames) {
 
     ProgramRun unknown = runRingshot(std::string(COMMON) + " --data-dir " + data.path() + " --show nowhere");
     EXPECT_NE(unknown.status, 0);
-    EXPECT_NE(unknown.output.find("unknown screen \"nowhere\" (menu, levels"), std::string::npos) << unknown.output;
-    ProgramRun both = runRingshot(std::string(COMMON) + " --data-dir " + data.path() + " --show menu --level 2");
+    EXPECT_NE(unknown.output.find("unknown screen \"nowhere\" (menu, levels"), std::string::npos)
+        << unknown.output;
+    ProgramRun both =
+        runRingshot(std::string(COMMON) + " --data-dir " + data.path() + " --show menu --level 2");
     EXPECT_NE(both.status, 0);
     EXPECT_NE(both.output.find("--level and --show"), std::string::npos) << both.output;
 }

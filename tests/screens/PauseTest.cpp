@@ -54,8 +54,8 @@ protected:
         bool operator==(const Snapshot&) const = default;
     };
     Snapshot snapshot() const {
-        return {game->getOrbits()[0].getNodes()[0]->getRotation(), flying->getPosition().y, marker->getPosition().x,
-                engine::App::getInstance().getTotalTime(), timerFired};
+        return {game->getOrbits()[0].getNodes()[0]->getRotation(), flying->getPosition().y,
+                marker->getPosition().x, engine::App::getInstance().getTotalTime(), timerFired};
     }
 
     testing_support::ScratchDir data{"screens-pause"};

@@ -151,6 +151,20 @@ TEST_F(ScreensTest, AfterTheLastLevelThePlayButtonSaysSoAndReplaysIt) {
     EXPECT_EQ(runningGame()->getLevelNumber(), 100);
 }
 
+TEST_F(ScreensTest, AShareWithoutAPictureStillSharesTheText) {
+    // No GL context here, so nothing can be drawn offscreen: the share goes out without it.
+    storeProgress(9, 8);
+    MainMenuScene* menu = startMenu();
+    ASSERT_NE(menu, nullptr);
+    testing_support::LogCapture log;
+    menu->share(button(menu, "ShareButton"));
+    frames(2);
+    EXPECT_TRUE(log.contains("WARNING: MainMenuScene: no picture for the share")) << log.lines.size();
+    // The menu may go at once; nothing of it is used later.
+    engine::App::getInstance().reset();
+    frames(2);
+}
+
 TEST_F(ScreensTest, TheSoundSwitchRoundTripsIconFlagAndBothVolumes) {
     MainMenuScene* menu = startMenu();
     ASSERT_NE(menu, nullptr);
@@ -165,9 +179,11 @@ TEST_F(ScreensTest, TheSoundSwitchRoundTripsIconFlagAndBothVolumes) {
         float music, effects;
     };
     const Step steps[] = {
-        {"as built", true, R::Images::Menu::SOUND_ON_IMG, MainMenuScene::MUSIC_VOLUME, MainMenuScene::EFFECTS_VOLUME},
+        {"as built", true, R::Images::Menu::SOUND_ON_IMG, MainMenuScene::MUSIC_VOLUME,
+         MainMenuScene::EFFECTS_VOLUME},
         {"one toggle", false, R::Images::Menu::SOUND_OFF_IMG, 0, 0},
-        {"two toggles", true, R::Images::Menu::SOUND_ON_IMG, MainMenuScene::MUSIC_VOLUME, MainMenuScene::EFFECTS_VOLUME},
+        {"two toggles", true, R::Images::Menu::SOUND_ON_IMG, MainMenuScene::MUSIC_VOLUME,
+         MainMenuScene::EFFECTS_VOLUME},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -198,8 +214,8 @@ TEST_F(ScreensTest, TheGridListsEveryCompletedLevelAndTheNextNeverMore) {
         unsigned cells;
     };
     const Case cases[] = {
-        {"fresh installation", 0, 1}, {"seven completed", 7, 8},      {"99 completed", 99, 100},
-        {"all completed", 100, 100},  {"damaged: negative", -5, 1},   {"damaged: huge", 4000000000LL, 100},
+        {"fresh installation", 0, 1}, {"seven completed", 7, 8},    {"99 completed", 99, 100},
+        {"all completed", 100, 100},  {"damaged: negative", -5, 1}, {"damaged: huge", 4000000000LL, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +225,8 @@ TEST_F(ScreensTest, TheGridListsEveryCompletedLevelAndTheNextNeverMore) {
     storeProgress(8, 7);
     engine::App::getInstance().start(LevelSelectionScene::createScene());
     frames(1);
-    auto* grid = dynamic_cast<LevelSelectionScene*>(engine::App::getInstance().getRunningScene()->getChildren().front());
+    auto* grid = dynamic_cast<LevelSelectionScene*>(
+        engine::App::getInstance().getRunningScene()->getChildren().front());
     ASSERT_NE(grid, nullptr);
     ASSERT_NE(grid->getCollectionView(), nullptr);
     EXPECT_EQ(grid->numberOfItems(grid->getCollectionView()), 8u);
@@ -224,7 +241,8 @@ TEST_F(ScreensTest, ChoosingACellStartsThatLevel) {
     storeProgress(8, 7);
     engine::App::getInstance().start(LevelSelectionScene::createScene());
     frames(1);
-    auto* grid = dynamic_cast<LevelSelectionScene*>(engine::App::getInstance().getRunningScene()->getChildren().front());
+    auto* grid = dynamic_cast<LevelSelectionScene*>(
+        engine::App::getInstance().getRunningScene()->getChildren().front());
     ASSERT_NE(grid, nullptr);
     grid->didSelectItem(grid->getCollectionView(), 2);
     EXPECT_EQ(GameManager::getInstance()->getCurrentLevelNumber(), 3);
@@ -260,7 +278,8 @@ TEST_F(ScreensTest, TheMouseWheelScrollsTheGridUnderThePointer) {
     storeProgress(100, 100);
     engine::App::getInstance().start(LevelSelectionScene::createScene());
     frames(1);
-    auto* grid = dynamic_cast<LevelSelectionScene*>(engine::App::getInstance().getRunningScene()->getChildren().front());
+    auto* grid = dynamic_cast<LevelSelectionScene*>(
+        engine::App::getInstance().getRunningScene()->getChildren().front());
     ASSERT_NE(grid, nullptr);
     CollectionView* view = grid->getCollectionView();
     const engine::Vec2 top = view->getContentOffset();
@@ -268,7 +287,8 @@ TEST_F(ScreensTest, TheMouseWheelScrollsTheGridUnderThePointer) {
         engine::MouseWheel event;
         event.location = where;
         event.notches = notches;
-        engine::App::getInstance().getEventDispatcher().dispatchCustomEvent(engine::MouseWheel::EVENT_NAME, &event);
+        engine::App::getInstance().getEventDispatcher().dispatchCustomEvent(engine::MouseWheel::EVENT_NAME,
+                                                                            &event);
         return event.handled;
     };
     // Towards the player: the grid shows what lies further down.
