@@ -302,6 +302,22 @@ TEST_F(ScreensTest, TheMouseWheelScrollsTheGridUnderThePointer) {
     EXPECT_FLOAT_EQ(view->getContentOffset().y, top.y);
 }
 
+TEST_F(ScreensTest, BothEndsOfALevelLeadBackToTheMenu) {
+    for (GameScene::Outcome outcome : {GameScene::Outcome::Victory, GameScene::Outcome::GameOver}) {
+        SCOPED_TRACE(outcome == GameScene::Outcome::Victory ? "victory" : "game over");
+        storeProgress(4, 3);
+        engine::App::getInstance().start(GameScene::createScene(false));
+        frames(2);
+        GameScene::showMainMenu(outcome);
+        EXPECT_TRUE(engine::App::getInstance().isChangingScene());  // through the coloured fade
+        frames(30);
+        MainMenuScene* menu = MainMenuScene::getRunning();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(button(menu, "PlayButton")->getTitle()->getString(), "Level 4");
+        engine::App::getInstance().reset();
+    }
+}
+
 TEST_F(ScreensTest, OpeningTheReminderRebuildsAShowingMenu) {
     storeProgress(11, 10);
     MainMenuScene* before = startMenu();
