@@ -17,10 +17,12 @@
 #include "Facebook.h"
 #include "FileUrlCache.h"
 #include "GameManager.h"
+#include "GameScene.h"
 #include "GuiUtils.h"
 #include "LayoutButton.h"
 #include "Localization.h"
 #include "MusicVolumeControl.h"
+#include "PostLevelOffers.h"
 #include "RateDialog.h"
 #include "SkipLevelDialog.h"
 #include "TestSupport.h"
@@ -298,6 +300,65 @@ TEST_F(DialogTest, ACrossPromoDialogWithoutItsMembersOrAppLogsAndCarriesOn) {
     EXPECT_EQ(CrossPromoDialog::createNodeWithApp(nullptr), nullptr);
     EXPECT_TRUE(log.contains("WARNING: CrossPromoDialog: no app to promote; the dialog is not shown"));
     EXPECT_TRUE(events().empty());
+}
+
+// [SECTION] Offers at the end of a level
+
+class OffersTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        PostLevelOffers::resetRun();
+        PostLevelOffers::setDraw([this] { return ++draws, draw; });
+        GameManager::getInstance()->setCurrentLevel(12);
+        // Every level started counts: play up to ten of them.
+        while (GameScene::getPlayedCount() < 10) engine::RefPtr<engine::Scene>(GameScene::createScene(false));
+        CrossPromoKit::getInstance()->setInstalledCheck([](const std::string&) { return false; });
+        menu = engine::Scene::create();
+    }
+    void TearDown() override {
+        PostLevelOffers::setDraw(nullptr);
+        PostLevelOffers::resetRun();
+        CrossPromoKit::getInstance()->setInstalledCheck(nullptr);
+        DialogTest::TearDown();
+    }
+    template <typename DialogClass>
+    int count() {
+        int found = 0;
+        for (engine::Node* child : menu->getChildren())
+            if (dynamic_cast<DialogClass*>(child)) ++found;
+        return found;
+    }
+    long draw = 5;
+    int draws = 0;
+    engine::RefPtr<engine::Scene> menu;
+};
+
+TEST_F(OffersTest, TheRateDialogIsOfferedOncePerRunAndNeverOnceRated) {
+    draw = 133;  // 33 in 100: outside the 33 chances
+    EXPECT_FALSE(GameScene::showRateDialog(menu.get()));
+    draw = 132;
+    EXPECT_TRUE(GameScene::showRateDialog(menu.get()));
+    EXPECT_EQ(count<RateDialog>(), 1);
+    EXPECT_FALSE(GameScene::showRateDialog(menu.get())) << "once per run";
+    PostLevelOffers::resetRun();
+    AppSettings::getInstance()->setGameRated();
+    EXPECT_FALSE(GameScene::showRateDialog(menu.get()));
+    EXPECT_EQ(count<RateDialog>(), 1);
+    EXPECT_EQ(draws, 4) << "every offer draws first, whatever follows";
+}
+
+TEST_F(OffersTest, TheCrossPromotionDialogShowsAGameNotInstalledAndMovesTheThreshold) {
+    engine::VariantMap fields;
+    for (const char* key : {"entry_id", "name", "about", "android_package_name", "android_store_url"})
+        fields.set(key, std::string(key) == "android_store_url" ? "https://play.google.com/store/apps/details?id=x"
+                                                                 : std::string("orbit2"));
+    CrossPromoKit::getInstance()->parseData({engine::Variant(fields)});
+    EXPECT_TRUE(GameScene::showCrossPromoDialog(menu.get()));
+    EXPECT_EQ(count<CrossPromoDialog>(), 1);
+    EXPECT_EQ(PostLevelOffers::getCrossPromoThreshold(), 20);
+    EXPECT_FALSE(GameScene::showCrossPromoDialog(menu.get())) << "ten levels played, the next offer needs twenty";
+    EXPECT_EQ(draws, 2);
 }
 
 // [SECTION] Skip-level dialog
