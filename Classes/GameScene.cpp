@@ -176,6 +176,8 @@ void GameScene::prepareLevel(const LevelDefinition& level) {
     const Vec2 centre = centreMarker_->getPosition();
     const float centreRadius = std::floor((level.radius - 0.01f) * scale_);
     float ringStart = centreRadius + 3;
+    // What the end timelines draw on the disc (its cracks) is drawn for the default radius of 80.
+    centreMarker_->setScale(centreRadius / 80);
 
     for (const OrbitDefinition& definition : level.orbits) {
         OrbitDefinition orbit = definition;
