@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -180,6 +183,41 @@ TEST_F(FilesTest, WritesNeverGoThroughWhatIsPlantedAtTheTemporaryName) {
     EXPECT_TRUE(std::filesystem::is_symlink(prefix));
     // What is planted is not an unfinished write either.
     EXPECT_TRUE(Files::leftoverTemporariesOf(path).empty());
+}
+
+TEST_F(FilesTest, TwoProcessesWritingOneFileNeverTearIt) {
+    // Each value names its writer and count and is padded to a length that follows from both,
+    // so a read that mixes two writes shows.
+    const auto value = [](int writer, int n) {
+        return std::to_string(writer) + ":" + std::to_string(n) + ":" +
+               std::string(size_t((writer * 7919 + n * 104729) % 6000), char('a' + writer));
+    };
+    ScratchDir dir;
+    const std::string path = dir.file("shared.txt");
+    ASSERT_TRUE(files->writeStringToFile(value(0, 0), path));
+    pid_t writers[2];
+    for (int writer = 1; writer <= 2; ++writer) {
+        writers[writer - 1] = fork();
+        if (writers[writer - 1] == 0) {
+            for (int n = 1;; ++n)
+                if (!files->writeStringToFile(value(writer, n), path)) std::_Exit(1);
+        }
+    }
+    int torn = 0, reads = 0;
+    for (; reads < 2000; ++reads) {
+        const std::string read = readFile(path);
+        const int writer = std::atoi(read.c_str());
+        const size_t colon = read.find(':');
+        const int n = colon == std::string::npos ? -1 : std::atoi(read.c_str() + colon + 1);
+        if (read != value(writer, n)) ++torn;
+    }
+    for (pid_t writer : writers) {
+        int status = 0;
+        EXPECT_EQ(waitpid(writer, &status, WNOHANG), 0) << "a writer stopped: a write failed";
+        kill(writer, SIGKILL);
+        waitpid(writer, &status, 0);
+    }
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
 }
 
 TEST_F(FilesTest, LeftoverTemporariesAreTheRegularFilesNewestFirst) {
