@@ -252,7 +252,10 @@ void MainMenuScene::share(LayoutButton* button) {
         button && button->getParent() ? GuiUtils::getBoundingBoxInWorldSpace(button) : engine::Rect::ZERO;
 
     engine::Scene* picture = GameScene::createScene(true);
-    const int width = int(getContentSize().width), height = int(getContentSize().height);
+    // The whole game scene, which fills the window: the menu's box is at most 530 points high,
+    // and on taller screens a picture of that size would cut through the rings.
+    const engine::Size window = engine::App::getInstance().windowSize();
+    const int width = int(window.width), height = int(window.height);
     engine::RenderTarget* target =
         width > 0 && height > 0 ? engine::RenderTarget::create(width, height) : nullptr;
     if (!target) {

@@ -91,7 +91,8 @@ void installAutoplayer() {
     static Autoplayer player;
     engine::App::getInstance().addFrameHook([] {
         GameScene* game = GameScene::getRunning();
-        if (game && game->getState() == GameScene::PLAYING)
+        // Paused in the background the player cannot tap either.
+        if (game && game->getState() == GameScene::PLAYING && engine::App::getInstance().isAnimating())
             player.tapIfSafe(game->getAutoplayView(), game->getPositionForBullet(0));
     });
 }
