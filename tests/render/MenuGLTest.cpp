@@ -1,0 +1,88 @@
+// The main menu drawn on offscreen GL: its box hugs the top of 480- and 800-point windows, and the
+// share button saves a picture of the current level before the share goes out.
+#include <filesystem>
+#include <string>
+
+#include "GameApplication.h"
+#include "GameManager.h"
+#include "LayoutButton.h"
+#include "Localization.h"
+#include "MainMenuScene.h"
+#include "RenderTestSupport.h"
+#include "TestSupport.h"
+#include "engine/core/App.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/UserDefaults.h"
+
+namespace {
+
+class MenuGLTest : public render_test::GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        engine::Files::getInstance()->setWritableFolder(data.path());
+        engine::UserDefaults::getInstance()->reload();
+        Localization::sAvailableLanguages = {"en", "ru"};
+        Localization::getInstance()->setLanguage("en");
+        LayoutButton::setSoundPlayer([](const std::string&) {});
+        GameApplication::registerCustomNodeLoaders();
+    }
+    void TearDown() override {
+        engine::App::getInstance().setWindowSize(engine::Size(320, 480));
+        GLTest::TearDown();
+    }
+    static void frames(int count) {
+        for (int i = 0; i < count; ++i) engine::App::getInstance().stepFrame(1.0f / 60);
+    }
+    static bool isBlue(engine::Color4B p) { return p.b - p.r > 60; }
+    static bool isWhite(engine::Color4B p) { return p.r > 235 && p.g > 235 && p.b > 235; }
+
+    testing_support::ScratchDir data{"menu-gl"};
+};
+
+TEST_F(MenuGLTest, TheBoxHugsTheTopOfShortAndTallWindows) {
+    struct Case {
+        const char* name;
+        int height;
+        int boxBottom;
+    };
+    const Case cases[] = {{"480 points", 480, 0}, {"800 points", 800, 270}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::App::getInstance().setWindowSize(engine::Size(320, float(c.height)));
+        engine::Scene* scene = MainMenuScene::createScene();
+        engine::App::getInstance().start(scene);
+        frames(40);  // past the intro
+        engine::Image image = render_test::renderToImage(scene, 320, c.height);
+        render_test::keepForInspection(image, std::string("menu-") + std::to_string(c.height) + ".png");
+        // The play disc 264 points above the box's bottom edge (left of its play sign), and the
+        // face of the share button 50 points above it.
+        EXPECT_TRUE(isBlue(render_test::pixelAt(image, 115, c.boxBottom + 264)));
+        EXPECT_TRUE(isWhite(render_test::pixelAt(image, 123, c.boxBottom + 42)));
+        // Below the box of a tall window: the background only.
+        if (c.boxBottom > 0) {
+            const engine::Color4B below = render_test::pixelAt(image, 123, c.boxBottom - 40);
+            EXPECT_FALSE(isBlue(below));
+            EXPECT_FALSE(isWhite(below));
+        }
+        engine::App::getInstance().reset();
+    }
+}
+
+TEST_F(MenuGLTest, TheSharePictureIsSavedAfterTheFrame) {
+    GameManager::getInstance()->setCurrentLevel(3);
+    engine::App::getInstance().start(MainMenuScene::createScene());
+    frames(2);
+    MainMenuScene* menu = MainMenuScene::getRunning();
+    ASSERT_NE(menu, nullptr);
+    testing_support::LogCapture log;
+    menu->share(dynamic_cast<LayoutButton*>(menu->getChildByName("ShareButton")));
+    // The menu goes before the save completes; the completion uses nothing of it.
+    engine::App::getInstance().show(engine::Scene::create());
+    frames(3);
+    EXPECT_TRUE(std::filesystem::is_regular_file(data.file("screenshot.png")));
+    EXPECT_FALSE(log.contains("WARNING")) << (log.lines.empty() ? "" : log.lines.front());
+}
+
+}  // namespace
