@@ -54,7 +54,7 @@ protected:
     }
     void TearDown() override {
         for (const char* property : {"ringshot.appodeal.rewarded", "ringshot.facebook.share", "ringshot.facebook.invite",
-                                     "ringshot.vk.country"})
+                                     "ringshot.vk.country", "ringshot.vk.share"})
             jvm_test::setProperty(property, "");
         jvm_test::drainHost();
         Advertise::MusicVolumeControl::setDefault(nullptr);
@@ -142,6 +142,27 @@ TEST_F(SkipThroughTheHost, AFailedShareChangesNothing) {
     EXPECT_NE(requests[0].find(AppSettings::getInstance()->getShareUrl()), std::string::npos) << requests[0];
     EXPECT_NE(requests[0].find(R"("outcome":"failure")"), std::string::npos) << requests[0];
     EXPECT_EQ(reports(), std::vector<std::string>{SHOWN});
+}
+
+TEST_F(SkipThroughTheHost, AVkontakteShareInAVkCountrySkipsAndBlocksThatShare) {
+    jvm_test::setProperty("ringshot.vk.country", "true");
+    SkipLevelDialog* dialog = open(false);
+    ASSERT_EQ(dialog->getSecondOption(), SkipLevelDialog::SecondOption::ShareVkontakte);
+    jvm_test::setProperty("ringshot.vk.share", "success");
+    dialog->skipForShareInVkontakte();
+    frames(75);
+    EXPECT_EQ(results, std::vector<bool>{true});
+    EXPECT_EQ(current(), 13);
+    EXPECT_FALSE(SkipLevelDialog::canShareTo(SkipLevelDialog::SHARE_TO_VK_KEY));
+    EXPECT_TRUE(SkipLevelDialog::canShareTo(SkipLevelDialog::SHARE_TO_FB_KEY));
+    const auto requests = hostRequests("VkManager");
+    ASSERT_EQ(requests.size(), 1u);
+    // The message names the level being skipped; the link is the settings' share URL.
+    EXPECT_NE(requests[0].find(R"("method":"share")"), std::string::npos) << requests[0];
+    EXPECT_NE(requests[0].find("12"), std::string::npos) << requests[0];
+    EXPECT_NE(requests[0].find(AppSettings::getInstance()->getShareUrl()), std::string::npos) << requests[0];
+    EXPECT_EQ(reports().back(),
+              R"({"class":"GoogleAnalyticsManager","method":"sendEvent","args":["Skip","Skipped From","ShareVkontakte"]})");
 }
 
 TEST_F(SkipThroughTheHost, InvitesStopAtTheDailyLimit) {
