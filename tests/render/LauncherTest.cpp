@@ -9,6 +9,7 @@
 
 #include "GameApplication.h"
 #include "TestSupport.h"
+#include "e2e/E2ESupport.h"
 #include "engine/core/App.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/FolderLock.h"
@@ -18,24 +19,11 @@
 
 namespace {
 
-struct ProgramRun {
-    int status;
-    std::string output;
-};
+using e2e::ProgramRun;
 
 /// Runs build/ringshot with the environment prefix and arguments; stdout and stderr together.
 ProgramRun runRingshot(const std::string& environment, const std::string& arguments) {
-    const char* build = std::getenv("RINGSHOT_BUILD_DIR");
-    std::string command =
-        environment + " " + std::string(build ? build : "build") + "/ringshot " + arguments + " 2>&1";
-    ProgramRun run{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 512> buffer{};
-    while (fgets(buffer.data(), int(buffer.size()), pipe)) run.output += buffer.data();
-    const int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
+    return e2e::runRingshot(arguments, environment + " ");
 }
 
 TEST(LaunchOptionsTest, ParsesTheTable) {
