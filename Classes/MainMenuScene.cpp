@@ -181,10 +181,13 @@ void MainMenuScene::onEnter() {
 // [SECTION] Actions
 
 void MainMenuScene::play() {
+    // A second click during the fade would start the level twice.
+    if (engine::App::getInstance().isChangingScene()) return;
     engine::App::getInstance().show(GameScene::createScene(false), FADE_DURATION, FADE_COLOUR);
 }
 
 void MainMenuScene::chooseLevel() {
+    if (engine::App::getInstance().isChangingScene()) return;
     engine::App::getInstance().show(LevelSelectionScene::createScene(), FADE_DURATION, FADE_COLOUR);
 }
 

@@ -185,7 +185,9 @@ int runLauncher(const LaunchOptions& options, std::string& error) {
             screenshotName = screenshotFileName(options.screenshot, levelOnScreen(options));
             screenshotTaken = saveScreenshot(screenshotName);
         }
-        display.present();
+        // Paused, nothing was drawn: swapping would show a stale back buffer; the window keeps
+        // the last frame instead.
+        if (app.isAnimating()) display.present();
         if (lastFrame) break;
         if (options.fixedDt <= 0 || !display.isOffscreen()) {
             // Without vsync (offscreen, some drivers) keep to the animation interval.

@@ -244,8 +244,12 @@ TEST_F(ScreensTest, ChoosingACellStartsThatLevel) {
     auto* grid = dynamic_cast<LevelSelectionScene*>(
         engine::App::getInstance().getRunningScene()->getChildren().front());
     ASSERT_NE(grid, nullptr);
+    const int played = GameScene::getPlayedCount();
     grid->didSelectItem(grid->getCollectionView(), 2);
     EXPECT_EQ(GameManager::getInstance()->getCurrentLevelNumber(), 3);
+    grid->didSelectItem(grid->getCollectionView(), 4);  // a second tap during the fade
+    EXPECT_EQ(GameManager::getInstance()->getCurrentLevelNumber(), 3);
+    EXPECT_EQ(GameScene::getPlayedCount(), played + 1);
     frames(30);  // the 0.3 s fade
     ASSERT_NE(runningGame(), nullptr);
     EXPECT_EQ(runningGame()->getLevelNumber(), 3);
