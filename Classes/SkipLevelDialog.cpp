@@ -11,6 +11,7 @@
 #include "GameManager.h"
 #include "LayoutButton.h"
 #include "Localization.h"
+#include "MainMenuScene.h"
 #include "MusicVolumeControl.h"
 #include "R.h"
 #include "Vkontakte.h"
@@ -35,7 +36,7 @@ int silencedVideos = 0;
 
 void restoreMusicFromSetting() {
     const float volume =
-        AppSettings::getInstance()->isVolumeEnabled() ? SkipLevelDialog::MUSIC_VOLUME_ON : 0.0f;
+        AppSettings::getInstance()->isVolumeEnabled() ? MainMenuScene::MUSIC_VOLUME : 0.0f;
     Advertise::MusicVolumeControl::getDefault()->setMusicVolume(volume);
 }
 

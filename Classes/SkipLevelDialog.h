@@ -36,8 +36,6 @@ public:
     static constexpr float CONTENT_WIDTH_LIMIT = 470;  // dp
     static constexpr float DEFAULT_VIDEO_CHANCE = 0.1f;
     static constexpr int DEFAULT_INVITES_PER_DAY = 2;
-    /// Music volume restored after a video when the sound setting is on (the menu's value).
-    static constexpr float MUSIC_VOLUME_ON = 0.075f;
 
     // [SECTION] Rules (no scene needed)
     enum class SecondOption { RewardedVideo, ShareVkontakte, ShareFacebook };

@@ -21,6 +21,7 @@
 #include "GuiUtils.h"
 #include "LayoutButton.h"
 #include "Localization.h"
+#include "MainMenuScene.h"
 #include "MusicVolumeControl.h"
 #include "PostLevelOffers.h"
 #include "RateDialog.h"
@@ -59,7 +60,7 @@ class FakeMusic : public Advertise::MusicVolumeControl {
 public:
     float getMusicVolume() const override { return volume; }
     void setMusicVolume(float value) override { volume = value; }
-    float volume = SkipLevelDialog::MUSIC_VOLUME_ON;
+    float volume = MainMenuScene::MUSIC_VOLUME;
 };
 
 /// The analytics provider, added once for the whole suite (providers cannot be removed).
@@ -410,7 +411,7 @@ TEST_F(SkipTest, AWatchedVideoSkipsTheLevelAndCompletesOneSecondLater) {
     EXPECT_EQ(GameManager::getInstance()->getCompletedLevelsCount(), 37);
     EXPECT_EQ(events(), (std::vector<std::string>{"Skip|Show Dialog|", "Skip|Skipped Level|37|37",
                                                   "Skip|Skipped From|RewardedVideo"}));
-    EXPECT_FLOAT_EQ(music->volume, SkipLevelDialog::MUSIC_VOLUME_ON);
+    EXPECT_FLOAT_EQ(music->volume, MainMenuScene::MUSIC_VOLUME);
     advance(0.9f);
     EXPECT_TRUE(results.empty()) << "the completion waits one second";
     advance(0.2f);
@@ -425,7 +426,7 @@ TEST_F(SkipTest, ASkippedVideoChangesNothingAndBringsTheMusicBack) {
     EXPECT_EQ(results, std::vector<bool>{false});
     EXPECT_EQ(current(), 37);
     EXPECT_EQ(GameManager::getInstance()->getCompletedLevelsCount(), 0);
-    EXPECT_FLOAT_EQ(music->volume, SkipLevelDialog::MUSIC_VOLUME_ON);
+    EXPECT_FLOAT_EQ(music->volume, MainMenuScene::MUSIC_VOLUME);
 }
 
 TEST_F(SkipTest, TwoQuickPressesSkipOneLevel) {
@@ -446,7 +447,7 @@ TEST_F(SkipTest, AVideoAnswerThatNeverComesDoesNotKeepTheMusicSilent) {
     EXPECT_EQ(music->volume, 0.0f);
     // A newer rewarded request replaces the pending answer: the first video will never answer.
     appodeal()->presentRewardedVideo([](bool) {});
-    EXPECT_FLOAT_EQ(music->volume, SkipLevelDialog::MUSIC_VOLUME_ON);
+    EXPECT_FLOAT_EQ(music->volume, MainMenuScene::MUSIC_VOLUME);
     advance(1.2f);
     EXPECT_TRUE(results.empty());
     EXPECT_EQ(current(), 37);

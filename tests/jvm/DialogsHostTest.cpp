@@ -9,6 +9,7 @@
 #include "JvmEnvironment.h"
 #include "LayoutButton.h"
 #include "Localization.h"
+#include "MainMenuScene.h"
 #include "MusicVolumeControl.h"
 #include "SkipLevelDialog.h"
 #include "TestSupport.h"
@@ -27,7 +28,7 @@ class Music : public Advertise::MusicVolumeControl {
 public:
     float getMusicVolume() const override { return volume; }
     void setMusicVolume(float value) override { volume = value; }
-    float volume = SkipLevelDialog::MUSIC_VOLUME_ON;
+    float volume = MainMenuScene::MUSIC_VOLUME;
 };
 
 class SkipThroughTheHost : public testing::Test {
@@ -102,7 +103,7 @@ TEST_F(SkipThroughTheHost, AWatchedVideoAdvancesProgressAndReportsTheSkip) {
     EXPECT_EQ(results, std::vector<bool>{true});
     EXPECT_EQ(current(), 13);
     EXPECT_EQ(GameManager::getInstance()->getCompletedLevelsCount(), 12);
-    EXPECT_FLOAT_EQ(music->volume, SkipLevelDialog::MUSIC_VOLUME_ON);
+    EXPECT_FLOAT_EQ(music->volume, MainMenuScene::MUSIC_VOLUME);
     EXPECT_EQ(hostRequests("AppodealManager"), std::vector<std::string>{
         R"({"class":"AppodealManager","method":"presentRewardedVideo","args":[],"outcome":"watched"})"});
     EXPECT_EQ(reports(), (std::vector<std::string>{
@@ -120,7 +121,7 @@ TEST_F(SkipThroughTheHost, ASkippedVideoChangesNothingAndRestoresTheMusic) {
     EXPECT_EQ(results, std::vector<bool>{false});
     EXPECT_EQ(current(), 12);
     EXPECT_EQ(GameManager::getInstance()->getCompletedLevelsCount(), 0);
-    EXPECT_FLOAT_EQ(music->volume, SkipLevelDialog::MUSIC_VOLUME_ON);
+    EXPECT_FLOAT_EQ(music->volume, MainMenuScene::MUSIC_VOLUME);
     EXPECT_EQ(hostRequests("AppodealManager"), std::vector<std::string>{
         R"({"class":"AppodealManager","method":"presentRewardedVideo","args":[],"outcome":"skipped"})"});
     EXPECT_EQ(reports(), std::vector<std::string>{SHOWN});
