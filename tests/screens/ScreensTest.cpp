@@ -66,6 +66,14 @@ protected:
         engine::App::getInstance().start(MainMenuScene::createScene());
         return MainMenuScene::getRunning();
     }
+    /// Starts a new level grid and answers its scene node, laid out and filled.
+    LevelSelectionScene* startGrid() {
+        engine::App::getInstance().start(LevelSelectionScene::createScene());
+        frames(1);
+        engine::Scene* scene = engine::App::getInstance().getRunningScene();
+        return scene->getChildrenCount() ? dynamic_cast<LevelSelectionScene*>(scene->getChildren().front())
+                                         : nullptr;
+    }
     static LayoutButton* button(Node* root, const std::string& name) {
         return dynamic_cast<LayoutButton*>(root->getChildByName(name));
     }
@@ -223,10 +231,7 @@ TEST_F(ScreensTest, TheGridListsEveryCompletedLevelAndTheNextNeverMore) {
     }
     // The stored value as the scene reads it.
     storeProgress(8, 7);
-    engine::App::getInstance().start(LevelSelectionScene::createScene());
-    frames(1);
-    auto* grid = dynamic_cast<LevelSelectionScene*>(
-        engine::App::getInstance().getRunningScene()->getChildren().front());
+    LevelSelectionScene* grid = startGrid();
     ASSERT_NE(grid, nullptr);
     ASSERT_NE(grid->getCollectionView(), nullptr);
     EXPECT_EQ(grid->numberOfItems(grid->getCollectionView()), 8u);
@@ -239,10 +244,7 @@ TEST_F(ScreensTest, TheGridListsEveryCompletedLevelAndTheNextNeverMore) {
 
 TEST_F(ScreensTest, ChoosingACellStartsThatLevel) {
     storeProgress(8, 7);
-    engine::App::getInstance().start(LevelSelectionScene::createScene());
-    frames(1);
-    auto* grid = dynamic_cast<LevelSelectionScene*>(
-        engine::App::getInstance().getRunningScene()->getChildren().front());
+    LevelSelectionScene* grid = startGrid();
     ASSERT_NE(grid, nullptr);
     const int played = GameScene::getPlayedCount();
     grid->didSelectItem(grid->getCollectionView(), 2);
@@ -280,10 +282,7 @@ TEST_F(ScreensTest, TheBackKeyGoesBackFromTheGridAndALevelAndQuitsFromTheMenu) {
 
 TEST_F(ScreensTest, TheMouseWheelScrollsTheGridUnderThePointer) {
     storeProgress(100, 100);
-    engine::App::getInstance().start(LevelSelectionScene::createScene());
-    frames(1);
-    auto* grid = dynamic_cast<LevelSelectionScene*>(
-        engine::App::getInstance().getRunningScene()->getChildren().front());
+    LevelSelectionScene* grid = startGrid();
     ASSERT_NE(grid, nullptr);
     CollectionView* view = grid->getCollectionView();
     const engine::Vec2 top = view->getContentOffset();
