@@ -11,6 +11,7 @@
 
 #include "Analytics.h"
 #include "AppSettings.h"
+#include "ColourShapes.h"
 #include "GameCenter.h"
 #include "GameManager.h"
 #include "GameScene.h"
@@ -38,12 +39,17 @@ using engine::Node;
 namespace {
 
 /// The members the menu configures, in the order of the bits of boundMembers_.
-enum Member : unsigned { Play, Skip, Levels, Rate, Leaderboard, Share, ToggleSound, MemberCount };
-constexpr const char* MEMBER_NAMES[MemberCount] = {"PlayButton",       "SkipButton",        "LevelsButton",
-                                                   "RateButton",       "LeaderboardButton", "ShareButton",
-                                                   "ToggleSoundButton"};
+enum Member : unsigned { Play, Skip, Levels, Rate, Leaderboard, Share, ToggleSound, ToggleShapes, MemberCount };
+constexpr const char* MEMBER_NAMES[MemberCount] = {"PlayButton",         "SkipButton",        "LevelsButton",
+                                                   "RateButton",         "LeaderboardButton", "ShareButton",
+                                                   "ToggleSoundButton",  "ToggleShapesButton"};
 /// Play, skip, levels, rate and leaderboard must be there: their absence is a layout fault.
-constexpr bool MEMBER_REQUIRED[MemberCount] = {true, true, true, true, true, false, false};
+constexpr bool MEMBER_REQUIRED[MemberCount] = {true, true, true, true, true, false, false, false};
+
+/// The colour-blind shapes switch shows what is on now.
+void updateShapesButton(LayoutButton* button) {
+    button->setIcon(ColourShapes::isOn() ? R::Images::Menu::SHAPES_ON_IMG : R::Images::Menu::SHAPES_OFF_IMG);
+}
 
 const engine::Color3B FADE_COLOUR = engine::Color3B::WHITE;
 
@@ -150,6 +156,13 @@ bool MainMenuScene::onAssignLayoutMember(engine::Ref* target, const std::string&
         case ToggleSound:
             updateVolumeButton(button);
             button->onClick = [this, button] { toggleVolume(button); };
+            break;
+        case ToggleShapes:
+            updateShapesButton(button);
+            button->onClick = [button] {
+                ColourShapes::toggleStored();
+                updateShapesButton(button);
+            };
             break;
         case MemberCount:
             break;

@@ -69,6 +69,8 @@ const std::vector<Constant> FILES{
     R_CONSTANT(R::Images::Menu::ROUND_BUTTON_BACKGROUND_IMG),
     R_CONSTANT(R::Images::Menu::FACEBOOK_IMG),
     R_CONSTANT(R::Images::Menu::SOUND_ON_IMG),
+    R_CONSTANT(R::Images::Menu::SHAPES_ON_IMG),
+    R_CONSTANT(R::Images::Menu::SHAPES_OFF_IMG),
     R_CONSTANT(R::Images::Menu::PLAY_BUTTON_BACKGROUND_IMG),
     R_CONSTANT(R::Images::Menu::LEADERBOARD_IMG),
     R_CONSTANT(R::Images::Menu::PLAY_BUTTON_SHADOW_IMG),

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "AppSettings.h"
+#include "ColourShapes.h"
 #include "CollectionView.h"
 #include "CollectionViewLayoutItem.h"
 #include "GameApplication.h"
@@ -138,7 +139,8 @@ TEST_F(ScreensTest, TheMenuBindsEveryButtonWithItsTitleAndIcon) {
     const Icon icons[] = {{"RateButton", R::Images::Menu::RATE_IMG},
                           {"LeaderboardButton", R::Images::Menu::LEADERBOARD_IMG},
                           {"ShareButton", R::Images::Menu::SHARE_IMG},
-                          {"ToggleSoundButton", R::Images::Menu::SOUND_ON_IMG}};
+                          {"ToggleSoundButton", R::Images::Menu::SOUND_ON_IMG},
+                          {"ToggleShapesButton", R::Images::Menu::SHAPES_OFF_IMG}};
     for (const Icon& icon : icons) {
         SCOPED_TRACE(icon.button);
         LayoutButton* round = button(menu, icon.button);
@@ -213,6 +215,25 @@ TEST_F(ScreensTest, TheSoundSwitchRoundTripsIconFlagAndBothVolumes) {
     MainMenuScene* again = startMenu();
     EXPECT_TRUE(showsImage(button(again, "ToggleSoundButton")->getIcon(), R::Images::Menu::SOUND_OFF_IMG));
     EXPECT_FLOAT_EQ(audio.getMusicVolume(), 0);
+}
+
+TEST_F(ScreensTest, TheShapesSwitchStoresTheModeAndTheNextLevelCarriesIt) {
+    MainMenuScene* menu = startMenu();
+    ASSERT_NE(menu, nullptr);
+    LayoutButton* shapes = button(menu, "ToggleShapesButton");
+    ASSERT_NE(shapes, nullptr);
+    EXPECT_FALSE(ColourShapes::isOn()) << "off by default";
+    shapes->onClick();
+    EXPECT_TRUE(ColourShapes::isOn());
+    EXPECT_TRUE(showsImage(shapes->getIcon(), R::Images::Menu::SHAPES_ON_IMG));
+    engine::UserDefaults::getInstance()->reload();
+    EXPECT_TRUE(engine::UserDefaults::getInstance()->getBoolForKey(AppSettings::SHAPES_ENABLED_KEY, false))
+        << "stored for the next launch";
+    MainMenuScene* again = startMenu();
+    EXPECT_TRUE(showsImage(button(again, "ToggleShapesButton")->getIcon(), R::Images::Menu::SHAPES_ON_IMG));
+    button(again, "ToggleShapesButton")->onClick();
+    EXPECT_FALSE(ColourShapes::isOn());
+    EXPECT_FALSE(engine::UserDefaults::getInstance()->getBoolForKey(AppSettings::SHAPES_ENABLED_KEY, true));
 }
 
 TEST_F(ScreensTest, TheGridListsEveryCompletedLevelAndTheNextNeverMore) {
