@@ -57,13 +57,14 @@ TEST(ScreensE2ETest, ALostLevelReturnsToTheMenuOnTheSameLevel) {
 TEST(ScreensE2ETest, TheRoundButtonsReachTheirServices) {
     testing_support::ScratchDir data("e2e-menu-buttons");
     storeProgress(data.path(), 6, 5);
-    // The round buttons sit 50 points up, 74 apart around the middle: sound, share, rate,
+    // The round buttons sit 50 points up, 62 apart around the middle: sound, shapes, share, rate,
     // leaderboard.
     const std::string touches = touchScript(data,
-                                            "0.8 123 50 began\n0.85 123 50 ended\n"
-                                            "1.2 197 50 began\n1.25 197 50 ended\n"
-                                            "1.6 271 50 began\n1.65 271 50 ended\n"
-                                            "2.0 49 50 began\n2.05 49 50 ended\n");
+                                            "0.8 160 50 began\n0.85 160 50 ended\n"
+                                            "1.2 222 50 began\n1.25 222 50 ended\n"
+                                            "1.6 284 50 began\n1.65 284 50 ended\n"
+                                            "2.0 36 50 began\n2.05 36 50 ended\n"
+                                            "2.2 98 50 began\n2.25 98 50 ended\n");
     ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.path() + " --touches " +
                                  touches + " --frames 150");
     ASSERT_EQ(run.status, 0) << run.output;
@@ -87,6 +88,8 @@ TEST(ScreensE2ETest, TheRoundButtonsReachTheirServices) {
     EXPECT_EQ(picture.getWidth(), 640);
     // The sound button switched the stored setting off.
     EXPECT_FALSE(defaultsIn(data.path())->getBoolForKey("KTVolumeEnabled", true));
+    // And the shapes switch turned colour-blind shapes on.
+    EXPECT_TRUE(defaultsIn(data.path())->getBoolForKey("ShapesEnabled", false));
 }
 
 TEST(ScreensE2ETest, TheBackKeyLeavesALevelForTheMenuAndQuitsFromTheMenu) {
