@@ -57,9 +57,9 @@ TEST_F(MenuGLTest, TheBoxHugsTheTopOfShortAndTallWindows) {
         engine::Image image = render_test::renderToImage(scene, 320, c.height);
         render_test::keepForInspection(image, std::string("menu-") + std::to_string(c.height) + ".png");
         // The play disc 264 points above the box's bottom edge (left of its play sign), and the
-        // face of the share button 50 points above it.
+        // face of the share button (in the middle, left of its icon) 50 points above it.
         EXPECT_TRUE(isBlue(render_test::pixelAt(image, 115, c.boxBottom + 264)));
-        EXPECT_TRUE(isWhite(render_test::pixelAt(image, 123, c.boxBottom + 42)));
+        EXPECT_TRUE(isWhite(render_test::pixelAt(image, 140, c.boxBottom + 42)));
         // Below the box of a tall window: the background only.
         if (c.boxBottom > 0) {
             const engine::Color4B below = render_test::pixelAt(image, 123, c.boxBottom - 40);
