@@ -31,8 +31,9 @@ test: build
 	$(MAKE) asan
 	@if [ -x $(BUILD)/tools/levelcheck ]; then $(BUILD)/tools/levelcheck --resources Resources; fi
 
+# ARGS go to the game: make play ARGS="--level 5"
 play: build
-	scripts/play
+	scripts/play $(ARGS)
 
 # Measures every level and redraws docs/difficulty.png (gnuplot).
 plot: build

@@ -63,7 +63,7 @@ const std::vector<LaunchFlag>& launchFlags() {
          [](Options& o, const std::string&, Error&) { return o.headless = true; }},
         {"--window", "WxH", "window or surface size in pixels (default 640x960)",
          [](Options& o, const std::string& v, Error& e) { return parseWindowSize(v, o.windowWidth, o.windowHeight, e); }},
-        {"--data-dir", "DIR", "the writable folder",
+        {"--data-dir", "DIR", "the writable folder (default $XDG_DATA_HOME/ringshot, else ~/.local/share/ringshot)",
          [](Options& o, const std::string& v, Error&) { return o.dataDir = v, true; }},
         {"--resources", "DIR", "the resource root (default: the source tree's Resources/)",
          [](Options& o, const std::string& v, Error&) { return o.resources = v, true; }},
@@ -77,7 +77,8 @@ const std::vector<LaunchFlag>& launchFlags() {
          [](Options& o, const std::string& v, Error&) { return o.screenshot = v, true; }},
         {"--preview-level", "N", "draw level N at rest instead of playing it",
          [](Options& o, const std::string& v, Error& e) { return parseInt(v, 1, R::LEVELS_COUNT, o.previewLevel, e); }},
-        {"--touches", "FILE", "replay touches, one `time x y began|moved|ended` line each, design points",
+        {"--touches", "FILE", "replay touches, one `time x y began|moved|ended` line each (seconds; design points of "
+         "320x480, y up from the bottom)",
          [](Options& o, const std::string& v, Error&) { return o.touches = v, true; }},
         {"--level", "N", "make level N current and open the game scene",
          [](Options& o, const std::string& v, Error& e) { return parseInt(v, 1, R::LEVELS_COUNT, o.level, e); }},
