@@ -54,6 +54,28 @@ void SegmentMaker::clearRingCache() {
     ringCache.clear();
 }
 
+void SegmentMaker::warmUp() {
+    engine::Renderer& renderer = engine::Renderer::getInstance();
+    // Never destroyed: no GL call may run during static destruction, after the context is gone.
+    static auto* keptOpen = new RefPtr<RenderTarget>();
+    if (!renderer.hasContext() || *keptOpen) return;
+    RenderTarget* target =
+        RenderTarget::create(8, 8, RenderTarget::PixelFormat::RGBA8888, RenderTarget::Storage::SharedAtlas);
+    if (!target) return;
+    CircleNode* ring = CircleMaker::makeCircleWithRadius(1, 3);
+    ring->setPosition(4, 4);
+    target->begin(engine::Color4F(0, 0, 0, 0));
+    renderer.visitTree(ring);
+    target->end();
+    // And once onto the screen the way arcs are drawn (the frame after clears it).
+    Sprite* sprite = target->getSprite();
+    sprite->getTexture()->setSmoothSampling(true);
+    sprite->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
+    renderer.visitTree(sprite);
+    renderer.finish();
+    *keptOpen = target;
+}
+
 void SegmentMaker::setRadius(double inner, double outer) {
     if (std::fabs(inner - innerRadius) > kEpsilon || std::fabs(outer - outerRadius) > kEpsilon) {
         innerRadius = inner;

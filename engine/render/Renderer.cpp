@@ -352,6 +352,12 @@ void Renderer::flush() {
     indices_.clear();
 }
 
+void Renderer::warmUp() {
+    if (!contextAvailable_) return;
+    ShaderProgram::getStandard(ShaderProgram::Standard::PositionTextureColor);
+    ShaderProgram::getStandard(ShaderProgram::Standard::PositionColor);
+}
+
 void Renderer::finish() {
     flush();
     if (contextAvailable_) glFinish();

@@ -73,6 +73,9 @@ public:
     void flush();
     /// Flushes and waits until GL has finished every command (benchmarks, readbacks).
     void finish();
+    /// Compiles and links the standard programs ahead of the first frame (start-up runs it
+    /// while the JVM boots).
+    void warmUp();
 
     // [SECTION] Targets and projection
     /// Redirects drawing into a framebuffer region until the matching popTarget. `pixelRect` is in

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
@@ -214,8 +215,20 @@ int JvmHost::drain() {
     return ran;
 }
 
-bool JvmHost::start(const JvmHostConfig& config, std::string& error) {
-    if (!startJvm(config, error) || !launchActivity(error)) return false;
+bool JvmHost::start(const JvmHostConfig& config, std::string& error, const std::function<void()>& meanwhile) {
+    bool started = false;
+    if (meanwhile) {
+        std::thread boot([&] {
+            started = startJvm(config, error);
+            // The JVM stays; its creating thread leaves it, and the calling thread attaches.
+            if (JavaVM* vm = engine::Jni::getJavaVM()) vm->DetachCurrentThread();
+        });
+        meanwhile();
+        boot.join();
+    } else {
+        started = startJvm(config, error);
+    }
+    if (!started || !launchActivity(error)) return false;
     engine::log("JvmHost: JVM started and the activity created %.0f ms after process start", startupMilliseconds);
     engine::App::getInstance().addFrameHook([] { drain(); });
     return true;

@@ -11,6 +11,7 @@
 // which starts the JVM, lets the Java activity stand-in load libgame by name and call the native
 // creation step, and hooks the Java host's listener queue into every engine frame.
 // Test suites start the JVM themselves with startJvm (one JVM per process, ever).
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,7 +37,10 @@ class JvmHost {
 public:
     /// Starts the JVM, creates the activity and installs the per-frame drain. False with a one-line
     /// error when Java or the host jar is missing or the activity cannot be created.
-    static bool start(const JvmHostConfig& config, std::string& error);
+    /// `meanwhile` runs on the calling thread while the JVM boots on another (the launcher opens
+    /// the display and warms the renderer); the activity is then created on the calling thread.
+    static bool start(const JvmHostConfig& config, std::string& error,
+                      const std::function<void()>& meanwhile = {});
 
     /// Starts the JVM with the host jar (no activity yet). False with a one-line error.
     static bool startJvm(const JvmHostConfig& config, std::string& error);

@@ -11,6 +11,7 @@
 #include "GameApplication.h"
 #include "GameManager.h"
 #include "GameScene.h"
+#include "SegmentMaker.h"
 #include "platform/desktop/LayoutDemoScene.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
@@ -120,15 +121,30 @@ int runLauncher(const LaunchOptions& options, std::string& error) {
     JvmHostConfig javaHost;
     javaHost.windowWidth = options.windowWidth;
     javaHost.windowHeight = options.windowHeight;
-    if (!JvmHost::start(javaHost, error)) return 1;
 
+    // While the JVM boots: the display and the standard shader programs (the activity is created
+    // afterwards, still before the engine launches).
     engine::Display& display = engine::Display::getInstance();
     engine::DisplayConfig config;
     config.mode = options.headless ? engine::DisplayMode::Offscreen : engine::DisplayMode::Auto;
     config.width = options.windowWidth;
     config.height = options.windowHeight;
     config.viewName = "Ringshot";
-    if (!display.open(config, error)) return 1;
+    std::string displayError;
+    bool displayOpen = false;
+    const bool hostStarted = JvmHost::start(javaHost, error, [&] {
+        displayOpen = display.open(config, displayError);
+        if (!displayOpen) return;
+        engine::Renderer::getInstance().warmUp();
+    });
+    if (!displayOpen) {
+        if (error.empty()) error = displayError;
+        return 1;
+    }
+    if (!hostStarted) {
+        display.close();
+        return 1;
+    }
 
     std::string audioError;
     const bool silent = options.headless || display.isOffscreen();
@@ -180,6 +196,13 @@ int runLauncher(const LaunchOptions& options, std::string& error) {
         replay.advance(app.getTotalTime());
         app.stepFrame(float(dt));
         ++frame;
+        if (frame == 1) {  // what a player waits for at start-up (the start-up bench reads this line)
+            engine::log("ringshot: first frame drawn %.0f ms after process start",
+                        JvmHost::millisecondsSinceProcessStart());
+            // The rings' drawing code is generated while the first screen shows, not when the
+            // player's first level opens (a level opened straight away has paid for it already).
+            if (!GameScene::getRunning()) app.post([] { SegmentMaker::warmUp(); });
+        }
         const bool lastFrame = options.frames > 0 && frame >= options.frames;
         if (lastFrame && !options.screenshot.empty()) {
             screenshotName = screenshotFileName(options.screenshot, levelOnScreen(options));
