@@ -1,32 +1,143 @@
-// Gameplay speed. Budgets: one frame of the heaviest level (orbits plus physics with four
-// sub-steps) under 0.2 ms of CPU; prepareLevel of the heaviest level, ring textures included,
-// under 10 ms. The whole frame drawn at 640 × 960 offscreen is reported with its draw calls.
+// Gameplay speed. Budgets:
+//   BM_HeaviestLevelFrame          one frame of the heaviest level (orbits plus physics with four
+//                                  sub-steps) under 0.2 ms of CPU
+//   BM_PrepareHeaviestLevel/1      prepareLevel of the heaviest level, ring textures included,
+//                                  under 10 ms (the first one in a process: bench_startup)
+//   BM_DrawnFrame640x960           whole-process CPU of a drawn frame (counter process_cpu_ms:
+//                                  getrusage around the frames, so llvmpipe's rasteriser threads
+//                                  count) <= 15 ms; draw calls <= 5
+//   BM_PlayFrame640x960            the same for frames of real play: the autoplayer taps, bullets
+//                                  fly and hit segments, actions and timers run
+//   BM_PlayFrameAllocations        heap allocations (malloc, calloc, realloc, memalign: operator
+//                                  new included) per frame of real play: ours 0; the GL driver's
+//                                  (Mesa, LLVM, SDL and the libraries under them) reported apart
 //
 //   build/bench/bench_gameplay          (SDL_VIDEODRIVER=offscreen is set by the program)
-//   BM_HeaviestLevelFrame      GameScene::update of one 1/60 s frame, a bullet in the air
-//   BM_PrepareHeaviestLevel/1  prepareLevel with every ring texture rendered afresh (needs GL)
-//   BM_PrepareHeaviestLevel/0  the same with the level's rings already cached
-//   BM_DrawnFrame640x960       stepFrame with drawing, waiting for GL; counter "draws"
-// The heaviest level is the one with the most segments (ties: the most orbits).
+// The heaviest level is the one with the most segments (ties: the most orbits). Drawn frames are
+// 640 × 960 offscreen and wait for GL (glFinish) every frame.
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include "GameManager.h"
+#include "Autoplayer.h"
 #include "GameScene.h"
 #include "SegmentMaker.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/core/App.h"
+#include "engine/core/EventDispatcher.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Files.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
 
+// [SECTION] Allocation counting
+//
+// malloc and its kin are defined here, so every allocation of the process comes through them
+// (operator new calls malloc). While counting, each one is put down to whoever asked: the first
+// caller outside the C and C++ runtimes decides, a GL driver library (or SDL) counts as the
+// driver's, anything else as ours.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* pointer, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* pointer);
+}
+
+namespace {
+
+std::atomic<bool> countingAllocations{false};
+std::atomic<long> ourAllocations{0}, driverAllocations{0};
+thread_local bool insideHook = false;
+
+bool isDriverObject(const char* path) {
+    static const char* const kDriver[] = {"dri", "gallium", "libGL", "libEGL", "libgbm", "libglapi", "libLLVM",
+                                          "libdrm", "libSDL2", "libX", "libxcb", "libwayland", "libexpat",
+                                          "libz", "libzstd", "libelf", "libffi", "libtinfo", "libsensors"};
+    for (const char* part : kDriver)
+        if (std::strstr(path, part)) return true;
+    return false;
+}
+
+bool isRuntimeObject(const char* path) {
+    return std::strstr(path, "/libc.so") || std::strstr(path, "/libstdc++") || std::strstr(path, "/libgcc_s") ||
+           std::strstr(path, "/libm.so") || std::strstr(path, "/ld-linux");
+}
+
+__attribute__((noinline)) void noteAllocation() {
+    if (!countingAllocations.load(std::memory_order_relaxed) || insideHook) return;
+    insideHook = true;
+    void* frames[32];
+    const int count = backtrace(frames, 32);
+    bool driver = false;
+    for (int i = 2; i < count; ++i) {  // 0: here, 1: the malloc below
+        Dl_info info{};
+        if (!dladdr(frames[i], &info) || !info.dli_fname) continue;
+        if (isRuntimeObject(info.dli_fname)) continue;
+        driver = isDriverObject(info.dli_fname);
+        break;
+    }
+    ++(driver ? driverAllocations : ourAllocations);
+    insideHook = false;
+}
+
+}  // namespace
+
+extern "C" {
+__attribute__((noinline)) void* malloc(size_t size) {
+    noteAllocation();
+    return __libc_malloc(size);
+}
+__attribute__((noinline)) void* calloc(size_t count, size_t size) {
+    noteAllocation();
+    return __libc_calloc(count, size);
+}
+__attribute__((noinline)) void* realloc(void* pointer, size_t size) {
+    noteAllocation();
+    return __libc_realloc(pointer, size);
+}
+__attribute__((noinline)) void* memalign(size_t alignment, size_t size) {
+    noteAllocation();
+    return __libc_memalign(alignment, size);
+}
+__attribute__((noinline)) void* aligned_alloc(size_t alignment, size_t size) {
+    noteAllocation();
+    return __libc_memalign(alignment, size);
+}
+__attribute__((noinline)) int posix_memalign(void** out, size_t alignment, size_t size) {
+    noteAllocation();
+    void* pointer = __libc_memalign(alignment, size);
+    if (!pointer) return ENOMEM;
+    *out = pointer;
+    return 0;
+}
+void free(void* pointer) {
+    __libc_free(pointer);
+}
+}
+
 namespace {
 
 constexpr float FRAME = 1.0f / 60;
+
+/// CPU seconds of the whole process so far, every thread included.
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 void setUpFiles() {
     static bool done = [] {
@@ -146,10 +257,13 @@ void BM_DrawnFrame640x960(benchmark::State& state) {
     engine::RefPtr<GameScene> keep(game);
     engine::App& app = engine::App::getInstance();
     engine::Renderer& renderer = engine::Renderer::getInstance();
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         app.stepFrame(FRAME);
         renderer.finish();
     }
+    state.counters["process_cpu_ms"] =
+        (processCpuSeconds() - cpuBefore) * 1000 / double(std::max<int64_t>(1, state.iterations()));
     state.counters["level"] = heaviestLevel();
     state.counters["draws"] = renderer.getLastFrameStats().drawCalls;
     state.counters["triangles"] = renderer.getLastFrameStats().triangles;
@@ -157,5 +271,103 @@ void BM_DrawnFrame640x960(benchmark::State& state) {
     app.reset();
 }
 BENCHMARK(BM_DrawnFrame640x960)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// Frames of real play on the heaviest level: the autoplayer taps as in the launcher, bullets fly
+/// and hit, and a level that ends opens again (that frame is not measured).
+class Play {
+public:
+    Play() : game_(openHeaviest()) {}
+    ~Play() {
+        GameScene::setLevelEndedHandler({});
+        engine::App::getInstance().reset();
+    }
+
+    /// One drawn frame; false when the level had ended and was opened again instead. `measure`
+    /// runs after the autoplayer has decided (its forecasts are the bench's, not the game's) and
+    /// before the finger's tap, if any, reaches the game.
+    bool frame(const std::function<void()>& measure = {}) {
+        engine::App& app = engine::App::getInstance();
+        if (!game_ || game_->getState() != GameScene::PLAYING) {
+            game_ = openHeaviest();
+            return false;
+        }
+        const Autoplayer::View view = game_->getAutoplayView();
+        tapped_ = player_.isReady(view) && player_.isSafeShot(view);
+        if (measure) measure();
+        if (tapped_) {
+            const engine::Vec2 point = game_->getPositionForBullet(0);
+            auto& dispatcher = app.getEventDispatcher();
+            dispatcher.handleTouch(engine::EventTouch::Phase::Began, Autoplayer::TOUCH_ID, point);
+            dispatcher.handleTouch(engine::EventTouch::Phase::Ended, Autoplayer::TOUCH_ID, point);
+            ++taps_;
+        }
+        app.stepFrame(FRAME);
+        engine::Renderer::getInstance().finish();
+        return true;
+    }
+    bool tapped() const { return tapped_; }
+    int taps() const { return taps_; }
+
+private:
+    engine::RefPtr<GameScene> game_;
+    Autoplayer player_;
+    bool tapped_ = false;
+    int taps_ = 0;
+};
+
+void BM_PlayFrame640x960(benchmark::State& state) {
+    setUpFiles();
+    if (!openDisplay()) return state.SkipWithError("no GL");
+    Play play;
+    double cpu = 0;
+    long frames = 0;
+    for (auto _ : state) {
+        const double before = processCpuSeconds();
+        if (play.frame()) {
+            cpu += processCpuSeconds() - before;
+            ++frames;
+        }
+    }
+    state.counters["process_cpu_ms"] = frames > 0 ? cpu * 1000 / double(frames) : 0;
+    state.counters["taps"] = play.taps();
+    state.counters["draws"] = engine::Renderer::getInstance().getLastFrameStats().drawCalls;
+}
+BENCHMARK(BM_PlayFrame640x960)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(600);
+
+void BM_PlayFrameAllocations(benchmark::State& state) {
+    setUpFiles();
+    if (!openDisplay()) return state.SkipWithError("no GL");
+    Play play;
+    for (int i = 0; i < 120; ++i) play.frame();  // warm up: buffers and pools reach their size
+    void* frames[4];
+    backtrace(frames, 4);  // the unwinder loads on first use
+    long frameCount = 0, tapFrames = 0, oursSteady = 0, oursTapping = 0, driver = 0, oursMax = 0, driverMax = 0;
+    for (auto _ : state) {
+        ourAllocations = 0;
+        driverAllocations = 0;
+        const bool measured = play.frame([] { countingAllocations = true; });
+        countingAllocations = false;
+        if (!measured) continue;
+        ++frameCount;
+        const long ours = ourAllocations.load(), theirs = driverAllocations.load();
+        if (play.tapped()) {
+            ++tapFrames;
+            oursTapping += ours;
+        } else {
+            oursSteady += ours;
+        }
+        driver += theirs;
+        oursMax = std::max(oursMax, ours);
+        driverMax = std::max(driverMax, theirs);
+    }
+    const long steadyFrames = frameCount - tapFrames;
+    state.counters["ours_per_frame"] = steadyFrames > 0 ? double(oursSteady) / double(steadyFrames) : 0;
+    state.counters["ours_per_tap_frame"] = tapFrames > 0 ? double(oursTapping) / double(tapFrames) : 0;
+    state.counters["ours_max"] = double(oursMax);
+    state.counters["driver_per_frame"] = frameCount > 0 ? double(driver) / double(frameCount) : 0;
+    state.counters["driver_max"] = double(driverMax);
+    state.counters["tap_frames"] = double(tapFrames);
+}
+BENCHMARK(BM_PlayFrameAllocations)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(600);
 
 }  // namespace

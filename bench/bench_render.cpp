@@ -1,5 +1,8 @@
 // Renderer speed on offscreen Mesa GL: draw calls per frame (batching), the cost of building a
 // ring texture and its arcs, and the CPU time to submit one frame of a four-orbit level preview.
+// Budget: a four-orbit frame (BM_PreviewFourOrbitsFrame, counter "draws") in at most 5 draw
+// calls. The whole-process CPU of a drawn game frame is in bench_gameplay, start-up in
+// bench_startup.
 //
 //   build/bench/bench_render            (SDL_VIDEODRIVER=offscreen is set by the program)
 // The counters "draws" are draw calls per frame; "ring_renders" counts ring textures rendered.

@@ -1,17 +1,29 @@
-// Reading settings and string tables. Budgets, measured side by side in one run:
-//   BM_JsonToVariant      <= 2.5 x BM_JsonRapidJsonDom   (200 KB settings-like JSON, text to Variant)
-//   BM_PlistStringTable   <= 2.0 x BM_PlistTinyXmlDom    (100 KB plist string table, text to VariantMap)
+// Reading settings and string tables. Budgets, measured side by side in one run (the counter
+// "vs_reference" of each row is its time over the reference row's, which runs just before it):
+//   BM_JsonToVariant      <= 1.2 x BM_JsonRapidJsonDom   (200 KB settings-like JSON, text to Variant)
+//   BM_PlistStringTable   <= 1.2 x BM_PlistTinyXmlDom    (100 KB plist string table, text to VariantMap)
 // The reference rows are the third-party parsers alone building their own DOM from the same text.
+//   build/bench/bench_serialization
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "JsonValueConverter.h"
 #include "ValueSerialization.h"
 
 namespace {
+
+/// Mean seconds per iteration of the last reference row.
+double referenceSeconds = 0;
+
+double secondsPerIteration(const std::chrono::steady_clock::time_point& start, benchmark::State& state) {
+    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return total / double(std::max<int64_t>(1, state.iterations()));
+}
 
 // About 200 KB: the shipped settings' sections, then a catalogue of promoted games.
 std::string settingsJson() {
@@ -64,42 +76,50 @@ const std::string& plistText() {
 
 void BM_JsonRapidJsonDom(benchmark::State& state) {
     const std::string& text = jsonText();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         rapidjson::Document document;
         document.Parse(text.data(), text.size());
         benchmark::DoNotOptimize(document.HasParseError());
     }
+    referenceSeconds = secondsPerIteration(start, state);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_JsonRapidJsonDom);
 
 void BM_JsonToVariant(benchmark::State& state) {
     const std::string& text = jsonText();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         engine::Variant value = JsonValueConverter::fromJsonString(text);
         benchmark::DoNotOptimize(value.isMap());
     }
+    if (referenceSeconds > 0) state.counters["vs_reference"] = secondsPerIteration(start, state) / referenceSeconds;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_JsonToVariant);
 
 void BM_PlistTinyXmlDom(benchmark::State& state) {
     const std::string& text = plistText();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         tinyxml2::XMLDocument document;
         document.Parse(text.data(), text.size());
         benchmark::DoNotOptimize(document.Error());
     }
+    referenceSeconds = secondsPerIteration(start, state);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_PlistTinyXmlDom);
 
 void BM_PlistStringTable(benchmark::State& state) {
     const std::string& text = plistText();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         engine::VariantMap table = ValueSerialization::valueMapFromData(text);
         benchmark::DoNotOptimize(table.size());
     }
+    if (referenceSeconds > 0) state.counters["vs_reference"] = secondsPerIteration(start, state) / referenceSeconds;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_PlistStringTable);
