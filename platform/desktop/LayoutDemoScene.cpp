@@ -1,5 +1,7 @@
 #include "platform/desktop/LayoutDemoScene.h"
 
+#include <algorithm>
+
 #include "CollectionViewLayoutItem.h"
 #include "CrossPromoKit.h"
 #include "LayoutButton.h"
@@ -108,13 +110,27 @@ void LayoutDemoScene::showPromotedBanner() {
     std::shared_ptr<CrossPromoKit::AppInfo> app = CrossPromoKit::getInstance()->getRandomNotInstalledApp();
     if (!app) return;
     unschedule("promo");
-    // Along the bottom edge, where a game shows its banner.
-    WebSprite* banner = WebSprite::create(app->getUrlForResource("banner.png"), Size(180, 94));
+    // Along the bottom edge, where a game shows its banner; the grid ends above it.
+    const Size bannerSize(180, 94);
+    constexpr float margin = 6;
+    WebSprite* banner = WebSprite::create(app->getUrlForResource("banner.png"), bannerSize);
     if (!banner) return;
     banner->setAnchorPoint(Vec2(0.5f, 0.0f));
-    banner->setPosition(getContentSize().width / 2, 6);
+    banner->setPosition(getContentSize().width / 2, margin);
     addChild(banner, 10);
+    makeRoomAtTheBottom(bannerSize.height + 2 * margin);
     engine::log("LayoutDemoScene: showing the banner of %s", app->getEntryIdentifier().c_str());
+}
+
+void LayoutDemoScene::makeRoomAtTheBottom(float height) {
+    if (!grid_) return;
+    Size view = grid_->getContentSize();
+    view.height = std::max(0.0f, view.height - height);
+    // The view's lower edge comes up; the content keeps its place on screen (first row on top).
+    const Vec2 offset = grid_->getContentOffset();
+    grid_->setPositionY(grid_->getPositionY() + height);
+    grid_->setContentSize(view);
+    grid_->setContentOffset(Vec2(offset.x, offset.y - height));
 }
 
 void LayoutDemoScene::toggleTarget() {

@@ -37,6 +37,8 @@ public:
     void didSelectItem(CollectionView* view, unsigned index) override;
 
     CollectionView* getGrid() const { return grid_.get(); }
+    /// Lifts the grid's lower edge by `height` points, so a banner along the bottom covers none of it.
+    void makeRoomAtTheBottom(float height);
 
 protected:
     LayoutDemoScene() = default;

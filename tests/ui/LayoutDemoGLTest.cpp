@@ -149,3 +149,22 @@ TEST_F(LayoutDemoGLTest, GridClipsCellsScrolledPastItsTop) {
     EXPECT_GT(inside.r, 225) << "the first row, pushed up into the view's top edge";
     EXPECT_LT(std::abs(int(above.r) - int(pixel(frame, 3, 470).r)), 30) << "background above the grid";
 }
+
+TEST_F(LayoutDemoGLTest, ThePromotedBannerLeavesTheGridUncovered) {
+    // The banner stands 6 points up from the bottom, 94 high: the grid ends 6 points above it.
+    ASSERT_TRUE(demo());
+    CollectionView* grid = demo()->getGrid();
+    ASSERT_TRUE(grid);
+    const float top = grid->getPositionY() + grid->getContentSize().height;
+    demo()->makeRoomAtTheBottom(106);
+    EXPECT_FLOAT_EQ(grid->getPositionY(), 106);
+    EXPECT_FLOAT_EQ(grid->getPositionY() + grid->getContentSize().height, top) << "the top stays";
+    frames(2);
+    Image frame = capture("demo-banner-room.png");
+    Color4B below = pixel(frame, 12, 60);  // where the first column's cells reached before
+    EXPECT_LT(below.r, 250);
+    EXPECT_GT(below.r, 150) << "background, no cell";
+    Color4B first = pixel(frame, 12, 253);  // the first cell, still at the top, left of its number
+    EXPECT_GT(first.r, 225);
+    EXPECT_EQ(grid->getItemCount(), 100u);
+}
