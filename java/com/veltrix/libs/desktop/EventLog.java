@@ -14,7 +14,8 @@ import java.nio.charset.StandardCharsets;
  *
  * Each line is written and flushed on its own, so a crash loses nothing already recorded. The
  * file is re-opened when the property changes (tests give every case its own folder) and is
- * moved aside to "host-events.log.1" once it passes 1 MiB.
+ * moved aside to "host-events.log.1" once it passes 1 MiB, replacing the one before: the two
+ * files never hold much more than 2 MiB. When it cannot be moved aside it starts afresh instead.
  */
 public final class EventLog {
     public static final String FILE_NAME = "host-events.log";
@@ -79,12 +80,15 @@ public final class EventLog {
         }
         close();
         try {
-            if (file.length() >= ROTATE_BYTES) {
+            boolean full = file.length() >= ROTATE_BYTES;
+            if (full) {
                 File aside = new File(folder, FILE_NAME + ".1");
                 aside.delete();
-                file.renameTo(aside);
+                // When the old copy cannot be replaced, the lines since it are dropped instead:
+                // the log must not grow without end.
+                if (!file.renameTo(aside)) warnOnce("EventLog: cannot move " + file + " aside; it starts afresh");
             }
-            stream = new FileOutputStream(file, true);
+            stream = new FileOutputStream(file, !full);
             openFolder = folder;
             warned = false;
         } catch (IOException error) {

@@ -40,6 +40,7 @@ public final class HostCheck {
         NativeLibrary.ensureLoaded();
 
         eventLogLines();
+        eventLogCap();
         appodealOutcomes();
         facebookOutcomes();
         chartboostRewardedOrder();
@@ -121,6 +122,31 @@ public final class HostCheck {
         expectLines("a new writable folder gets its own log", "{\"class\":\"A\",\"method\":\"b\",\"args\":[]}");
         check("the first folder keeps its lines", Files.readAllLines(new File(first, EventLog.FILE_NAME).toPath()).size() == 2,
                 "lines were lost or moved");
+    }
+
+    private static void eventLogCap() throws IOException {
+        // Lines of about 1 KiB: 1.5 MiB of them twice over.
+        String padding = "x".repeat(1000);
+        for (String name : new String[] {"event-log-cap", "event-log-cap-blocked"}) {
+            File folder = freshFolder(name);
+            File current = new File(folder, EventLog.FILE_NAME), aside = new File(folder, EventLog.FILE_NAME + ".1");
+            boolean blocked = name.endsWith("blocked");
+            // A non-empty folder where the old copy goes cannot be replaced by it.
+            if (blocked) new File(aside, "keep").mkdirs();
+            for (int i = 0; i < 3000; ++i) EventLog.request("Cap", "line", i, padding);
+            String last = "{\"class\":\"Cap\",\"method\":\"line\",\"args\":[2999,\"" + padding + "\"]}";
+            List<String> kept = Files.readAllLines(current.toPath(), StandardCharsets.UTF_8);
+            check(name + ": the newest line is in the log", !kept.isEmpty() && kept.get(kept.size() - 1).equals(last),
+                    "last line " + (kept.isEmpty() ? "none" : kept.get(kept.size() - 1).substring(0, 40)));
+            check(name + ": the log stays under 1 MiB and a line", current.length() <= (1 << 20) + 1100,
+                    current.length() + " bytes");
+            if (blocked) {
+                check(name + ": what blocked the copy is left alone", new File(aside, "keep").isDirectory(), "gone");
+            } else {
+                check(name + ": one older copy, no more", aside.isFile() && aside.length() <= (1 << 20) + 1100
+                        && !new File(folder, EventLog.FILE_NAME + ".2").exists(), aside.length() + " bytes");
+            }
+        }
     }
 
     private static void appodealOutcomes() throws IOException {
