@@ -38,7 +38,9 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 std::string formatString(const std::string& pattern, const std::vector<std::string>& arguments) {
     std::string out = pattern;
     for (size_t i = 0; i < arguments.size(); ++i) {
-        std::string field = "%" + std::to_string(i + 1);
+        // Built in two steps: GCC 12 at -O3 warns falsely (-Wrestrict) on "%" + std::string.
+        std::string field = "%";
+        field += std::to_string(i + 1);
         size_t position = out.find(field);
         if (position != std::string::npos) out.replace(position, field.size(), arguments[i]);
     }
