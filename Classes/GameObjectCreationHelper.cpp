@@ -1,6 +1,8 @@
 #include "GameObjectCreationHelper.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "ColourShapes.h"
 #include "GameManager.h"
@@ -86,11 +88,15 @@ std::vector<RefPtr<Node>> GameObjectCreationHelper::createSegments(const OrbitDe
     maker.setRadius(innerRadius, double(innerRadius) + orbit.width);
     float start = static_cast<float>(orbit.rotation * (2 * PI));
     cpSpace* space = physics_->getSpace();
+    // Per colour, the widest arc of this orbit: its marked ring texture need hold no more.
+    std::map<int, double> widestArc;
+    for (const SegmentDefinition& segment : orbit.segments)
+        widestArc[segment.color] = std::max(widestArc[segment.color], double(float(segment.size * (2 * PI))));
 
     for (const SegmentDefinition& segment : orbit.segments) {
         float angle = static_cast<float>(segment.size * (2 * PI));
         maker.angle = angle;
-        if (ColourShapes::isOn()) maker.setMarks(segment.color, colorAt(segment.color));
+        if (ColourShapes::isOn()) maker.setMarks(segment.color, colorAt(segment.color), widestArc[segment.color]);
         // Clockwise turn that moves the upward-centred arc onto [start, start + angle].
         float turn = static_cast<float>((PI / 2 - start) - angle / 2.0);
 

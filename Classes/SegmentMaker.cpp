@@ -38,6 +38,7 @@ struct CachedRing {
     float inner, outer;
     int marksColour;
     engine::Color3B marksTint;
+    bool upperHalf;
     RefPtr<RenderTarget> target;
     RefPtr<Sprite> sprite;
 };
@@ -84,11 +85,13 @@ void SegmentMaker::setRadius(double inner, double outer) {
     }
 }
 
-void SegmentMaker::setMarks(int colourIndex, engine::Color3B colour) {
+void SegmentMaker::setMarks(int colourIndex, engine::Color3B colour, double widestArc) {
     if (colourIndex < 0) colour = engine::Color3B::WHITE;
-    if (colourIndex == marksColour_ && colour == marksTint_) return;
+    const bool upperHalf = colourIndex >= 0 && widestArc <= kPi + kEpsilon;
+    if (colourIndex == marksColour_ && colour == marksTint_ && upperHalf == upperHalf_) return;
     marksColour_ = colourIndex;
     marksTint_ = colour;
+    upperHalf_ = upperHalf;
     ringSprite = nullptr;
 }
 
@@ -101,7 +104,7 @@ void SegmentMaker::prepareSprite() {
     const float inner = float(innerRadius), outer = float(outerRadius);
     for (auto it = ringCache.begin(); it != ringCache.end(); ++it)
         if (it->inner == inner && it->outer == outer && it->marksColour == marksColour_ &&
-            it->marksTint == marksTint_) {
+            it->marksTint == marksTint_ && it->upperHalf == upperHalf_) {
             ringSprite = it->sprite;
             CachedRing hit = *it;  // most recent last
             ringCache.erase(it);
@@ -109,10 +112,15 @@ void SegmentMaker::prepareSprite() {
             return;
         }
 
+    // Arcs of at most half a turn, centred on the top, never reach below the middle: their
+    // texture is the upper half of the square (and a little, for the edge's filtering), which
+    // is what lets six marked rings share the atlas page one plain ring has.
+    const int height = upperHalf_ ? int(std::ceil(float(int(side)) / 2 + 3)) : int(side);
+    const float below = float(int(side) - height);  // the square's rows the texture leaves out
     engine::Renderer& renderer = engine::Renderer::getInstance();
     RenderTarget* target = nullptr;
     if (renderer.hasContext())
-        target = RenderTarget::create(int(side), int(side), RenderTarget::PixelFormat::RGBA8888,
+        target = RenderTarget::create(int(side), height, RenderTarget::PixelFormat::RGBA8888,
                                       RenderTarget::Storage::SharedAtlas);
     if (!target) {
         // No GL: an empty sprite of the right size keeps the geometry and the layout meaningful.
@@ -124,12 +132,12 @@ void SegmentMaker::prepareSprite() {
         return;
     }
     CircleNode* ring = CircleMaker::makeCircleWithRadius(inner, outer);
-    ring->setPosition(side / 2, side / 2);
+    ring->setPosition(side / 2, side / 2 - below);
     target->begin(engine::Color4F(0, 0, 0, 0));
     renderer.visitTree(ring);
     if (marksColour_ >= 0)
         renderer.visitTree(ColourShapes::makeRingMarks(ColourShapes::forColour(marksColour_), marksTint_, inner,
-                                                       outer, engine::Vec2(side / 2, side / 2)));
+                                                       outer, engine::Vec2(side / 2, side / 2 - below)));
     target->end();
     ++ringRenders;
 
@@ -137,11 +145,16 @@ void SegmentMaker::prepareSprite() {
     sprite->getTexture()->setSmoothSampling(true);
     sprite->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
     ringSprite = sprite;
-    ringCache.push_back({inner, outer, marksColour_, marksTint_, target, sprite});
+    ringCache.push_back({inner, outer, marksColour_, marksTint_, upperHalf_, target, sprite});
     if (ringCache.size() > CACHED_RINGS) ringCache.pop_front();
 }
 
 Sprite* SegmentMaker::makeSprite() {
+    if (upperHalf_ && angle > kPi + kEpsilon) {
+        // Wider than the marks were set for: this arc needs the whole ring.
+        upperHalf_ = false;
+        ringSprite = nullptr;
+    }
     if (!ringSprite) prepareSprite();
     Sprite* result = nullptr;
     if (angle >= 2 * kPi - kEpsilon) {
@@ -209,12 +222,16 @@ PolygonGeometry SegmentMaker::makeArcGeometry(double a) const {
 
 Sprite* SegmentMaker::makeSpriteAsCircle() {
     if (!ringSprite) prepareSprite();
-    const engine::Size ringSize = ringSprite->getContentSize();
+    // The arc is laid out on the whole square; a texture of the upper half only starts `below`
+    // points up it.
+    const float width = ringSprite->getContentSize().width;
+    const engine::Size ringSize(width, width);
+    const float below = width - ringSprite->getContentSize().height;
     auto polygon = std::make_shared<PolygonGeometry>(makeArcGeometry(ringSize.width));
     // On a texture of its own the coordinates are (x/a, y/a); inside an atlas page they map into
     // the ring's rectangle.
     for (Vertex& v : polygon->vertices) {
-        const Vec2 uv = ringSprite->getTextureCoordinateForPoint(Vec2(v.x, v.y));
+        const Vec2 uv = ringSprite->getTextureCoordinateForPoint(Vec2(v.x, v.y - below));
         v.u = uv.x;
         v.v = uv.y;
     }

@@ -42,8 +42,9 @@ public:
     /// Keeps the cached ring unless either radius moves by more than 2^-23.
     void setRadius(double inner, double outer);
     /// The symbol of palette colour `colourIndex` (ColourShapes) drawn into the ring for arcs of
-    /// `colour`; -1 for a plain ring (the default).
-    void setMarks(int colourIndex, engine::Color3B colour = engine::Color3B::WHITE);
+    /// `colour`; -1 for a plain ring (the default). `widestArc` (radians) is the widest arc that
+    /// will be cut: up to half a turn, the texture holds the ring's upper half only.
+    void setMarks(int colourIndex, engine::Color3B colour = engine::Color3B::WHITE, double widestArc = 7);
     /// Renders (or takes from the process-wide cache) the ring texture into `ringSprite`.
     void prepareSprite();
     /// The arc of the current `angle` (autoreleased): the whole ring sprite at a full turn,
@@ -73,4 +74,5 @@ public:
 private:
     int marksColour_ = -1;
     engine::Color3B marksTint_ = engine::Color3B::WHITE;
+    bool upperHalf_ = false;
 };

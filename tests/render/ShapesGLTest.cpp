@@ -1,7 +1,6 @@
 // Colour-blind shapes on real GL: every shipped level draws in as many calls with the symbols as
 // without, and the symbols land in the textures (ink on light colours, cut-outs on dark ones).
 #include <cmath>
-#include "engine/render/RenderTarget.h"
 
 #include "ColourShapes.h"
 #include "GameManager.h"
@@ -12,6 +11,7 @@
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Files.h"
+#include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
 
 namespace {
@@ -47,10 +47,9 @@ protected:
 };
 
 TEST_F(ShapesGLTest, EveryLevelTakesNoMoreDrawCallsWithShapes) {
-    // The symbols are in the ring textures, and the bullets move onto the rings' atlas, so a level
-    // takes no more draw calls than without them while its textures share one atlas page. At two
-    // pixels per point the largest levels' six-fold ring textures fill a second page; that page
-    // costs a batch for the shadows and one for the arcs, no more.
+    // The symbols are in the ring textures, and the bullets move onto the rings' atlas; marked
+    // rings whose arcs stay within half a turn keep only the ring's upper half, so six of them
+    // share the page one plain ring has.
     testing_support::ScratchDir data;
     engine::Files::getInstance()->setWritableFolder(data.path());
     for (float scale : {1.0f, 2.0f}) {
@@ -62,11 +61,7 @@ TEST_F(ShapesGLTest, EveryLevelTakesNoMoreDrawCallsWithShapes) {
             ASSERT_GT(plain, 0u);
             ColourShapes::setOnForThisRun(true);
             const size_t marked = drawCallsOf(level);
-            const size_t pages = engine::RenderTarget::getAtlasPageCount();
-            if (scale == 1) {
-                EXPECT_EQ(pages, 1u);
-            }
-            EXPECT_LE(marked, plain + 3 * (pages - 1));
+            EXPECT_LE(marked, plain) << engine::RenderTarget::getAtlasPageCount() << " atlas pages";
         }
     }
 }
@@ -104,6 +99,36 @@ TEST_F(ShapesGLTest, TheSymbolIsInTheRingTexture) {
                                                            int(160 + 92 * std::sin(between)));
         EXPECT_GT(plain.a, 200);
         EXPECT_GT(plain.r, 200);
+    }
+}
+
+TEST_F(ShapesGLTest, AnArcFromTheHalfRingLooksAsFromTheWholeRing) {
+    const engine::Color3B blue{0x00, 0x44, 0x88};
+    for (double turn : {0.05, 0.25, 0.5}) {
+        SCOPED_TRACE(turn);
+        engine::Image images[2];
+        for (int half = 0; half < 2; ++half) {
+            SegmentMaker maker;
+            maker.setRadius(82, 102);
+            maker.angle = turn * 2 * 3.14159265358979;
+            maker.setMarks(5, blue, half ? maker.angle : 7);
+            engine::Sprite* arc = maker.makeSprite();
+            EXPECT_EQ(arc->getContentSize().width, arc->getContentSize().height) << "laid out on the whole square";
+            arc->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+            arc->setPosition(engine::Vec2(160, 160));
+            arc->setRotation(30);
+            images[half] = render_test::renderToImage(arc, 320, 320);
+        }
+        render_test::keepForInspection(images[1], "shapes-half-" + std::to_string(int(turn * 100)) + ".png");
+        int differing = 0, inked = 0;
+        for (int y = 0; y < 320; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const engine::Color4B a = render_test::pixelAt(images[0], x, y), b = render_test::pixelAt(images[1], x, y);
+                inked += a.a > 0;
+                differing += std::abs(a.a - b.a) > 8 || std::abs(a.r - b.r) > 8;
+            }
+        EXPECT_GT(inked, 200);
+        EXPECT_EQ(differing, 0);
     }
 }
 
