@@ -36,6 +36,7 @@
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Scene.h"
+#include "engine/platform/Audio.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Files.h"
 #include "engine/render/RenderTarget.h"
@@ -163,6 +164,9 @@ bool openDisplay() {
             return false;
         }
         display.setDesignSize(320, 480, engine::ResolutionPolicy::FixedWidth);
+        // Sound as the headless launcher has it: loaded and mixed, played to no device.
+        if (!engine::Audio::getInstance().open(engine::AudioDevice::Silent, error))
+            std::fprintf(stderr, "bench_gameplay: no sound (%s)\n", error.c_str());
         return true;
     }();
     return opened;

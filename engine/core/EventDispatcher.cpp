@@ -154,16 +154,28 @@ void assignVisitOrder(Node* node, unsigned& counter) {
 }
 }  // namespace
 
-std::vector<EventListener*> EventDispatcher::sortedTouchListeners() {
-    return sortedListeners(EventListener::Type::TouchOneByOne);
+EventDispatcher::Walk& EventDispatcher::beginWalk(EventListener::Type type) {
+    ++dispatching_;
+    if (walks_.size() < size_t(dispatching_)) walks_.push_back(std::make_unique<Walk>());
+    Walk& walk = *walks_[size_t(dispatching_) - 1];
+    sortListeners(type, walk.ordered);
+    walk.keepAlive.assign(walk.ordered.begin(), walk.ordered.end());
+    return walk;
 }
 
-std::vector<EventListener*> EventDispatcher::sortedListeners(EventListener::Type type) {
+void EventDispatcher::endWalk(Walk& walk) {
+    walk.ordered.clear();
+    walk.keepAlive.clear();
+    --dispatching_;
+    if (dispatching_ == 0) cleanRemoved();
+}
+
+void EventDispatcher::sortListeners(EventListener::Type type, std::vector<EventListener*>& result) {
     if (Scene* scene = App::getInstance().getRunningScene()) {
         unsigned counter = 0;
         assignVisitOrder(scene, counter);
     }
-    std::vector<EventListener*> result;
+    result.clear();
     for (auto& listener : listeners_)
         if (listener->type_ == type) result.push_back(listener.get());
     std::stable_sort(result.begin(), result.end(), [](const EventListener* a, const EventListener* b) {
@@ -178,16 +190,13 @@ std::vector<EventListener*> EventDispatcher::sortedListeners(EventListener::Type
         }
         return a->order_ < b->order_;
     });
-    return result;
 }
 
 bool EventDispatcher::dispatchBack() {
     if (!enabled_) return true;
-    ++dispatching_;
-    std::vector<EventListener*> ordered = sortedListeners(EventListener::Type::Back);
-    std::vector<RefPtr<EventListener>> keepAlive(ordered.begin(), ordered.end());
+    Walk& walk = beginWalk(EventListener::Type::Back);
     bool handled = false;
-    for (EventListener* base : ordered) {
+    for (EventListener* base : walk.ordered) {
         auto* listener = static_cast<EventListenerBack*>(base);
         if (!listener->registered_ || !listener->enabled_ || listener->paused_ || !listener->onBack_)
             continue;
@@ -197,8 +206,7 @@ bool EventDispatcher::dispatchBack() {
             break;
         }
     }
-    --dispatching_;
-    if (dispatching_ == 0) cleanRemoved();
+    endWalk(walk);
     return handled;
 }
 
@@ -229,11 +237,8 @@ void EventDispatcher::cancelAllTouches() {
 }
 
 void EventDispatcher::dispatchTouchEvent(EventTouch& event, Touch* touch) {
-    ++dispatching_;
-    std::vector<RefPtr<EventListener>> keepAlive;
-    std::vector<EventListener*> ordered = sortedTouchListeners();
-    for (EventListener* listener : ordered) keepAlive.emplace_back(listener);
-    for (EventListener* base : ordered) {
+    Walk& walk = beginWalk(EventListener::Type::TouchOneByOne);
+    for (EventListener* base : walk.ordered) {
         if (event.isStopped()) break;
         auto* listener = static_cast<EventListenerTouchOneByOne*>(base);
         auto& claimed = listener->claimedTouches_;
@@ -266,8 +271,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch& event, Touch* touch) {
         }
         if (listener->swallowTouches_) break;
     }
-    --dispatching_;
-    if (dispatching_ == 0) cleanRemoved();
+    endWalk(walk);
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 // node first), then fixed priorities above 0. The platform feeds touches in design points through
 // handleTouch; tests inject them the same way.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,15 +53,25 @@ public:
     size_t getListenerCount() const { return listeners_.size(); }
 
 private:
+    /// The listeners one dispatch walks, in order, and the references that keep them alive;
+    /// one per nesting depth of dispatches, kept so that a tap does not allocate them anew.
+    struct Walk {
+        std::vector<EventListener*> ordered;
+        std::vector<RefPtr<EventListener>> keepAlive;
+    };
+    /// Bumps dispatching_ and fills the walk of this depth with the listeners of `type`.
+    Walk& beginWalk(EventListener::Type type);
+    /// Releases the walk's references and lowers dispatching_.
+    void endWalk(Walk& walk);
     void dispatchTouchEvent(EventTouch& event, Touch* touch);
-    std::vector<EventListener*> sortedTouchListeners();
-    std::vector<EventListener*> sortedListeners(EventListener::Type type);
+    void sortListeners(EventListener::Type type, std::vector<EventListener*>& result);
     void cleanRemoved();
 
     std::vector<RefPtr<EventListener>> listeners_;
     std::map<int, RefPtr<Touch>> activeTouches_;
     uint64_t nextOrder_ = 0;
     int dispatching_ = 0;
+    std::vector<std::unique_ptr<Walk>> walks_;
     bool enabled_ = true;
 };
 
