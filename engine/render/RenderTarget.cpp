@@ -68,6 +68,27 @@ bool makeFramebuffer(uint32_t texture, uint32_t& framebuffer) {
     return true;
 }
 
+/// Makes a newly placed region of a page transparent, with the pixel around it that linear
+/// filtering at its edge reads. Only what is placed is touched: clearing a whole new page would
+/// write 16 MiB at 2048 × 2048, nearly all of it never used.
+void clearWithMargin(uint32_t framebuffer, int x, int y, int w, int h, int pageSize) {
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    const GLboolean scissorWasOn = glIsEnabled(GL_SCISSOR_TEST);
+    GLint box[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    const int x0 = std::max(0, x - 1), y0 = std::max(0, y - 1);
+    const int x1 = std::min(pageSize, x + w + 1), y1 = std::min(pageSize, y + h + 1);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x0, y0, x1 - x0, y1 - y0);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(box[0], box[1], box[2], box[3]);
+    if (!scissorWasOn) glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+}
+
 }  // namespace
 
 namespace {
@@ -124,18 +145,11 @@ bool RenderTarget::init(int width, int height, PixelFormat, Storage storage) {
             page->size = size;
             page->texture = Texture::createForTarget(size, size, scale);
             if (!page->texture || !makeFramebuffer(page->texture->getName(), page->framebuffer)) return false;
-            // A new page starts fully transparent so unused space never shows garbage.
-            GLint previous = 0;
-            glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-            glBindFramebuffer(GL_FRAMEBUFFER, page->framebuffer);
-            glDisable(GL_SCISSOR_TEST);
-            glClearColor(0, 0, 0, 0);
-            glClear(GL_COLOR_BUFFER_BIT);
-            glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
             page->place(pixelsWide, pixelsHigh, x, y);
             livePages().push_back(page);
             page_ = page;
         }
+        clearWithMargin(page_->framebuffer, x, y, pixelsWide, pixelsHigh, page_->size);
         texture_ = page_->texture;
         framebuffer_ = page_->framebuffer;
         pixelRect_ = Rect(float(x), float(y), float(pixelsWide), float(pixelsHigh));
