@@ -72,12 +72,6 @@ void Renderer::contextWillBeDestroyed() {
     statsLabel_ = nullptr;
     ShaderProgram::dropStandardPrograms();
     TextureCache::getInstance().dropGLObjects();
-    if (glReady_) {
-        const GLuint buffers[2] = {vertexBuffer_, indexBuffer_};
-        glDeleteBuffers(2, buffers);
-    }
-    vertexBuffer_ = indexBuffer_ = 0;
-    vertexBufferBytes_ = indexBufferBytes_ = 0;
     contextAvailable_ = false;
     glReady_ = false;
 }
@@ -271,11 +265,6 @@ bool Renderer::ensureGLObjects() {
         glDisable(GL_CULL_FACE);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        GLuint buffers[2] = {0, 0};
-        glGenBuffers(2, buffers);
-        vertexBuffer_ = buffers[0];
-        indexBuffer_ = buffers[1];
-        vertexBufferBytes_ = indexBufferBytes_ = 0;
         glReady_ = true;
     }
     return true;
@@ -318,22 +307,12 @@ void Renderer::flush() {
             glBlendFunc(blend.src, blend.dst);
     }
 
-    // Vertices and indices go through buffer objects that keep their storage between draws:
-    // client-side arrays would make the driver copy them into storage of its own every draw.
-    const size_t vertexBytes = vertices_.size() * sizeof(Vertex), indexBytes = indices_.size() * sizeof(uint16_t);
-    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-    if (vertexBytes > vertexBufferBytes_) {
-        vertexBufferBytes_ = std::max(vertexBytes, vertices_.capacity() * sizeof(Vertex));
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexBufferBytes_), nullptr, GL_STREAM_DRAW);
-    }
-    if (indexBytes > indexBufferBytes_) {
-        indexBufferBytes_ = std::max(indexBytes, indices_.capacity() * sizeof(uint16_t));
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexBufferBytes_), nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertexBytes), vertices_.data());
-    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(indexBytes), indices_.data());
-    const uint8_t* base = nullptr;  // offsets into the bound buffer
+    // Client-side arrays: on Mesa a buffer object's update allocates in the driver on every draw
+    // (a transfer per glBufferSubData, ten a frame), while the driver's upload of client arrays
+    // reuses its storage; the frame's CPU time is the same either way.
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    const auto* base = reinterpret_cast<const uint8_t*>(vertices_.data());
     glEnableVertexAttribArray(ShaderProgram::VERTEX_ATTRIB_POSITION);
     glEnableVertexAttribArray(ShaderProgram::VERTEX_ATTRIB_COLOR);
     glEnableVertexAttribArray(ShaderProgram::VERTEX_ATTRIB_TEX_COORD);
@@ -343,7 +322,7 @@ void Renderer::flush() {
                           base + offsetof(Vertex, color));
     glVertexAttribPointer(ShaderProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           base + offsetof(Vertex, u));
-    glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_SHORT, nullptr);
+    glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_SHORT, indices_.data());
 
     ++counters_.drawCalls;
     counters_.vertices += unsigned(vertices_.size());

@@ -148,8 +148,6 @@ private:
     std::chrono::steady_clock::time_point lastStatsTime_{};
     double framesPerSecond_ = 0;
     bool glReady_ = false, contextAvailable_ = false;
-    uint32_t vertexBuffer_ = 0, indexBuffer_ = 0;
-    size_t vertexBufferBytes_ = 0, indexBufferBytes_ = 0;
     int maxTextureSize_ = 2048;
     float projection_[16] = {};
     // Program, texture and blend are set for every draw call (there are only a few per frame);
