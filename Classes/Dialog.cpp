@@ -15,10 +15,10 @@ bool Dialog::init() {
     listener_->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
     engine::EventDispatcher& dispatcher = engine::App::getInstance().getEventDispatcher();
     dispatcher.addEventListenerWithSceneGraphPriority(listener_.get(), this);
-    // The dialog is above the screen that opened it, so it hears the back key first; once closing
-    // it lets the key through to that screen.
+    // The dialog is above the screen that opened it, so it hears the back key first. While it
+    // closes it still takes the key: a second quick press must not reach the menu, which quits.
     dispatcher.addEventListenerWithSceneGraphPriority(
-        engine::EventListenerBack::create([this] { return !isClosing() && handleBack(); }), this);
+        engine::EventListenerBack::create([this] { return isClosing() || handleBack(); }), this);
     return true;
 }
 

@@ -144,6 +144,8 @@ void GameScene::onNodeLoaded(Node*, engine::NodeLoader*) {
     // The back key leaves the level for the menu; the level counts as neither won nor lost.
     auto* back = engine::EventListenerBack::create([this] {
         if (forScreenshot_) return false;
+        // An ended level is already on its way to the menu; a second menu would repeat the end flow.
+        if (state_ == ENDED) return true;
         engine::App& app = engine::App::getInstance();
         if (!app.isChangingScene()) {
             engine::log("GameScene: level %d left with the back key", levelNumber_);

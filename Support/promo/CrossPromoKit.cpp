@@ -217,7 +217,8 @@ bool CrossPromoKit::isUsableEntryIdentifier(const std::string& identifier) {
         if (!std::isalnum(c) && c != '_' && c != '-' && c != '.') return false;
     static const char* const gameKeys[] = {GameManager::CURRENT_LEVEL_KEY,  GameManager::COMPLETED_LEVELS_KEY,
                                            AppSettings::VOLUME_ENABLED_KEY, AppSettings::ALREADY_RATED_KEY,
-                                           AppSettings::FIRST_START_KEY,    FIRST_CHECK_KEY};
+                                           AppSettings::FIRST_START_KEY,    AppSettings::SHAPES_ENABLED_KEY,
+                                           FIRST_CHECK_KEY};
     for (const char* key : gameKeys)
         if (identifier == key) return false;
     // The URL cache keeps "<digits>[.ext]" (modification dates) and "t<digits>[.ext]" (check times).

@@ -193,8 +193,11 @@ TEST_F(DialogTest, TheBackKeyClosesTheDialogBeforeTheScreenBelowHearsIt) {
     EXPECT_TRUE(dialog->isClosing());
     EXPECT_EQ(screen, 0);
     EXPECT_TRUE(engine::App::getInstance().getEventDispatcher().dispatchBack());
-    EXPECT_EQ(screen, 1) << "a closing dialog lets the key through";
+    EXPECT_EQ(screen, 0) << "a second quick press is the closing dialog's too, or the menu would quit";
     advance(0.4f);
+    EXPECT_EQ(dialog->getParent(), nullptr);
+    EXPECT_TRUE(engine::App::getInstance().getEventDispatcher().dispatchBack());
+    EXPECT_EQ(screen, 1) << "once the dialog is gone the screen hears the key";
     EXPECT_FALSE(AppSettings::getInstance()->isAlreadyRated());
     EXPECT_EQ(events(), std::vector<std::string>{"Rate Dialog|Show Dialog|"});
 }

@@ -407,6 +407,11 @@ TEST_F(GameSceneTest, TouchesAreIgnoredOnceTheLevelHasEnded) {
     engine::App::getInstance().getEventDispatcher().handleTouch(engine::EventTouch::Phase::Ended, 1,
                                                                 Vec2(10, 10));
     EXPECT_EQ(scene->getBullets().size(), 4u);
+    // The back key too: the end flow is already on its way to the menu, a second menu would
+    // repeat it.
+    EXPECT_TRUE(engine::App::getInstance().getEventDispatcher().dispatchBack());
+    EXPECT_FALSE(engine::App::getInstance().isChangingScene());
+    EXPECT_EQ(engine::App::getInstance().getRunningScene(), scene->getParent());
     // The orbits stand still after the end.
     float rotation = scene->getOrbits()[0].getNodes()[0]->getRotation();
     frames(5);

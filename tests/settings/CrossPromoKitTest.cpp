@@ -303,6 +303,7 @@ const EntryIdCase ENTRY_ID_CASES[] = {
     {"volume flag", "KTVolumeEnabled", false},
     {"rated flag", "KTAlreadyRated", false},
     {"first start flag", "KTFirstStart", false},
+    {"shapes flag", "ShapesEnabled", false},
     {"first check flag", "CrPrFirstCheck", false},
     {"cache date key", "1234567890.json", false},
     {"cache check time key", "t1234567890", false},
