@@ -291,6 +291,7 @@ void MainMenuScene::share(LayoutButton* button) {
                     "WARNING: MainMenuScene: the share picture was not "
                     "saved; sharing the text");
             sendShare(level, path, source, link);
-        });
+        },
+        engine::Image::Alpha::Drop);
     if (!started) sendShare(level, "", source, link);
 }

@@ -121,7 +121,7 @@ bool Image::initWithPngFile(const std::string& fullPath, std::string& error) {
     return initWithPngData(data, error);
 }
 
-std::vector<uint8_t> Image::encodePng() const {
+std::vector<uint8_t> Image::encodePng(Alpha alpha) const {
     std::vector<uint8_t> out;
     if (isEmpty()) return out;
     std::string error;
@@ -134,11 +134,14 @@ std::vector<uint8_t> Image::encodePng() const {
         return {};
     }
     png_set_write_fn(png, &out, writeToVector, flushNothing);
-    png_set_IHDR(png, info, png_uint_32(width_), png_uint_32(height_), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    const int colourType = alpha == Alpha::Keep ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+    png_set_IHDR(png, info, png_uint_32(width_), png_uint_32(height_), 8, colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // Screenshots are written often; fast compression keeps a frame capture cheap.
     png_set_compression_level(png, 3);
     png_write_info(png, info);
+    // The rows stay RGBA in memory; libpng leaves out every fourth byte.
+    if (alpha == Alpha::Drop) png_set_filler(png, 0, PNG_FILLER_AFTER);
     for (int y = 0; y < height_; ++y) rows[y] = const_cast<uint8_t*>(pixels_.data()) + size_t(y) * width_ * 4;
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
@@ -146,8 +149,8 @@ std::vector<uint8_t> Image::encodePng() const {
     return out;
 }
 
-bool Image::savePng(const std::string& fullPath) const {
-    std::vector<uint8_t> data = encodePng();
+bool Image::savePng(const std::string& fullPath, Alpha alpha) const {
+    std::vector<uint8_t> data = encodePng(alpha);
     if (data.empty()) return false;
     return Files::getInstance()->writeDataToFile(data, fullPath);
 }

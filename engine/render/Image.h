@@ -20,10 +20,12 @@ public:
     bool initWithPngData(const std::vector<uint8_t>& data, std::string& error);
     /// Reads and decodes a PNG file by full path.
     bool initWithPngFile(const std::string& fullPath, std::string& error);
-    /// Encodes as RGBA PNG.
-    std::vector<uint8_t> encodePng() const;
+    /// Whether a written PNG keeps the alpha channel (RGBA) or drops it (RGB, for pictures that
+    /// leave the game, such as a shared screenshot).
+    enum class Alpha { Keep, Drop };
+    std::vector<uint8_t> encodePng(Alpha alpha = Alpha::Keep) const;
     /// Encodes and replaces the file atomically (temporary file, fsync, rename).
-    bool savePng(const std::string& fullPath) const;
+    bool savePng(const std::string& fullPath, Alpha alpha = Alpha::Keep) const;
 
     /// Multiplies colour by alpha in place (textures are kept premultiplied).
     void premultiplyAlpha();

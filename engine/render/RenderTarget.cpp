@@ -257,7 +257,7 @@ Image RenderTarget::readPixels(bool unpremultiply) const {
     return image;
 }
 
-bool RenderTarget::saveToFile(const std::string& name, SaveCallback callback) {
+bool RenderTarget::saveToFile(const std::string& name, SaveCallback callback, Image::Alpha alpha) {
     const bool unsafe = name.empty() || name.front() == '/' || name.find("..") != std::string::npos;
     if (unsafe) {
         log("WARNING: RenderTarget: refusing to save to \"%s\" (a file name inside the writable folder is "
@@ -269,9 +269,9 @@ bool RenderTarget::saveToFile(const std::string& name, SaveCallback callback) {
     if (auto slash = fullPath.rfind('/'); slash != std::string::npos)
         Files::getInstance()->createDirectory(fullPath.substr(0, slash));
     RefPtr<RenderTarget> self(this);
-    Renderer::getInstance().runAfterFrame([self, fullPath, callback = std::move(callback)] {
+    Renderer::getInstance().runAfterFrame([self, fullPath, alpha, callback = std::move(callback)] {
         Image image = self->readPixels(true);
-        const bool saved = !image.isEmpty() && image.savePng(fullPath);
+        const bool saved = !image.isEmpty() && image.savePng(fullPath, alpha);
         if (!saved) log("WARNING: RenderTarget: could not write %s", fullPath.c_str());
         if (callback) callback(self.get(), saved ? fullPath : std::string());
     });

@@ -52,7 +52,7 @@ public:
     using SaveCallback = std::function<void(RenderTarget* target, const std::string& fullPath)>;
     /// `name` is a file name (".png") relative to the writable folder; names with ".." or an
     /// absolute path are refused (false, logged). Completes after the frame.
-    bool saveToFile(const std::string& name, SaveCallback callback = {});
+    bool saveToFile(const std::string& name, SaveCallback callback = {}, Image::Alpha alpha = Image::Alpha::Keep);
     /// The target's pixels now (top row first), unpremultiplied as a PNG would hold them when
     /// `unpremultiply` is set.
     Image readPixels(bool unpremultiply = true) const;

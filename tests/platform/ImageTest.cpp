@@ -64,6 +64,21 @@ INSTANTIATE_TEST_SUITE_P(
                       ImageCase{"not_a_png", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0}, false, "not a PNG"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Pngs, AnImageWrittenWithoutAlphaIsRgbAndKeepsItsColours) {
+    engine::Image image(2, 1);
+    image.getPixels() = {10, 20, 30, 255, 200, 100, 50, 128};
+    const std::vector<uint8_t> rgba = image.encodePng();
+    const std::vector<uint8_t> rgb = image.encodePng(engine::Image::Alpha::Drop);
+    constexpr size_t COLOUR_TYPE = 25;  // in the header chunk, after signature, length, name, size, depth
+    ASSERT_GT(rgb.size(), COLOUR_TYPE);
+    EXPECT_EQ(rgba[COLOUR_TYPE], 6) << "RGBA";
+    EXPECT_EQ(rgb[COLOUR_TYPE], 2) << "RGB";
+    engine::Image back;
+    std::string error;
+    ASSERT_TRUE(back.initWithPngData(rgb, error)) << error;
+    EXPECT_EQ(back.getPixels(), (std::vector<uint8_t>{10, 20, 30, 255, 200, 100, 50, 255}));
+}
+
 TEST(Pngs, TheTinyFileOfTheReportIsSmall) {
     // The probe's file: a valid PNG of a few dozen bytes claiming a gigabyte of pixels.
     EXPECT_LT(claiming(16384, 16384).size(), 150u);

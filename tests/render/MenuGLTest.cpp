@@ -1,6 +1,7 @@
 // The main menu drawn on offscreen GL: its box hugs the top of 480- and 800-point windows, and the
 // share button saves a picture of the current level before the share goes out.
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "GameApplication.h"
@@ -81,7 +82,12 @@ TEST_F(MenuGLTest, TheSharePictureIsSavedAfterTheFrame) {
     // The menu goes before the save completes; the completion uses nothing of it.
     engine::App::getInstance().show(engine::Scene::create());
     frames(3);
-    EXPECT_TRUE(std::filesystem::is_regular_file(data.file("screenshot.png")));
+    ASSERT_TRUE(std::filesystem::is_regular_file(data.file("screenshot.png")));
+    // A picture that leaves the game carries no alpha channel: colour type 2 (RGB) in its header.
+    std::ifstream png(data.file("screenshot.png"), std::ios::binary);
+    char header[26] = {};
+    png.read(header, sizeof header);
+    EXPECT_EQ(header[25], 2);
     EXPECT_FALSE(log.contains("WARNING")) << (log.lines.empty() ? "" : log.lines.front());
 }
 
