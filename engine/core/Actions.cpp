@@ -150,6 +150,7 @@ void EaseInOut::update(float t) {
 // ---- Sequence and repeat ----------------------------------------------------------------------
 
 Sequence::Sequence(const std::vector<FiniteTimeAction*>& actions) : ActionInterval(0) {
+    actions_.reserve(actions.size());  // one allocation, not one per doubling
     float total = 0;
     for (FiniteTimeAction* action : actions) {
         if (!action) continue;
