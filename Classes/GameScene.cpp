@@ -221,26 +221,60 @@ void GameScene::prepareLevel(const LevelDefinition& level) {
         placeBulletsAtProperPositions(0.5f);
         if (showsPhysics) gameplayNode_->addChild(ChipmunkDebugNode::create(physics_->getSpace()), 1000);
         state_ = PLAYING;
-        if (!level.hint.empty()) showHint(level.hint, centre.y + ringStart - 5);
+        if (!level.hint.empty()) showHint(level.hint, std::max(ringStart - 5, centreRadius));
     }
 }
 
-void GameScene::showHint(const std::string& hint, float playfieldTop) {
+void GameScene::showHint(const std::string& hint, float ringsRadius) {
     ProgressHUD* hud = ProgressHUD::create();
     if (!hud) return;  // the HUD has logged why
     hud->presentationParent = this;
     hud->setDissmissOnTouch(true);
     hud->setSwallowTouches(false);  // the tap that dismisses also fires
-    const float height = getContentSize().height;
-    const float below = numberLabel_ ? numberLabel_->getBoundingBox().getMinY() - HINT_MARGIN : height;
-    hud->setPositionGravity(ProgressHUD::PositionGravity::Top);
-    hud->setExactPosition(height - below);
+    std::vector<engine::Rect> rooms;
+    for (const engine::Rect& room : roomsClearOfPlayfield(ringsRadius, HINT_MARGIN)) {
+        const Vec2 low = convertToWorldSpace(room.origin);
+        const Vec2 high = convertToWorldSpace(Vec2(room.getMaxX(), room.getMaxY()));
+        rooms.emplace_back(low.x, low.y, high.x - low.x, high.y - low.y);
+    }
+    hud->setRooms(std::move(rooms));
     hud->showInfoWithStatus(Localization::getInstance()->getString("Hints/" + hint, ""));
-    // Where the space above the rings holds the whole box, it sits in the middle of it.
-    const engine::NineSliceSprite* box = hud->getContent()->getBackgroundNode();
-    const float boxHeight = box ? box->getContentSize().height * ProgressHUD::getContentScale() : 0;
-    const float room = below - std::max(playfieldTop, 0.0f) - HINT_MARGIN;
-    if (box && boxHeight < room) hud->setExactPosition(height - below + (room - boxHeight) / 2);
+}
+
+std::vector<engine::Rect> GameScene::roomsClearOfPlayfield(float ringsRadius, float margin) const {
+    const engine::Size size = getContentSize();
+    const Vec2 centre = centreMarker_ ? centreMarker_->getPosition() : Vec2(size.width / 2, size.height / 2);
+    const float reach = ringsRadius + margin;
+    const engine::Rect number = numberLabel_ ? numberLabel_->getBoundingBox() : engine::Rect(centre.x, size.height, 0, 0);
+    float queueHalfWidth = 0;
+    for (const RefPtr<Node>& bullet : bullets_)
+        queueHalfWidth = std::max(queueHalfWidth, bullet->getContentSize().width * scale_ / 2);
+    std::vector<engine::Rect> rooms, corners;
+    auto add = [](std::vector<engine::Rect>& to, float x0, float y0, float x1, float y1) {
+        if (x1 - x0 >= 1 && y1 - y0 >= 1) to.emplace_back(x0, y0, x1 - x0, y1 - y0);
+    };
+    // Between the rings and the level number, the window's width.
+    add(rooms, margin, centre.y + reach, size.width - margin, number.getMinY() - margin);
+    // A column at the left edge, as wide as the number and the queue (both on the centre line)
+    // allow: the whole height where it clears the rings (a wide window), else the corners below
+    // and above them. Narrower columns reach further up and down, so a few widths are offered.
+    const float widest = std::min(number.getMinX(), centre.x - queueHalfWidth) - margin;
+    if (centre.x - reach > margin && centre.x - reach < widest)
+        add(rooms, margin, margin, centre.x - reach, size.height - margin);
+    constexpr int COLUMN_WIDTHS = 6;
+    for (int step = COLUMN_WIDTHS; step >= 1; --step) {
+        const float right = margin + (widest - margin) * float(step) / COLUMN_WIDTHS;
+        const float across = centre.x - right;
+        if (across >= reach) {
+            add(rooms, margin, margin, right, size.height - margin);
+            continue;
+        }
+        const float half = std::sqrt(reach * reach - across * across);
+        add(corners, margin, margin, right, centre.y - half);
+        add(corners, margin, centre.y + half, right, size.height - margin);
+    }
+    rooms.insert(rooms.end(), corners.begin(), corners.end());
+    return rooms;
 }
 
 Vec2 GameScene::getPositionForBullet(int index) const {

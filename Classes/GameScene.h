@@ -128,9 +128,14 @@ protected:
 
 private:
     void endLevel(Outcome outcome);
-    /// The hint box just below the level number, over as little of the rings (whose top is at
-    /// `playfieldTop`) as it can; the level's first tap dismisses it and fires all the same.
-    void showHint(const std::string& hint, float playfieldTop);
+    /// The hint box where it hides nothing of the playfield (the rings of `ringsRadius` around
+    /// the centre marker, the level number, the bullet queue); the level's first tap dismisses it
+    /// and fires all the same.
+    void showHint(const std::string& hint, float ringsRadius);
+    /// Rectangles (this node's points) clear of the playfield and `margin` away from it, in order
+    /// of preference: between the rings and the level number, then beside the rings (the whole
+    /// side where the window is wide, else the corners beside the number and the queue).
+    std::vector<engine::Rect> roomsClearOfPlayfield(float ringsRadius, float margin) const;
 
     static int playedCount;
     static bool showsPhysics;

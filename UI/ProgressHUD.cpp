@@ -36,6 +36,24 @@ std::function<float()>& screenWidthSource() {
 
 /// Pixels per dp the desktop assumes when the Java host cannot say (the host's own default).
 constexpr float DESKTOP_DENSITY = 2.0f;
+size_t wordCount(const std::vector<std::string>& lines) {
+    size_t count = 0;
+    for (const std::string& line : lines) {
+        bool inWord = false;
+        for (char c : line) {
+            const bool space = c == ' ' || c == '\n' || c == '\t';
+            if (!space && !inWord) ++count;
+            inWord = !space;
+        }
+    }
+    return count;
+}
+
+/// Points around the icon and the message in the compact forms, and between icon and message.
+constexpr float COMPACT_PADDING = 10.0f;
+constexpr float COMPACT_GAP = 6.0f;
+/// The icon's side when its images give none.
+constexpr float DEFAULT_ICON_SIZE = 32.0f;
 
 }  // namespace
 
@@ -98,16 +116,124 @@ void ProgressHUD::ContentNode::setMessage(const std::string& text) {
 
 void ProgressHUD::ContentNode::resizeToFitContent() {
     if (!infoLabel_ || !background_ || !infoLabel_->getParent()) return;
+    Size size = background_->getBoundingBox().size;
+    if (form_ == Form::IconBeside && statusIcon_) {
+        // The icon and the message share a row, centred on each other, under the top padding.
+        const float top = getContentSize().height - COMPACT_PADDING;
+        const float row = std::max(SMALL_ICON_SIZE, infoLabel_->getContentSize().height);
+        statusIcon_->setPositionY(top - row / 2);
+        if (loadingIndicator_) loadingIndicator_->setPositionY(top - row / 2);
+        infoLabel_->setPositionY(top - (row - infoLabel_->getContentSize().height) / 2);
+    }
     // The message's lower edge, from the label's parent through world space into the background.
     Rect labelBox = infoLabel_->getBoundingBox();
     Vec2 world = infoLabel_->getParent()->convertToWorldSpace(Vec2(0, labelBox.getMinY()));
     float y0 = background_->convertToNodeSpace(world).y;
-    Size size = background_->getBoundingBox().size;
     size.height += bottomMargin_ - y0;
     background_->setPreferredSize(size);
     verticalOffset_ = (size.height - getContentSize().height) * 0.5f;
     float parentHeight = getParent() ? getParent()->getContentSize().height : 0;
     setPositionY(parentHeight * 0.5f);
+}
+
+float ProgressHUD::ContentNode::getBoxHeight() const {
+    return background_ ? background_->getContentSize().height : getContentSize().height;
+}
+
+float ProgressHUD::ContentNode::iconSize() const {
+    float size = 0;
+    if (statusIcon_)
+        for (Node* image : statusIcon_->getChildren())
+            size = std::max({size, image->getContentSize().width, image->getContentSize().height});
+    return size > 0 ? size : DEFAULT_ICON_SIZE;
+}
+
+void ProgressHUD::ContentNode::rememberLayoutForm() {
+    if (layoutForm_.remembered) return;
+    layoutForm_.remembered = true;
+    layoutForm_.size = getContentSize();
+    if (statusIcon_) layoutForm_.iconPosition = statusIcon_->getPosition();
+    if (loadingIndicator_) layoutForm_.indicatorPosition = loadingIndicator_->getPosition();
+    if (infoLabel_) {
+        layoutForm_.labelPosition = infoLabel_->getPosition();
+        layoutForm_.labelAnchor = infoLabel_->getAnchorPoint();
+        layoutForm_.fontSize = infoLabel_->getFontSize();
+        layoutForm_.alignment = infoLabel_->getHorizontalAlignment();
+    }
+}
+
+void ProgressHUD::ContentNode::applyForm(Form form, float width, float fontSize) {
+    rememberLayoutForm();
+    form_ = form;
+    const LayoutForm& layout = layoutForm_;
+    // What the layout centres stays centred in the new width.
+    const float shift = (width - layout.size.width) / 2;
+    const float top = layout.size.height - COMPACT_PADDING;
+    setContentSize(Size(width, layout.size.height));
+    if (background_) {
+        background_->setPositionX(width / 2);
+        background_->setPreferredSize(Size(width, layout.size.height));
+    }
+    const float imageScale = form == Form::Layout ? 1 : SMALL_ICON_SIZE / iconSize();
+    Vec2 iconAt(layout.iconPosition.x + shift, layout.iconPosition.y);
+    if (form == Form::IconBeside) iconAt = Vec2(COMPACT_PADDING + SMALL_ICON_SIZE / 2, layout.iconPosition.y);
+    if (form == Form::SmallIconAbove) iconAt = Vec2(width / 2, top - SMALL_ICON_SIZE / 2);
+    if (statusIcon_) {
+        statusIcon_->setPosition(iconAt);
+        for (Node* image : statusIcon_->getChildren()) image->setScale(imageScale);
+    }
+    if (loadingIndicator_) {
+        loadingIndicator_->setPosition(form == Form::Layout ? layout.indicatorPosition + Vec2(shift, 0) : iconAt);
+        loadingIndicator_->setScale(imageScale);
+    }
+    if (!infoLabel_) return;
+    infoLabel_->setFontSize(fontSize);
+    if (form == Form::IconBeside) {
+        const float left = 2 * COMPACT_PADDING + SMALL_ICON_SIZE;
+        infoLabel_->setAnchorPoint(Vec2(0, 1));
+        infoLabel_->setHorizontalAlignment(TextHAlignment::Left);
+        infoLabel_->setMaxLineWidth(width - left - COMPACT_PADDING);
+        infoLabel_->setPosition(Vec2(left, top));
+    } else {
+        infoLabel_->setAnchorPoint(layout.labelAnchor);
+        infoLabel_->setHorizontalAlignment(layout.alignment);
+        infoLabel_->setMaxLineWidth(width - 20);
+        infoLabel_->setPosition(form == Form::Layout ? layout.labelPosition + Vec2(shift, 0)
+                                                     : Vec2(width / 2, top - SMALL_ICON_SIZE - COMPACT_GAP));
+    }
+    resizeToFitContent();
+}
+
+void ProgressHUD::ContentNode::restoreLayoutForm() {
+    if (!layoutForm_.remembered) return;
+    applyForm(Form::Layout, layoutForm_.size.width, layoutForm_.fontSize);
+}
+
+float ProgressHUD::ContentNode::fitInto(const Size& room) {
+    rememberLayoutForm();
+    if (!infoLabel_ || !(room.width > 0) || !(room.height > 0)) return 0;
+    const float width = std::min(layoutForm_.size.width, std::max(room.width, MIN_BOX_WIDTH));
+    const float widthScale = std::min(1.0f, room.width / width);
+    const size_t words = wordCount({infoLabel_->getString()});
+    float bestScale = 0;
+    Form bestForm = Form::Layout;
+    const float largest = std::max(layoutForm_.fontSize, MIN_FONT_SIZE);
+    for (float font = largest; font >= MIN_FONT_SIZE; font -= 1) {
+        for (Form form : {Form::Layout, Form::IconBeside, Form::SmallIconAbove}) {
+            applyForm(form, width, font);
+            // A form too narrow for a word breaks it between letters: not a fit.
+            if (wordCount(infoLabel_->getLines()) != words) continue;
+            const float scale = std::min(widthScale, room.height / getBoxHeight());
+            if (scale >= 1) return 1;
+            if (scale > bestScale) {
+                bestScale = scale;
+                bestForm = form;
+            }
+        }
+    }
+    applyForm(bestForm, width, MIN_FONT_SIZE);
+    // Only when every form breaks a word does the layout's form take the room broken.
+    return bestScale > 0 ? bestScale : std::min(widthScale, room.height / getBoxHeight());
 }
 
 // ---- ProgressHUD ------------------------------------------------------------------------------
@@ -171,6 +297,7 @@ bool ProgressHUD::init(ContentNode* content) {
 void ProgressHUD::show(const char* state, const std::string& message, bool dismissLater) {
     content_->setState(state);
     content_->setMessage(message);
+    fitIntoRooms();
     presentAndRunAppearAnimations();
     placeHolder();
     if (dismissLater) scheduleDismiss();
@@ -225,13 +352,46 @@ void ProgressHUD::setExactPosition(float position) {
     if (getParent()) placeHolder();
 }
 
+void ProgressHUD::setRooms(std::vector<Rect> rooms) {
+    rooms_ = std::move(rooms);
+}
+
+void ProgressHUD::fitIntoRooms() {
+    boxScale_ = getContentScale();
+    chosenRoom_ = Rect();
+    if (rooms_.empty()) return;
+    // Each room is tried once for the type it allows; the chosen one is laid out again last.
+    const float contentScale = getContentScale();
+    std::vector<float> typeSizes;
+    float largest = 0;
+    for (const Rect& room : rooms_) {
+        const float fit = content_->fitInto(Size(room.size.width / contentScale, room.size.height / contentScale));
+        const Label* label = content_->getInfoLabel();
+        typeSizes.push_back(fit * contentScale * (label ? label->getFontSize() : 1));
+        largest = std::max(largest, typeSizes.back());
+    }
+    for (size_t i = 0; i < rooms_.size(); ++i) {
+        if (typeSizes[i] <= 0 || typeSizes[i] < largest - ROOM_TYPE_SLACK) continue;
+        chosenRoom_ = rooms_[i];
+        const Rect& room = rooms_[i];
+        boxScale_ = contentScale * content_->fitInto(Size(room.size.width / contentScale, room.size.height / contentScale));
+        return;
+    }
+    content_->restoreLayoutForm();
+}
+
 void ProgressHUD::placeHolder() {
     const Size window = App::getInstance().windowSize();
+    if (chosenRoom_.size != Size::ZERO) {
+        const Vec2 centre(chosenRoom_.getMidX(), chosenRoom_.getMidY());
+        holder_->setPosition(backdrop_->convertToNodeSpace(centre));
+        return;
+    }
     // The box is centred on the holder (the content node keeps a grown background centred), so
     // half its height on screen separates the holder from the chosen edge.
     NineSliceSprite* background = content_->getBackgroundNode();
     const float boxHeight = background ? background->getContentSize().height : content_->getContentSize().height;
-    const float half = boxHeight * getContentScale() / 2;
+    const float half = boxHeight * boxScale_ / 2;
     float y = window.height / 2;
     if (gravity_ == PositionGravity::Top) y = window.height - exactPosition_ - half;
     if (gravity_ == PositionGravity::Bottom) y = exactPosition_ + half;
@@ -263,7 +423,7 @@ void ProgressHUD::presentAndRunAppearAnimations() {
     parent->addChild(this);
     presentationParent = nullptr;
     if (blackout_) backdrop_->runAction(FadeTo::create(ANIMATION_DURATION, 100));
-    const float scale = getContentScale();
+    const float scale = boxScale_;
     holder_->setScale(scale * 1.15f);
     holder_->setOpacity(0);
     holder_->runAction(ScaleTo::create(ANIMATION_DURATION, scale));

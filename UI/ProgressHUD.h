@@ -10,6 +10,7 @@
 // "LoadingIndicator" (which plays its own "Loading" timeline while loading).
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/base/RefPtr.h"
 #include "engine/core/EventListener.h"
@@ -70,8 +71,28 @@ public:
         /// Runs the state's timeline (then fits the background to the message).
         void setState(const std::string& state);
         void setMessage(const std::string& text);
-        /// Grows or shrinks the background to end `bottom margin` points below the message.
+        /// Grows or shrinks the background to end `bottom margin` points below the message (and,
+        /// with the icon beside it, below the icon).
         void resizeToFitContent();
+        /// How the icon and the message share the box: as the layout has them, the icon smaller
+        /// and beside the message, or smaller and above it with less room around.
+        enum class Form { Layout, IconBeside, SmallIconAbove };
+        /// Lays the box out to fit `room` (points at the box's own scale): the layout's form, as
+        /// wide as the room allows up to the layout's width; where that is too tall, the type
+        /// shrinks a point at a time down to MIN_FONT_SIZE, each size tried in every form. Returns
+        /// 1 when the box fits, else the scale (below 1) that fits the smallest form it made.
+        float fitInto(const engine::Size& room);
+        /// Back to the form the layout gives (after fitInto).
+        void restoreLayoutForm();
+        Form getForm() const { return form_; }
+        /// Height of the box's background (its visible rectangle), points.
+        float getBoxHeight() const;
+
+        /// The smallest type fitInto shrinks a message to, and the narrowest box it makes.
+        static constexpr float MIN_FONT_SIZE = 11;
+        static constexpr float MIN_BOX_WIDTH = 120;
+        /// The icon's side in the compact forms, points.
+        static constexpr float SMALL_ICON_SIZE = 20;
         float getVerticalOffset() const { return verticalOffset_; }
         float getBottomMargin() const { return bottomMargin_; }
 
@@ -79,6 +100,20 @@ public:
         ContentNode() = default;
 
     private:
+        struct LayoutForm {
+            bool remembered = false;
+            engine::Size size;
+            engine::Vec2 iconPosition, indicatorPosition, labelPosition, labelAnchor;
+            float fontSize = 0;
+            engine::TextHAlignment alignment = engine::TextHAlignment::Center;
+        };
+        void rememberLayoutForm();
+        void applyForm(Form form, float width, float fontSize);
+        /// The icon's side as its images give it (unscaled).
+        float iconSize() const;
+
+        LayoutForm layoutForm_;
+        Form form_ = Form::Layout;
         float verticalOffset_ = 0;
         float bottomMargin_ = 5;
         engine::RefPtr<engine::Label> infoLabel_;
@@ -116,6 +151,17 @@ public:
     /// Points from the gravity's edge to the box (0 by default; unused by Center).
     void setExactPosition(float position);
     float getExactPosition() const { return exactPosition_; }
+    /// Rectangles (world points) the box may take instead of the gravity's place, in order of
+    /// preference. When a message is shown the box goes, centred, into the first room whose
+    /// type on screen is within ROOM_TYPE_SLACK points of the largest any room allows, laid out
+    /// to fit it (ContentNode::fitInto; scaled down only when even the smallest form is too big).
+    /// Empty (the default) means the gravity places the box.
+    void setRooms(std::vector<engine::Rect> rooms);
+    /// The room the box took (an empty rectangle when none).
+    const engine::Rect& getChosenRoom() const { return chosenRoom_; }
+    /// The scale of the box on screen (getContentScale, times the fit in a room).
+    float getBoxScale() const { return boxScale_; }
+    static constexpr float ROOM_TYPE_SLACK = 2;
 
     /// Node to present in; null means the running scene. Cleared on presentation.
     engine::Node* presentationParent = nullptr;
@@ -139,6 +185,8 @@ protected:
 private:
     void show(const char* state, const std::string& message, bool dismissLater);
     void presentAndRunAppearAnimations();
+    /// Lays the box out for the best of the rooms (see setRooms) and sets boxScale_.
+    void fitIntoRooms();
     /// Moves the holder so the box (at the presented scale) obeys the gravity.
     void placeHolder();
     void runDisappearAnimationsAndRemove();
@@ -151,4 +199,7 @@ private:
     bool blackout_ = false;
     PositionGravity gravity_ = PositionGravity::Center;
     float exactPosition_ = 0;
+    std::vector<engine::Rect> rooms_;
+    engine::Rect chosenRoom_;
+    float boxScale_ = 1;
 };

@@ -3,12 +3,16 @@
 // way the physics world reports them; GameplayAutoplayTest covers the real physics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
+#include "GameApplication.h"
 #include "GameManager.h"
 #include "GameScene.h"
 #include "JsonLevelParser.h"
+#include "Localization.h"
 #include "ProgressHUD.h"
 #include "Pseudo3DNode.h"
 #include "R.h"
@@ -28,6 +32,19 @@ using engine::RefPtr;
 using engine::Vec2;
 
 namespace {
+
+/// A node's rectangle in world points (no rotation on the way).
+engine::Rect worldBox(const Node* node) {
+    const Vec2 low = node->convertToWorldSpace(Vec2::ZERO);
+    const Vec2 high = node->convertToWorldSpace(Vec2(node->getContentSize().width, node->getContentSize().height));
+    return engine::Rect(low.x, low.y, high.x - low.x, high.y - low.y);
+}
+
+bool touchesCircle(const engine::Rect& box, Vec2 centre, float radius) {
+    const float x = std::clamp(centre.x, box.getMinX(), box.getMaxX());
+    const float y = std::clamp(centre.y, box.getMinY(), box.getMaxY());
+    return std::hypot(x - centre.x, y - centre.y) < radius;
+}
 
 LevelDefinition levelFrom(const std::string& json, int number = 7) {
     LevelDefinition level = JsonLevelParser().parse(json);
@@ -452,7 +469,7 @@ TEST_F(GameSceneTest, CreateSceneOpensTheCurrentLevel) {
 
 }  // namespace
 
-TEST_F(GameSceneTest, TheHintSitsBelowTheNumberClearOfTheStrikeZoneAndTheFirstTapDismissesItAndFires) {
+TEST_F(GameSceneTest, TheHintSitsBetweenTheNumberAndTheRingsOrBesideThemAndTheFirstTapDismissesItAndFires) {
     ProgressHUD::setDefaultLayout(R::UI::Support::PROGRESS_HUD);
     ProgressHUD::setScreenWidthInDpSource([] { return 320.0f; });
     struct Case {
@@ -494,9 +511,9 @@ TEST_F(GameSceneTest, TheHintSitsBelowTheNumberClearOfTheStrikeZoneAndTheFirstTa
             EXPECT_NEAR(below - top, bottom - (ringsTop + GameScene::HINT_MARGIN), 1.0)
                 << "in the middle of the room between them";
         } else {
-            EXPECT_NEAR(top, below, 0.5) << "just below the level number";
-            EXPECT_GT(bottom, scene->getCentreMarker()->getPositionY())
-                << "the rings' lower half, where bullets strike, stays clear";
+            EXPECT_FALSE(touchesCircle(worldBox(box), scene->getCentreMarker()->getPosition(),
+                                       ringsTop - scene->getCentreMarker()->getPositionY()))
+                << "no room above the rings: the box goes beside them";
         }
 
         auto& dispatcher = engine::App::getInstance().getEventDispatcher();
@@ -506,6 +523,84 @@ TEST_F(GameSceneTest, TheHintSitsBelowTheNumberClearOfTheStrikeZoneAndTheFirstTa
         frames(12);
         EXPECT_EQ(hud->getParent(), nullptr) << "and dismissed the hint";
     }
+    ProgressHUD::setScreenWidthInDpSource(nullptr);
+    ProgressHUD::setDefaultLayout("");
+}
+
+TEST_F(GameSceneTest, EveryLevelHintHidesNothingOfThePlayfieldAtEveryWindowInEveryLanguage) {
+    ProgressHUD::setDefaultLayout(R::UI::Support::PROGRESS_HUD);
+    const std::vector<std::string> savedLanguages = Localization::sAvailableLanguages;
+    Localization::sAvailableLanguages = {"en", "ru"};
+    struct Window {
+        const char* name;
+        float pixelWidth;
+        engine::Size points;  // what the whole-design fit of 320 x 480 makes of the pixels
+    };
+    const Window windows[] = {
+        {"640x960", 640, {320, 480}},
+        {"320x480", 320, {320, 480}},
+        {"640x1136", 640, {320, 568}},
+        {"1280x720", 1280, {1280.0f / 1.5f, 480}},
+    };
+    const std::vector<std::string> savedFolders = engine::Files::getInstance()->resourceFolders();
+    constexpr float LAST_RESORT_TYPE = 10;
+    GameManager* manager = GameManager::getInstance();
+    int hinted = 0;
+    float smallestType = 100;
+    for (int number = 1; number <= manager->getLevelsCount(); ++number) {
+        const LevelDefinition level = manager->getLevel(number);
+        if (level.hint.empty()) continue;
+        ++hinted;
+        for (const char* language : {"en", "ru"}) {
+            Localization::getInstance()->setLanguage(language);
+            const std::string text = Localization::getInstance()->getString("Hints/" + level.hint, "");
+            ASSERT_FALSE(text.empty()) << "level " << number << " " << language;
+            for (const Window& window : windows) {
+                SCOPED_TRACE("level " + std::to_string(number) + ", " + language + ", " + window.name);
+                // The pixels per point pick the art and the glyph sizes the launcher would.
+                ProgressHUD::setScreenWidthInDpSource([&] { return window.pixelWidth / 2; });
+                engine::App::getInstance().reset();
+                engine::App::getInstance().setWindowSize(window.points);
+                GameApplication::applyScaleFactorForFrameWidth(window.pixelWidth, window.points.width);
+                game = GameScene::loadFromLayout();
+                ASSERT_NE(game, nullptr);
+                engine::Scene* stage = engine::Scene::create();
+                stage->addChild(game.get());
+                engine::App::getInstance().start(stage);
+                game->prepareLevel(level);
+                RefPtr<ProgressHUD> hud;
+                for (Node* child : game->getChildren())
+                    if (auto* found = dynamic_cast<ProgressHUD*>(child)) hud = found;
+                ASSERT_TRUE(hud);
+                frames(40);  // the queue has moved up and the box has popped in
+                ASSERT_EQ(hud->getContent()->getInfoLabel()->getString(), text);
+                const engine::Rect box = worldBox(hud->getContent()->getBackgroundNode());
+
+                const Vec2 centre = game->getCentreMarker()->convertToWorldSpace(Vec2::ZERO);
+                double rings = 0;
+                for (const OrbitNodeHelper& orbit : game->getOrbits())
+                    for (const auto& segment : orbit.getNodes()) rings = std::max(rings, outerReach(segment.get()));
+                EXPECT_FALSE(touchesCircle(box, centre, float(rings))) << "the rings";
+                EXPECT_FALSE(box.intersectsRect(worldBox(game->getCentralNode()))) << "the disc";
+                EXPECT_FALSE(box.intersectsRect(worldBox(game->getNumberLabel()))) << "the level number";
+                for (const auto& bullet : game->getBullets())
+                    EXPECT_FALSE(box.intersectsRect(worldBox(bullet.get()))) << "the bullet queue";
+                EXPECT_TRUE(box.getMinX() >= 0 && box.getMinY() >= 0 && box.getMaxX() <= window.points.width &&
+                            box.getMaxY() <= window.points.height)
+                    << "inside the window";
+                const float type = hud->getContent()->getInfoLabel()->getFontSize() * hud->getBoxScale();
+                smallestType = std::min(smallestType, type);
+                // The type shrinks to MIN_FONT_SIZE; beyond that only the last-resort scale.
+                EXPECT_GE(type, LAST_RESORT_TYPE) << "the message keeps readable type";
+            }
+        }
+    }
+    EXPECT_GT(hinted, 0) << "the shipped levels carry hints";
+    std::printf("smallest hint type on screen: %.2f points\n", smallestType);
+    engine::App::getInstance().setContentScaleFactor(1);
+    engine::Files::getInstance()->setResourceFolders(savedFolders);
+    Localization::getInstance()->setLanguage("en");
+    Localization::sAvailableLanguages = savedLanguages;
     ProgressHUD::setScreenWidthInDpSource(nullptr);
     ProgressHUD::setDefaultLayout("");
 }
