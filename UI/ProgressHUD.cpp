@@ -352,6 +352,11 @@ void ProgressHUD::setExactPosition(float position) {
     if (getParent()) placeHolder();
 }
 
+float ProgressHUD::popScale() const {
+    // A box in a room pops from within it, so not even the animations reach past the room.
+    return chosenRoom_.size != Size::ZERO ? 1 / POP_SCALE : POP_SCALE;
+}
+
 void ProgressHUD::setRooms(std::vector<Rect> rooms) {
     rooms_ = std::move(rooms);
 }
@@ -424,7 +429,7 @@ void ProgressHUD::presentAndRunAppearAnimations() {
     presentationParent = nullptr;
     if (blackout_) backdrop_->runAction(FadeTo::create(ANIMATION_DURATION, 100));
     const float scale = boxScale_;
-    holder_->setScale(scale * 1.15f);
+    holder_->setScale(scale * popScale());
     holder_->setOpacity(0);
     holder_->runAction(ScaleTo::create(ANIMATION_DURATION, scale));
     holder_->runAction(FadeTo::create(ANIMATION_DURATION, 255));
@@ -438,6 +443,6 @@ void ProgressHUD::runDisappearAnimationsAndRemove() {
     backdrop_->runAction(FadeTo::create(ANIMATION_DURATION, 0));
     runAction(Sequence::create({DelayTime::create(ANIMATION_DURATION), RemoveSelf::create()}));
     holder_->stopAllActions();
-    holder_->runAction(ScaleBy::create(ANIMATION_DURATION, 1.15f));
+    holder_->runAction(ScaleBy::create(ANIMATION_DURATION, popScale()));
     holder_->runAction(FadeTo::create(ANIMATION_DURATION, 0));
 }

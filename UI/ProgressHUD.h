@@ -1,5 +1,5 @@
 #pragma once
-// A short status message in a box at the centre of the screen (or at its top or bottom edge): a loading state that stays until
+// A short status message in a box at the centre of the screen (or at its top or bottom edge, or in the best of given rooms): a loading state that stays until
 // dismissed, or a success, failure or info state that goes away after 1.8 s plus 0.05 s per
 // byte of the message.
 //
@@ -37,8 +37,10 @@ public:
     static constexpr const char* STATE_FAILURE = "Failure";
     static constexpr const char* STATE_INFO = "Info";
     static constexpr const char* CONTENT_CLASS_NAME = "ProgressHUD";
-    /// Seconds of the appear and disappear animations.
+    /// Seconds of the appear and disappear animations, and how much larger the box is when it
+    /// starts appearing and ends disappearing (smaller, by as much, in a room: see setRooms).
     static constexpr float ANIMATION_DURATION = 0.15f;
+    static constexpr float POP_SCALE = 1.15f;
 
     enum class PositionGravity { Center, Top, Bottom };
 
@@ -185,6 +187,7 @@ protected:
 private:
     void show(const char* state, const std::string& message, bool dismissLater);
     void presentAndRunAppearAnimations();
+    float popScale() const;
     /// Lays the box out for the best of the rooms (see setRooms) and sets boxScale_.
     void fitIntoRooms();
     /// Moves the holder so the box (at the presented scale) obeys the gravity.

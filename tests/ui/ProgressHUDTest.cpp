@@ -235,3 +235,64 @@ TEST_F(ProgressHUDTest, GravityPutsTheBoxAtTheMiddleTopOrBottomEdge) {
         hud->removeFromParent();
     }
 }
+
+TEST_F(ProgressHUDTest, RoomsTakeTheBoxInTheLargestTypeThatFitsAndTheBoxStaysInside) {
+    using Form = ProgressHUD::ContentNode::Form;
+    const std::string message = "A message long enough to take a few lines in the box";
+    const Rect roomy(10, 10, 300, 300), shortWide(0, 400, 320, 72), tiny(100, 100, 130, 24);
+    struct Case {
+        const char* name;
+        std::vector<Rect> rooms;
+        Rect chosen;
+        bool layoutForm;  // the layout's form at its own type
+        bool scaled;      // the last resort: smaller than the room's smallest form
+    };
+    const Case cases[] = {
+        {"a roomy room keeps the layout's form", {roomy}, roomy, true, false},
+        {"a short room squeezes the form and the type", {shortWide}, shortWide, false, false},
+        {"a tiny room scales the smallest form down", {tiny}, tiny, false, true},
+        {"the larger type wins over the order", {tiny, roomy}, roomy, true, false},
+        {"of equal rooms the first", {roomy, Rect(0, 320, 320, 160)}, roomy, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefPtr<ProgressHUD> hud = ProgressHUD::create();
+        ASSERT_TRUE(hud);
+        ProgressHUD::ContentNode* content = hud->getContent();
+        const float layoutType = content->getInfoLabel()->getFontSize();
+        hud->setRooms(c.rooms);
+        hud->showInfoWithStatus(message);
+        advance(0.1f);
+        const Rect& room = hud->getChosenRoom();
+        EXPECT_EQ(room, c.chosen);
+        Node* background = content->getBackgroundNode();
+        const Rect local = background->getBoundingBox();
+        const Vec2 low = content->convertToWorldSpace(Vec2(local.getMinX(), local.getMinY()));
+        const Vec2 high = content->convertToWorldSpace(Vec2(local.getMaxX(), local.getMaxY()));
+        EXPECT_TRUE(low.x >= room.getMinX() - 0.01f && low.y >= room.getMinY() - 0.01f &&
+                    high.x <= room.getMaxX() + 0.01f && high.y <= room.getMaxY() + 0.01f)
+            << "inside the room while it pops in: " << low.x << "," << low.y << " - " << high.x << "," << high.y;
+        advance(0.3f);
+        EXPECT_NEAR((low.x + high.x) / 2, room.getMidX(), 0.5f) << "centred across";
+        const float type = content->getInfoLabel()->getFontSize();
+        EXPECT_EQ(c.layoutForm, content->getForm() == Form::Layout && type == layoutType);
+        EXPECT_GE(type, ProgressHUD::ContentNode::MIN_FONT_SIZE);
+        EXPECT_EQ(c.scaled, hud->getBoxScale() < 1) << hud->getBoxScale();
+        std::string joined;
+        for (const std::string& line : content->getInfoLabel()->getLines()) joined += (joined.empty() ? "" : " ") + line;
+        EXPECT_EQ(joined, message) << "no word broken between letters";
+        hud->removeFromParent();
+    }
+}
+
+TEST_F(ProgressHUDTest, WithoutRoomsTheBoxKeepsTheLayoutsFormAndPop) {
+    RefPtr<ProgressHUD> hud = ProgressHUD::create();
+    ASSERT_TRUE(hud);
+    const float layoutType = hud->getContent()->getInfoLabel()->getFontSize();
+    hud->showInfoWithStatus("A message long enough to take a few lines in the box");
+    EXPECT_NEAR(hud->getHolder()->getScale(), ProgressHUD::POP_SCALE, 1e-4);
+    advance(0.3f);
+    EXPECT_EQ(hud->getContent()->getForm(), ProgressHUD::ContentNode::Form::Layout);
+    EXPECT_EQ(hud->getContent()->getInfoLabel()->getFontSize(), layoutType);
+    EXPECT_EQ(hud->getChosenRoom(), Rect());
+}
