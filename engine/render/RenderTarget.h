@@ -48,6 +48,8 @@ public:
     Texture* getTexture() const;
     /// The target's rectangle in its texture, pixels, origin bottom-left (GL order).
     const Rect& getPixelRect() const { return pixelRect_; }
+    /// The GL framebuffer drawing goes to between begin and end.
+    uint32_t getFramebuffer() const { return framebuffer_; }
 
     using SaveCallback = std::function<void(RenderTarget* target, const std::string& fullPath)>;
     /// `name` is a file name (".png") relative to the writable folder; names with ".." or an

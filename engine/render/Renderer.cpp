@@ -6,7 +6,7 @@
 // [SECTION] Targets
 #include "engine/render/Renderer.h"
 
-#include <GLES2/gl2.h>
+#include <GLES3/gl3.h>  // glBlitFramebuffer, used only on an ES 3 context
 
 #include <algorithm>
 #include <chrono>
@@ -17,8 +17,9 @@
 #include "engine/base/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
-#include "engine/render/ShaderProgram.h"
 #include "engine/render/Label.h"
+#include "engine/render/RenderTarget.h"
+#include "engine/render/ShaderProgram.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureCache.h"
 
@@ -39,8 +40,15 @@ void orthographic(float width, float height, float out[16]) {
     out[15] = 1.0f;
 }
 
+// Two triangles over the corners bottom-left, bottom-right, top-left, top-right.
+constexpr uint16_t kQuadIndices[6] = {0, 1, 2, 3, 2, 1};
+
 inline uint8_t multiply(uint8_t a, uint8_t b) {
     return uint8_t((unsigned(a) * b + 127) / 255);
+}
+
+inline Color4B tinted(Color4B c, Color4B tint) {
+    return {multiply(c.r, tint.r), multiply(c.g, tint.g), multiply(c.b, tint.b), multiply(c.a, tint.a)};
 }
 
 }  // namespace
@@ -63,12 +71,23 @@ void Renderer::contextCreated() {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (maxSize > 0) maxTextureSize_ = maxSize;
+    // Framebuffer blits come with OpenGL ES 3 (a context asked for ES 2 is often a later one).
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0;
+    // A blit may not go into a multisampled screen.
+    GLint sampleBuffers = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    canBlit_ =
+        version && std::sscanf(version, "OpenGL ES %d", &major) == 1 && major >= 3 && sampleBuffers == 0;
     ++projectionGeneration_;
 }
 
 void Renderer::contextWillBeDestroyed() {
     flush();
     whiteTexture_ = nullptr;
+    backdrop_.picture = nullptr;
+    backdrop_.drawn = false;
     statsLabel_ = nullptr;
     ShaderProgram::dropStandardPrograms();
     TextureCache::getInstance().dropGLObjects();
@@ -105,18 +124,23 @@ void Renderer::renderFrame(Scene* scene, Color4B overlay) {
         glViewport(0, 0, GLsizei(screenPixels_.width), GLsizei(screenPixels_.height));
         orthographic(screenPoints_.width, screenPoints_.height, projection_);
         ++projectionGeneration_;
-        glClearColor(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        // The clear waits for the first draw to the screen: a full-screen opaque fill drawn first
+        // becomes its colour (see takeAsBackdrop).
+        pendingClear_ = true;
+        pendingClearColor_ = clearColor_;
+        pendingClearColorBuffer_ = true;
         if (scene) scene->visit(*this, AffineTransform::IDENTITY);
         if (overlay.a > 0) drawSolidRect(Rect(0, 0, screenPoints_.width, screenPoints_.height), overlay);
         flush();
         if (App::getInstance().isDisplayStats()) drawStats();
         flush();
+        clearScreenIfPending();
     }
     lastFrame_.drawCalls = counters_.drawCalls - frameStart_.drawCalls;
     lastFrame_.vertices = counters_.vertices - frameStart_.vertices;
     lastFrame_.triangles = counters_.triangles - frameStart_.triangles;
     lastFrame_.culled = counters_.culled - frameStart_.culled;
+    lastFrame_.backdrops = counters_.backdrops - frameStart_.backdrops;
     inFrame_ = false;
     if (!afterFrame_.empty()) runAfterFrameWork(false);
 }
@@ -193,7 +217,6 @@ void Renderer::beginBatch(const DrawState& state) {
 }
 
 void Renderer::drawQuad(const DrawState& state, const Vertex quad[4], const AffineTransform& transform) {
-    static const uint16_t kQuadIndices[6] = {0, 1, 2, 3, 2, 1};
     drawTriangles(state, quad, 4, kQuadIndices, 6, transform);
 }
 
@@ -201,6 +224,8 @@ void Renderer::drawTriangles(const DrawState& state, const Vertex* vertices, siz
                              const uint16_t* indices, size_t indexCount, const AffineTransform& transform,
                              Color4B tint) {
     if (vertexCount == 0 || indexCount == 0) return;
+    if (pendingClear_ && takeAsBackdrop(state, vertices, vertexCount, indices, indexCount, transform, tint))
+        return;
     if (vertexCount > kMaxBatchVertices) {
         log("WARNING: Renderer: %zu vertices in one draw; at most %zu are drawn", vertexCount,
             kMaxBatchVertices);
@@ -226,9 +251,7 @@ void Renderer::drawTriangles(const DrawState& state, const Vertex* vertices, siz
         maxX = std::max(maxX, p.x);
         minY = std::min(minY, p.y);
         maxY = std::max(maxY, p.y);
-        if (!plainTint)
-            v.color = {multiply(v.color.r, tint.r), multiply(v.color.g, tint.g), multiply(v.color.b, tint.b),
-                       multiply(v.color.a, tint.a)};
+        if (!plainTint) v.color = tinted(v.color, tint);
         out[i] = v;
     }
     // Geometry wholly outside the target covers no pixel: it is taken back before it is sent.
@@ -242,6 +265,93 @@ void Renderer::drawTriangles(const DrawState& state, const Vertex* vertices, siz
     indices_.resize(firstIndex + indexCount);
     uint16_t* outIndex = indices_.data() + firstIndex;
     for (size_t i = 0; i < indexCount; ++i) outIndex[i] = uint16_t(base + indices[i]);
+}
+
+bool Renderer::takeAsBackdrop(const DrawState& state, const Vertex* vertices, size_t vertexCount,
+                              const uint16_t* indices, size_t indexCount, const AffineTransform& transform,
+                              Color4B tint) {
+    // Only an unblended fill with the standard program and the white texture: it writes each
+    // pixel's interpolated colour whatever was under it.
+    if (!targets_.empty() || !scissors_.empty() || !vertices_.empty() || vertexCount != 4 ||
+        indexCount != 6 || state.texture || state.program || state.blend != BlendFunc::DISABLE ||
+        !std::equal(indices, indices + 6, kQuadIndices))
+        return false;
+    Backdrop fill;
+    for (size_t i = 0; i < 4; ++i) {
+        fill.corners[i] = transform.apply(Vec2(vertices[i].x, vertices[i].y));
+        fill.colors[i] = tint == Color4B::WHITE ? vertices[i].color : tinted(vertices[i].color, tint);
+    }
+    const Vec2* p = fill.corners;
+    // An upright rectangle (bottom-left, bottom-right, top-left, top-right) over the whole screen.
+    if (p[0].x != p[2].x || p[1].x != p[3].x || p[0].y != p[1].y || p[2].y != p[3].y) return false;
+    if (std::min(p[0].x, p[1].x) > 0 || std::max(p[0].x, p[1].x) < screenPoints_.width ||
+        std::min(p[0].y, p[2].y) > 0 || std::max(p[0].y, p[2].y) < screenPoints_.height)
+        return false;
+    // One colour: a clear to it writes the same 8-bit values.
+    if (std::all_of(fill.colors + 1, fill.colors + 4, [&](Color4B c) { return c == fill.colors[0]; })) {
+        pendingClearColor_ = Color4F(fill.colors[0]);
+        ++counters_.backdrops;
+        return true;
+    }
+    // A gradient: drawn once into a picture of the screen's size, then copied from it with a
+    // framebuffer blit of the same size (an exact copy), which costs far less than shading the
+    // whole screen again every frame. A textured quad copying the picture saves nothing.
+    if (!canBlit_ || !drawBackdropPicture(state, vertices, transform, tint, fill)) return false;
+    pendingClearColorBuffer_ = false;  // the blit writes every pixel
+    clearScreenIfPending();
+    const GLint w = GLint(screenPixels_.width), h = GLint(screenPixels_.height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, backdrop_.picture->getFramebuffer());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ++counters_.backdrops;
+    return true;
+}
+
+bool Renderer::drawBackdropPicture(const DrawState& state, const Vertex* vertices,
+                                   const AffineTransform& transform, Color4B tint, const Backdrop& fill) {
+    // A fill is kept once it shows unchanged in two frames running: one that changes every frame
+    // (a fading gradient) is drawn as it is instead of into a new picture each time.
+    if (!std::equal(fill.corners, fill.corners + 4, backdrop_.corners) ||
+        !std::equal(fill.colors, fill.colors + 4, backdrop_.colors) || backdrop_.pixels != screenPixels_ ||
+        backdrop_.points != screenPoints_) {
+        std::copy(fill.corners, fill.corners + 4, backdrop_.corners);
+        std::copy(fill.colors, fill.colors + 4, backdrop_.colors);
+        backdrop_.pixels = screenPixels_;
+        backdrop_.points = screenPoints_;
+        backdrop_.drawn = false;
+        return false;
+    }
+    if (backdrop_.drawn) return true;
+    // The picture must be the screen's twin (same pixels, same projection) to hold its pixels.
+    if (screenPoints_.width != std::floor(screenPoints_.width) ||
+        screenPoints_.height != std::floor(screenPoints_.height))
+        return false;
+    if (!backdrop_.picture || backdrop_.picture->getPixelRect().size != screenPixels_) {
+        backdrop_.picture = RenderTarget::create(int(screenPoints_.width), int(screenPoints_.height));
+        if (!backdrop_.picture || backdrop_.picture->getPixelRect().size != screenPixels_) {
+            backdrop_.picture = nullptr;
+            backdrop_.drawn = false;
+            return false;
+        }
+    }
+    backdrop_.picture->begin();
+    drawTriangles(state, vertices, 4, kQuadIndices, 6, transform, tint);
+    backdrop_.picture->end();
+    backdrop_.drawn = true;
+    return true;
+}
+
+void Renderer::clearScreenIfPending() {
+    if (!pendingClear_) return;
+    pendingClear_ = false;
+    if (!contextAvailable_) return;
+    // A clear obeys the scissor; the frame's clear covers the whole screen whatever is clipped.
+    if (!scissors_.empty()) glDisable(GL_SCISSOR_TEST);
+    glClearColor(pendingClearColor_.r, pendingClearColor_.g, pendingClearColor_.b, pendingClearColor_.a);
+    glClear((pendingClearColorBuffer_ ? GL_COLOR_BUFFER_BIT : 0) | GL_DEPTH_BUFFER_BIT |
+            GL_STENCIL_BUFFER_BIT);
+    if (!scissors_.empty()) applyScissor();
 }
 
 void Renderer::drawSolidRect(const Rect& worldRect, Color4B color) {
@@ -287,6 +397,7 @@ void Renderer::flush() {
         indices_.clear();
         return;
     }
+    if (targets_.empty()) clearScreenIfPending();
     Texture* texture = batchState_.texture ? batchState_.texture : getWhiteTexture();
     GLuint textureName = texture->getName();
     program->use(projection_, projectionGeneration_);

@@ -24,6 +24,7 @@ namespace engine {
 class ShaderProgram;
 class Label;
 class Node;
+class RenderTarget;
 class Texture;
 
 /// What a batch shares. A null texture is the renderer's 1×1 white texture; a null program is
@@ -41,6 +42,9 @@ struct RenderStats {
     unsigned triangles = 0;
     /// Submissions dropped because they lie wholly outside the target.
     unsigned culled = 0;
+    /// Unblended full-screen fills drawn first in a frame and taken as the clear colour (one
+    /// colour) or blitted from a kept picture (a gradient) instead of being shaded.
+    unsigned backdrops = 0;
 };
 
 class Renderer : public FrameRenderer {
@@ -113,6 +117,22 @@ private:
     bool ensureGLObjects();
     void beginBatch(const DrawState& state);
     void drawStats();
+    /// True when the submission is an unblended fill of the whole screen drawn before anything
+    /// else in the frame, and was taken care of: one colour becomes the frame's clear colour, a
+    /// gradient is blitted from a picture of it kept between frames.
+    bool takeAsBackdrop(const DrawState& state, const Vertex* vertices, size_t vertexCount,
+                        const uint16_t* indices, size_t indexCount, const AffineTransform& transform,
+                        Color4B tint);
+    struct Backdrop {
+        Vec2 corners[4];  // world points
+        Color4B colors[4];
+        Size pixels, points;  // of the screen it was seen on
+        RefPtr<RenderTarget> picture;
+        bool drawn = false;  // the picture holds this fill
+    };
+    bool drawBackdropPicture(const DrawState& state, const Vertex* vertices, const AffineTransform& transform,
+                             Color4B tint, const Backdrop& fill);
+    void clearScreenIfPending();
 
     struct Target {
         uint32_t framebuffer;
@@ -141,13 +161,17 @@ private:
     Size screenPixels_{640, 960};
     Size screenPoints_{320, 480};
     Color4F clearColor_{0, 0, 0, 1};
+    bool pendingClear_ = false;
+    Color4F pendingClearColor_;
+    bool pendingClearColorBuffer_ = true;
+    Backdrop backdrop_;
 
     RenderStats lastFrame_, counters_, frameStart_;
     RefPtr<Texture> whiteTexture_;
     RefPtr<Label> statsLabel_;
     std::chrono::steady_clock::time_point lastStatsTime_{};
     double framesPerSecond_ = 0;
-    bool glReady_ = false, contextAvailable_ = false;
+    bool glReady_ = false, contextAvailable_ = false, canBlit_ = false;
     int maxTextureSize_ = 2048;
     float projection_[16] = {};
     // Program, texture and blend are set for every draw call (there are only a few per frame);

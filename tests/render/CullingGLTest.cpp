@@ -1,5 +1,6 @@
-// What never reaches GL: nodes at displayed opacity 0, geometry wholly off screen; and opaque
-// layers drawn without blending give the same pixels.
+// What never reaches GL: nodes at displayed opacity 0, geometry wholly off screen; opaque layers
+// drawn without blending give the same pixels; a full-screen backdrop drawn first is a clear or a
+// blit of the very pixels shading it would give.
 #include <cstring>
 #include <functional>
 
@@ -52,7 +53,8 @@ TEST_F(CullingGLTest, InvisibleNodesAreNotDrawn) {
              engine::ColorLayer* parent = engine::ColorLayer::create(Color4B(255, 255, 255, 255));
              parent->setPassesOpacity(false);
              parent->setOpacity(0);
-             parent->addChild(engine::ColorLayer::create(Color4B(0, 255, 0, 255)));
+             // Short of the whole screen, so that it is drawn rather than taken as the clear.
+             parent->addChild(engine::ColorLayer::create(Color4B(0, 255, 0, 255), 320, 470));
              scene->addChild(parent);
          },
          1, 0, Color4B(0, 255, 0, 255)},
@@ -88,6 +90,87 @@ TEST_F(CullingGLTest, InvisibleNodesAreNotDrawn) {
         EXPECT_EQ(centre.r, c.centre.r);
         EXPECT_EQ(centre.g, c.centre.g);
         EXPECT_EQ(centre.b, c.centre.b);
+    }
+}
+
+engine::ColorLayer* gradientLayer(float width = 320, float height = 480) {
+    engine::ColorLayer* layer = engine::ColorLayer::create(Color4B(200, 40, 90, 255), width, height);
+    layer->setCornerColor(engine::ColorLayer::Corner::TopLeft, Color4B(20, 180, 250, 255));
+    layer->setCornerColor(engine::ColorLayer::Corner::TopRight, Color4B(90, 250, 10, 255));
+    return layer;
+}
+
+TEST_F(CullingGLTest, FullScreenBackdropDrawnFirstIsAClearOrABlitOfTheSamePixels) {
+    struct Case {
+        const char* name;
+        std::function<void(engine::Scene*)> build;
+        unsigned drawCalls, backdrops;
+    };
+    // Each scene is drawn as it is and again after a black 1 × 1 layer in the corner, which the
+    // backdrop covers but which makes the backdrop a shaded quad: the frames must not differ.
+    const Case cases[] = {
+        {"one colour",
+         [](engine::Scene* scene) {
+             scene->addChild(engine::ColorLayer::create(Color4B(226, 222, 213, 255)));
+         },
+         0, 1},
+        {"gradient", [](engine::Scene* scene) { scene->addChild(gradientLayer()); }, 0, 1},
+        {"gradient under a sprite",
+         [](engine::Scene* scene) {
+             scene->addChild(gradientLayer());
+             scene->addChild(whiteSprite(160, 240));
+         },
+         1, 1},
+        {"gradient larger than the screen, moved",
+         [](engine::Scene* scene) {
+             engine::ColorLayer* layer = gradientLayer(400, 600);
+             layer->setPosition(-30, -50);
+             scene->addChild(layer);
+         },
+         0, 1},
+        {"gradient short of the screen",
+         [](engine::Scene* scene) { scene->addChild(gradientLayer(320, 470)); }, 1, 0},
+        {"half-transparent colour",
+         [](engine::Scene* scene) { scene->addChild(engine::ColorLayer::create(Color4B(120, 60, 30, 128))); },
+         1, 0},
+        {"rotated gradient",
+         [](engine::Scene* scene) {
+             engine::ColorLayer* layer = gradientLayer(600, 600);
+             layer->setPosition(-140, -60);
+             layer->setRotation(10);
+             scene->addChild(layer);
+         },
+         1, 0},
+    };
+    engine::App& app = engine::App::getInstance();
+    engine::Renderer& renderer = engine::Renderer::getInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Image frames[2];
+        for (int behindCorner = 0; behindCorner < 2; ++behindCorner) {
+            app.reset();
+            engine::Scene* scene = engine::Scene::create();
+            // Black like the clear, so that even a half-transparent layer over it looks the same.
+            if (behindCorner) scene->addChild(engine::ColorLayer::create(Color4B(0, 0, 0, 255), 1, 1));
+            c.build(scene);
+            app.start(scene);
+            // A gradient is kept from its second frame on; the third only copies it.
+            for (int frame = 0; frame < 3; ++frame) app.stepFrame(1.0f / 60);
+            const engine::RenderStats& stats = renderer.getLastFrameStats();
+            if (!behindCorner) {
+                EXPECT_EQ(stats.drawCalls, c.drawCalls);
+                EXPECT_EQ(stats.backdrops, c.backdrops);
+            } else {
+                EXPECT_EQ(stats.backdrops, 0u);
+            }
+            frames[behindCorner] = engine::Display::getInstance().captureFrame();
+        }
+        ASSERT_EQ(frames[0].getPixels().size(), frames[1].getPixels().size());
+        EXPECT_TRUE(frames[0].getPixels() == frames[1].getPixels());
+        if (frames[0].getPixels() != frames[1].getPixels()) {
+            render_test::keepForInspection(frames[0], std::string("backdrop-") + c.name);
+            render_test::keepForInspection(frames[1], std::string("backdrop-drawn-") + c.name);
+        }
     }
 }
 
