@@ -24,17 +24,29 @@ float nextRandom() {
 }
 
 void freeShapesOf(cpSpace* space, cpBody* body) {
-    std::vector<cpShape*> shapes;
+    // Collected first (removing changes the body's list); a body has one or two shapes, so they
+    // fit on the stack and freeing a bullet takes nothing from the heap.
+    struct Shapes {
+        cpShape* few[8];
+        size_t count = 0;
+        std::vector<cpShape*> more;
+    } shapes;
     cpBodyEachShape(
         body,
         [](cpBody*, cpShape* shape, void* data) {
-            static_cast<std::vector<cpShape*>*>(data)->push_back(shape);
+            auto* collected = static_cast<Shapes*>(data);
+            if (collected->count < std::size(collected->few))
+                collected->few[collected->count++] = shape;
+            else
+                collected->more.push_back(shape);
         },
         &shapes);
-    for (cpShape* shape : shapes) {
+    auto release = [space](cpShape* shape) {
         if (cpShapeGetSpace(shape)) cpSpaceRemoveShape(space, shape);
         cpShapeFree(shape);
-    }
+    };
+    std::for_each(shapes.few, shapes.few + shapes.count, release);
+    std::for_each(shapes.more.begin(), shapes.more.end(), release);
 }
 
 void freeBody(cpSpace* space, cpBody* body) {

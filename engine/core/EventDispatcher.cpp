@@ -178,7 +178,9 @@ void EventDispatcher::sortListeners(EventListener::Type type, std::vector<EventL
     result.clear();
     for (auto& listener : listeners_)
         if (listener->type_ == type) result.push_back(listener.get());
-    std::stable_sort(result.begin(), result.end(), [](const EventListener* a, const EventListener* b) {
+    // The registration order is unique, so the order is total and a plain sort (which, unlike a
+    // stable one, needs no buffer from the heap) gives the same result.
+    std::sort(result.begin(), result.end(), [](const EventListener* a, const EventListener* b) {
         auto rank = [](const EventListener* l) {
             return l->fixedPriority_ < 0 ? 0 : l->fixedPriority_ == 0 ? 1 : 2;
         };

@@ -24,7 +24,23 @@ namespace engine {
 
 namespace {
 unsigned nextArrivalOrder = 0;
+
+/// Calls `visit` on each child in a copy of the list, since a child's handler may add or remove
+/// siblings; the copy of a small family stays on the stack.
+template <typename Visit>
+void forEachChildCopy(const std::vector<Node*>& children, Visit&& visit) {
+    constexpr size_t kOnStack = 8;
+    if (children.size() <= kOnStack) {
+        RefPtr<Node> few[kOnStack];
+        const size_t count = children.size();
+        for (size_t i = 0; i < count; ++i) few[i] = children[i];
+        for (size_t i = 0; i < count; ++i) visit(few[i].get());
+        return;
+    }
+    const std::vector<RefPtr<Node>> copy(children.begin(), children.end());
+    for (const auto& child : copy) visit(child.get());
 }
+}  // namespace
 
 Node* Node::create() { return createAndInit<Node>(); }
 
@@ -254,31 +270,30 @@ void Node::sortAllChildren() {
 
 void Node::onEnter() {
     running_ = true;
-    // Copy: a child's onEnter may add or remove siblings.
-    std::vector<RefPtr<Node>> children(children_.begin(), children_.end());
-    for (auto& child : children)
+    forEachChildCopy(children_, [this](Node* child) {
         if (child->parent_ == this && !child->running_) child->onEnter();
+    });
     resume();
 }
 
 void Node::onEntered() {
-    std::vector<RefPtr<Node>> children(children_.begin(), children_.end());
-    for (auto& child : children)
+    forEachChildCopy(children_, [this](Node* child) {
         if (child->parent_ == this) child->onEntered();
+    });
 }
 
 void Node::onLeaving() {
-    std::vector<RefPtr<Node>> children(children_.begin(), children_.end());
-    for (auto& child : children)
+    forEachChildCopy(children_, [this](Node* child) {
         if (child->parent_ == this) child->onLeaving();
+    });
 }
 
 void Node::onExit() {
     pause();
     running_ = false;
-    std::vector<RefPtr<Node>> children(children_.begin(), children_.end());
-    for (auto& child : children)
+    forEachChildCopy(children_, [this](Node* child) {
         if (child->parent_ == this && child->running_) child->onExit();
+    });
 }
 
 void Node::cleanup() {
