@@ -214,13 +214,18 @@ bool EventDispatcher::dispatchBack() {
 
 void EventDispatcher::handleTouch(EventTouch::Phase phase, int touchId, Vec2 location) {
     RefPtr<Touch> touch;
+    auto it = std::lower_bound(activeTouches_.begin(), activeTouches_.end(), touchId,
+                               [](const RefPtr<Touch>& t, int id) { return t->getId() < id; });
+    const bool known = it != activeTouches_.end() && (*it)->getId() == touchId;
     if (phase == EventTouch::Phase::Began) {
         touch = adoptRef(new Touch(touchId, location));
-        activeTouches_[touchId] = touch;
+        if (known)
+            *it = touch;
+        else
+            activeTouches_.insert(it, touch);
     } else {
-        auto it = activeTouches_.find(touchId);
-        if (it == activeTouches_.end()) return;  // a move or end without a begin
-        touch = it->second;
+        if (!known) return;  // a move or end without a begin
+        touch = *it;
         touch->moveTo(location);
         if (phase != EventTouch::Phase::Moved) activeTouches_.erase(it);
     }
@@ -232,7 +237,7 @@ void EventDispatcher::handleTouch(EventTouch::Phase phase, int touchId, Vec2 loc
 void EventDispatcher::cancelAllTouches() {
     auto touches = std::move(activeTouches_);
     activeTouches_.clear();
-    for (auto& [id, touch] : touches) {
+    for (auto& touch : touches) {
         EventTouch event(EventTouch::Phase::Cancelled);
         dispatchTouchEvent(event, touch.get());
     }

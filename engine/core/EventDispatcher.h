@@ -4,7 +4,6 @@
 // Touch order: fixed-priority listeners below 0 (ascending), then scene-graph listeners (topmost
 // node first), then fixed priorities above 0. The platform feeds touches in design points through
 // handleTouch; tests inject them the same way.
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,7 +67,8 @@ private:
     void cleanRemoved();
 
     std::vector<RefPtr<EventListener>> listeners_;
-    std::map<int, RefPtr<Touch>> activeTouches_;
+    // Sorted by id; a few fingers at most, and a kept vector takes nothing from the heap per tap.
+    std::vector<RefPtr<Touch>> activeTouches_;
     uint64_t nextOrder_ = 0;
     int dispatching_ = 0;
     std::vector<std::unique_ptr<Walk>> walks_;
