@@ -270,14 +270,14 @@ RequestHead parseRequestHead(std::string_view head, const HeadLimits& limits) {
 
 RangeAnswer answerRange(std::string_view rangeHeader, uint64_t size) {
     RangeAnswer whole{200, 0, size};
-    std::string_view spec = trim(rangeHeader);
-    if (!spec.starts_with("bytes=")) return whole;
-    spec.remove_prefix(6);
-    if (spec.find(',') != std::string_view::npos) return whole;
-    spec = trim(spec);
-    const size_t dash = spec.find('-');
+    std::string_view range = trim(rangeHeader);
+    if (!range.starts_with("bytes=")) return whole;
+    range.remove_prefix(6);
+    if (range.find(',') != std::string_view::npos) return whole;
+    range = trim(range);
+    const size_t dash = range.find('-');
     if (dash == std::string_view::npos) return whole;
-    const std::string_view from = trim(spec.substr(0, dash)), to = trim(spec.substr(dash + 1));
+    const std::string_view from = trim(range.substr(0, dash)), to = trim(range.substr(dash + 1));
     uint64_t first = 0, last = 0;
     if (from.empty()) {
         uint64_t suffix = 0;
