@@ -138,24 +138,27 @@ bool parseLaunchOptions(const std::vector<std::string>& arguments, LaunchOptions
 }
 
 bool validateLaunchOptions(const LaunchOptions& options, std::string& error) {
-    // Each pair opens a different first screen; which one wins would be a guess.
-    struct Conflict {
-        bool first, second;
-        const char* names;
+    // Each of these opens a different first screen; which one wins would be a guess.
+    struct FirstScreen {
+        bool chosen;
+        const char* flag;
     };
-    const Conflict conflicts[] = {
-        {options.level > 0, options.previewLevel > 0, "--level and --preview-level"},
-        {options.layoutDemo, options.level > 0, "--layout-demo and --level"},
-        {options.layoutDemo, options.previewLevel > 0, "--layout-demo and --preview-level"},
-        {options.level > 0, !options.show.empty(), "--level and --show"},
-        {options.previewLevel > 0, !options.show.empty(), "--preview-level and --show"},
-        {options.layoutDemo, !options.show.empty(), "--layout-demo and --show"},
+    const FirstScreen firstScreens[] = {
+        {options.layoutDemo, "--layout-demo"},
+        {options.level > 0, "--level"},
+        {options.previewLevel > 0, "--preview-level"},
+        {!options.show.empty(), "--show"},
     };
-    for (const Conflict& conflict : conflicts)
-        if (conflict.first && conflict.second) {
-            error = std::string(conflict.names) + " cannot be used together (each opens its own screen)";
+    const char* first = nullptr;
+    for (const FirstScreen& screen : firstScreens) {
+        if (!screen.chosen) continue;
+        if (first) {
+            error = std::string(first) + " and " + screen.flag +
+                    " cannot be used together (each opens its own screen)";
             return false;
         }
+        first = screen.flag;
+    }
     return true;
 }
 

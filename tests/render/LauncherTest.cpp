@@ -56,6 +56,7 @@ TEST(LaunchOptionsTest, ParsesTheTable) {
         {"demo and level", {"--layout-demo", "--level", "5"}, false, "--layout-demo and --level cannot be used together"},
         {"demo and preview", {"--preview-level", "5", "--layout-demo"}, false,
          "--layout-demo and --preview-level cannot be used together"},
+        {"level and show", {"--show", "menu", "--level", "5"}, false, "--level and --show cannot be used together"},
         {"shapes with a level", {"--shapes", "--level", "5"}, true, ""},
     };
     for (const Case& c : cases) {
