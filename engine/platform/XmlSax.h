@@ -5,9 +5,9 @@
 // text(decoded text, length) for each run of character data or CDATA section, and
 // endElement(name). Text that is only whitespace is delivered like any other. Attributes,
 // comments, processing instructions, declarations and the DOCTYPE are checked and skipped.
-// The text is checked in a first pass that allocates nothing, then walked; both passes are
-// iterative, so element depth never grows the call stack, and documents nested deeper than
-// MAX_DEPTH elements are refused.
+// The text is checked in a first pass that keeps only the names of the open elements, then
+// walked; both passes are iterative, so element depth never grows the call stack, and documents
+// nested deeper than MAX_DEPTH elements are refused.
 #include <cstddef>
 #include <string_view>
 
