@@ -90,22 +90,6 @@ bool TouchReplay::loadString(const std::string& text, std::string& error, const 
             return false;
         };
         if (!(fields >> xText)) return fail("expected `time x y began|moved|ended` or `time back`");
-        if (xText == "back") {
-            // The back key (Escape), between the touches.
-            double time = 0;
-            char* end = nullptr;
-            time = std::strtod(timeText.c_str(), &end);
-            if (!end || *end != '\0' || !std::isfinite(time) || time < 0)
-                return fail("bad time \"" + timeText + "\"");
-            if (fields >> extra) return fail("unexpected text after `back`");
-            if (time < lastTime) return fail("times must not go backwards");
-            lastTime = time;
-            steps_.push_back({time, Vec2::ZERO, EventTouch::Phase::Cancelled, true});
-            continue;
-        }
-        if (!(fields >> yText >> phaseText))
-            return fail("expected `time x y began|moved|ended` or `time back`");
-        if (fields >> extra) return fail("unexpected text after the phase");
         auto number3 = [](const std::string& s, double& out) {
             char* end = nullptr;
             errno = 0;
@@ -114,9 +98,19 @@ bool TouchReplay::loadString(const std::string& text, std::string& error, const 
         };
         double time = 0, x = 0, y = 0;
         if (!number3(timeText, time) || time < 0) return fail("bad time \"" + timeText + "\"");
+        if (time < lastTime) return fail("times must not go backwards");
+        if (xText == "back") {
+            // The back key (Escape), between the touches.
+            if (fields >> extra) return fail("unexpected text after `back`");
+            lastTime = time;
+            steps_.push_back({time, Vec2::ZERO, EventTouch::Phase::Cancelled, true});
+            continue;
+        }
+        if (!(fields >> yText >> phaseText))
+            return fail("expected `time x y began|moved|ended` or `time back`");
+        if (fields >> extra) return fail("unexpected text after the phase");
         if (!number3(xText, x) || !number3(yText, y))
             return fail("bad point \"" + xText + " " + yText + "\"");
-        if (time < lastTime) return fail("times must not go backwards");
         EventTouch::Phase phase;
         if (phaseText == "began")
             phase = EventTouch::Phase::Began;
