@@ -157,12 +157,14 @@ int runLauncher(const LaunchOptions& options, std::string& error) {
     engine::App& app = engine::App::getInstance();
     GameScene::setShowsPhysics(options.physicsDebug);
     if (options.shapes) ColourShapes::setOnForThisRun(true);
+    // parseLaunchOptions refuses a level together with a screen.
+    const ShowScreen* shown = findShowScreen(options.show);
     if (options.level > 0) {
         // Straight into the level; the menu follows it as usual.
         GameManager::getInstance()->setCurrentLevel(options.level);
         GameApplication::setFirstScene([] { return GameScene::createScene(false); });
-    } else if (const ShowScreen* screen = findShowScreen(options.show)) {
-        GameApplication::setFirstScene(screen->create);
+    } else if (shown) {
+        GameApplication::setFirstScene(shown->create);
     }
     app.setDelegate(GameApplication::getInstance());
     if (options.layoutDemo || options.previewLevel > 0) {
@@ -176,8 +178,8 @@ int runLauncher(const LaunchOptions& options, std::string& error) {
         return 1;
     }
     app.setDisplayStats(options.stats);
-    if (const ShowScreen* screen = findShowScreen(options.show); screen && screen->opened && options.level <= 0)
-        app.post([opened = screen->opened] {
+    if (shown && shown->opened)
+        app.post([opened = shown->opened] {
             if (engine::Scene* scene = engine::App::getInstance().getRunningScene()) opened(scene);
         });
     if (options.autoplay) installAutoplayer();
