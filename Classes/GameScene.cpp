@@ -17,6 +17,7 @@
 #include "GameCenter.h"
 #include "GameManager.h"
 #include "GameObjectCreationHelper.h"
+#include "GuiUtils.h"
 #include "LayoutAnimationRunner.h"
 #include "Localization.h"
 #include "PostLevelOffers.h"
@@ -65,11 +66,7 @@ GameScene* GameScene::create() {
 }
 
 GameScene* GameScene::getRunning() {
-    engine::Scene* scene = engine::App::getInstance().getRunningScene();
-    if (!scene) return nullptr;
-    for (Node* child : scene->getChildren())
-        if (auto* game = dynamic_cast<GameScene*>(child)) return game;
-    return nullptr;
+    return GuiUtils::findInRunningScene<GameScene>();
 }
 
 bool GameScene::init() {

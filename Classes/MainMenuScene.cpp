@@ -97,11 +97,7 @@ engine::Scene* MainMenuScene::createScene() {
 }
 
 MainMenuScene* MainMenuScene::getRunning() {
-    engine::Scene* scene = engine::App::getInstance().getRunningScene();
-    if (!scene) return nullptr;
-    for (Node* child : scene->getChildren())
-        if (auto* menu = dynamic_cast<MainMenuScene*>(child)) return menu;
-    return nullptr;
+    return GuiUtils::findInRunningScene<MainMenuScene>();
 }
 
 bool MainMenuScene::onAssignLayoutMember(engine::Ref* target, const std::string& memberName, Node* node) {

@@ -3,12 +3,15 @@
 //
 // [SECTION] Colours — colour parsing from text (palette files, layout properties)
 // [SECTION] Touches — a simple touch handler for any node
-// [SECTION] Node trees — world bounding box, recursive walk, recursive cascading, sprite images
+// [SECTION] Node trees — world bounding box, recursive walk, recursive cascading, sprite images,
+//                        a screen in the running scene
 #include <functional>
 #include <string>
 
 #include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
+#include "engine/core/App.h"
+#include "engine/core/Scene.h"
 
 namespace engine {
 class EventListenerTouchOneByOne;
@@ -59,5 +62,14 @@ void setPassesOpacityRecursively(engine::Node* node, bool enabled);
 void setPassesColorRecursively(engine::Node* node, bool enabled);
 /// Shows the sprite frame of that name if the frame cache has one, else loads the image file.
 void spriteSetImage(engine::Sprite* sprite, const std::string& name);
+/// The first child of the running scene that is a T (a screen is a scene's child), or nullptr.
+template <class T>
+T* findInRunningScene() {
+    engine::Scene* scene = engine::App::getInstance().getRunningScene();
+    if (!scene) return nullptr;
+    for (engine::Node* child : scene->getChildren())
+        if (auto* found = dynamic_cast<T*>(child)) return found;
+    return nullptr;
+}
 
 }  // namespace GuiUtils

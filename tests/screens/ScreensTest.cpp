@@ -12,6 +12,7 @@
 #include "GameApplication.h"
 #include "GameManager.h"
 #include "GameScene.h"
+#include "GuiUtils.h"
 #include "LayoutButton.h"
 #include "LevelSelectionScene.h"
 #include "Localization.h"
@@ -71,9 +72,7 @@ protected:
     LevelSelectionScene* startGrid() {
         engine::App::getInstance().start(LevelSelectionScene::createScene());
         frames(1);
-        engine::Scene* scene = engine::App::getInstance().getRunningScene();
-        return scene->getChildrenCount() ? dynamic_cast<LevelSelectionScene*>(scene->getChildren().front())
-                                         : nullptr;
+        return GuiUtils::findInRunningScene<LevelSelectionScene>();
     }
     static LayoutButton* button(Node* root, const std::string& name) {
         return dynamic_cast<LayoutButton*>(root->getChildByName(name));
