@@ -547,6 +547,11 @@ void ApiServer::Implementation::acceptLoop() {
 }
 
 void ApiServer::Implementation::serveConnection(int fd) {
+    // A refusal closes the connection: answered, then what the client still sends is drained.
+    auto refuse = [&](int status) {
+        const Response refused{status, "text/plain", std::string(reasonFor(status)) + "\n", {}};
+        if (sendAll(fd, serialize(refused, false), options.writeTimeoutMilliseconds)) closeGently(fd);
+    };
     std::string buffer;
     bool first = true;
     for (;;) {
@@ -581,9 +586,8 @@ void ApiServer::Implementation::serveConnection(int fd) {
             refusal = head.status;
         }
         if (refusal != 0) {
-            Response refused{refusal, "text/plain", std::string(reasonFor(refusal)) + "\n", {}};
             if (options.logRequests) std::fprintf(stderr, "ringshot-server: refused -> %d\n", refusal);
-            if (sendAll(fd, serialize(refused, false), options.writeTimeoutMilliseconds)) closeGently(fd);
+            refuse(refusal);
             break;
         }
         buffer.erase(0, headEnd + 4);
@@ -598,10 +602,7 @@ void ApiServer::Implementation::serveConnection(int fd) {
                (got = readSome(fd, buffer, bodyDeadline)) == ReadResult::Data) {
         }
         if (buffer.size() < head.contentLength) {
-            if (got == ReadResult::TimedOut &&
-                sendAll(fd, serialize({408, "text/plain", "Request Timeout\n", {}}, false),
-                        options.writeTimeoutMilliseconds))
-                closeGently(fd);
+            if (got == ReadResult::TimedOut) refuse(408);
             break;
         }
         const std::string body = buffer.substr(0, head.contentLength);
