@@ -273,10 +273,12 @@ TEST(ValueSerializationTest, DeepNestingIsRefusedWithoutExhaustingTheStack) {
 
 namespace {
 
-std::string runPython(const std::string& script, const std::string& argument) {
+std::string runPython(const std::string& script, const std::vector<std::string>& arguments) {
     testing_support::ScratchDir dir("ringshot-plistlib");
     std::ofstream(dir.file("check.py")) << script;
-    std::string command = "python3 '" + dir.file("check.py") + "' '" + argument + "' 2>&1";
+    std::string command = "python3 '" + dir.file("check.py") + "'";
+    for (const std::string& argument : arguments) command += " '" + argument + "'";
+    command += " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return "popen failed";
     std::string output;
@@ -312,7 +314,7 @@ TEST(ValueSerializationTest, PlistlibReadsWhatWeWrite) {
         "with open(sys.argv[1], 'rb') as f:\n"
         "    value = plistlib.load(f)\n"
         "sys.stdout.write(json.dumps(value, ensure_ascii=False))\n";
-    std::string output = runPython(script, dir.file("ours.plist"));
+    std::string output = runPython(script, {dir.file("ours.plist")});
     Variant parsed = JsonValueConverter::fromJsonString(output);
     ASSERT_TRUE(parsed.isMap()) << output;
     VariantMap expected = interopSample();
@@ -336,7 +338,7 @@ TEST(ValueSerializationTest, WeReadWhatPlistlibWrites) {
         "with open(sys.argv[1], 'wb') as f:\n"
         "    plistlib.dump(value, f, fmt=plistlib.FMT_XML, sort_keys=False)\n"
         "print('ok')\n";
-    ASSERT_EQ(runPython(script, dir.file("theirs.plist")), "ok\n");
+    ASSERT_EQ(runPython(script, {dir.file("theirs.plist")}), "ok\n");
     std::ifstream in(dir.file("theirs.plist"), std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     VariantMap expected = interopSample();
@@ -360,7 +362,7 @@ TEST(ValueSerializationTest, WhitespaceOnlyStringsAndKeysRoundTripThroughPlistli
         "    with open(sys.argv[1], 'wb') as f:\n"
         "        plistlib.dump(value, f, fmt=plistlib.FMT_XML, sort_keys=False)\n"
         "    print('ok')\n";
-    ASSERT_EQ(runPython(script, dir.file("theirs.plist")), "ok\n");
+    ASSERT_EQ(runPython(script, {dir.file("theirs.plist")}), "ok\n");
     std::ifstream in(dir.file("theirs.plist"), std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     const VariantMap expected{
@@ -374,5 +376,5 @@ TEST(ValueSerializationTest, WhitespaceOnlyStringsAndKeysRoundTripThroughPlistli
     EXPECT_EQ(read, expected) << text;
 
     std::ofstream(dir.file("ours.plist"), std::ios::binary) << dataForValueMap(read);
-    EXPECT_EQ(runPython(script, dir.file("theirs.plist") + "' '" + dir.file("ours.plist")), "same\n");
+    EXPECT_EQ(runPython(script, {dir.file("theirs.plist"), dir.file("ours.plist")}), "same\n");
 }
