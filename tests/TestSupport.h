@@ -1,11 +1,14 @@
 #pragma once
-// Shared helpers for the suites: log capture and scratch folders.
+// Shared helpers for the suites: log capture, scratch folders and a fresh app.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/core/App.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/UserDefaults.h"
 
 namespace testing_support {
 
@@ -58,6 +61,16 @@ private:
 inline std::string resourcesDir() {
     const char* dir = std::getenv("RINGSHOT_RESOURCES");
     return dir ? dir : RINGSHOT_SOURCE_DIR "/Resources";
+}
+
+/// The app as a suite starts it: no scene, stored values read from `dataDir`, a 320x480 window,
+/// and settings refreshes that fail at once (nothing listens on that port).
+inline void startFreshApp(const std::string& dataDir) {
+    setenv("RINGSHOT_API_BASE", "http://127.0.0.1:9", 1);
+    engine::App::getInstance().reset();
+    engine::Files::getInstance()->setWritableFolder(dataDir);
+    engine::UserDefaults::getInstance()->reload();
+    engine::App::getInstance().setWindowSize(engine::Size(320, 480));
 }
 
 }  // namespace testing_support

@@ -25,11 +25,7 @@ constexpr float DT = 1.0f / 60;
 class AutoplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("RINGSHOT_API_BASE", "http://127.0.0.1:9", 1);
-        engine::App::getInstance().reset();
-        engine::Files::getInstance()->setWritableFolder(data.path());
-        engine::UserDefaults::getInstance()->reload();
-        engine::App::getInstance().setWindowSize(engine::Size(320, 480));
+        testing_support::startFreshApp(data.path());
         engine::App::getInstance().setAnimationInterval(DT);
         GameScene::setLevelEndedHandler([this](GameScene*, GameScene::Outcome) { ++endings; });
     }

@@ -65,11 +65,7 @@ const char* THREE_ORBITS = R"({
 class GameSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("RINGSHOT_API_BASE", "http://127.0.0.1:9", 1);  // settings refreshes fail at once
-        engine::App::getInstance().reset();
-        engine::Files::getInstance()->setWritableFolder(data.path());
-        engine::UserDefaults::getInstance()->reload();
-        engine::App::getInstance().setWindowSize(engine::Size(320, 480));
+        testing_support::startFreshApp(data.path());
         engine::App::getInstance().setAnimationInterval(1.0 / 60);
         GameScene::setLevelEndedHandler(
             [this](GameScene*, GameScene::Outcome outcome) { endings.push_back(outcome); });

@@ -38,11 +38,7 @@ namespace {
 class ScreensTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("RINGSHOT_API_BASE", "http://127.0.0.1:9", 1);  // settings refreshes fail at once
-        engine::App::getInstance().reset();
-        engine::Files::getInstance()->setWritableFolder(data.path());
-        engine::UserDefaults::getInstance()->reload();
-        engine::App::getInstance().setWindowSize(engine::Size(320, 480));
+        testing_support::startFreshApp(data.path());
         engine::Files::getInstance()->setResourceRoot(testing_support::resourcesDir());
         engine::Files::getInstance()->setResourceFolders({"resources-iphone"});
         Localization::sAvailableLanguages = {"en", "ru"};
