@@ -117,12 +117,9 @@ bool MainMenuScene::onAssignLayoutMember(engine::Ref* target, const std::string&
             GameManager* game = GameManager::getInstance();
             const int level = game->getCurrentLevelNumber();
             // After the last level there is no next one: the button says so and replays it.
-            if (game->getCompletedLevelsCount() >= game->getLevelsCount())
-                button->setTitle(
-                    Localization::getInstance()->getFormattedString(R::Strings::Menu::ALL_DONE, level));
-            else
-                button->setTitle(
-                    Localization::getInstance()->getFormattedString(R::Strings::Menu::LEVEL_NUMBER, level));
+            const bool allDone = game->getCompletedLevelsCount() >= game->getLevelsCount();
+            button->setTitle(Localization::getInstance()->getFormattedString(
+                allDone ? R::Strings::Menu::ALL_DONE : R::Strings::Menu::LEVEL_NUMBER, level));
             engine::log("MainMenuScene: the play button opens level %d", level);
             button->onClick = [this] { play(); };
             break;
