@@ -394,9 +394,7 @@ void ProgressHUD::placeHolder() {
     }
     // The box is centred on the holder (the content node keeps a grown background centred), so
     // half its height on screen separates the holder from the chosen edge.
-    NineSliceSprite* background = content_->getBackgroundNode();
-    const float boxHeight = background ? background->getContentSize().height : content_->getContentSize().height;
-    const float half = boxHeight * boxScale_ / 2;
+    const float half = content_->getBoxHeight() * boxScale_ / 2;
     float y = window.height / 2;
     if (gravity_ == PositionGravity::Top) y = window.height - exactPosition_ - half;
     if (gravity_ == PositionGravity::Bottom) y = exactPosition_ + half;
