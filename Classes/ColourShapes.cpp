@@ -22,7 +22,7 @@ namespace {
 
 using Polygon = std::vector<Vec2>;
 
-constexpr float kPi = 3.14159265358979323846f;
+using engine::kPi;
 /// The ink of light colours: the tint times this grey, dark enough to read on the lightest.
 constexpr float kInk = 0.28f;
 /// Marks along a ring stand about this many of their own sizes apart, centre to centre.
