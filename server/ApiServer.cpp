@@ -712,127 +712,138 @@ struct ApiServer::Implementation::Connection {
     std::string buffer;    ///< what has arrived and is not yet read as a request
     bool leaving = false;  ///< counted in `closing`: cut or refused, its slot as good as free
 
-    void serve() {
-        for (bool first = true; serveOne(first); first = false) {
-        }
-    }
-
+    void serve();
     /// Reads and answers one request; false when the connection is to close.
-    bool serveOne(bool first) {
-        const Clock::time_point waitingSince = Clock::now();
-        RequestHead head;
-        std::string body;
-        return awaitRequest(first, waitingSince) && readHead(waitingSince, head) && readBody(head, body) &&
-               answer(head, body);
-    }
-
+    bool serveOne(bool first);
     /// `normal`, or sooner while slots run short: a head that has not come by `waitingSince` plus
     /// the busy timeout gives its slot to someone else.
-    Deadline headDeadline(Clock::time_point normal, Clock::time_point waitingSince) {
-        const Clock::time_point busy =
-            waitingSince + std::chrono::milliseconds(options.busyHeadTimeoutMilliseconds);
-        // Claimed one at a time, so that no more are cut than it takes to end the shortage.
-        return [this, normal, busy] {
-            if (!leaving && busy < normal && Clock::now() >= busy && server.claimCut()) leaving = true;
-            return leaving ? std::min(busy, normal) : normal;
-        };
-    }
-
+    Deadline headDeadline(Clock::time_point normal, Clock::time_point waitingSince);
     /// The first bytes of the next request: a new connection waits the request timeout for them,
     /// a kept-alive one the keep-alive time. False when none came.
-    bool awaitRequest(bool first, Clock::time_point waitingSince) {
-        if (!buffer.empty()) return true;
-        const Clock::time_point normal =
-            waitingSince + (first ? std::chrono::milliseconds(options.requestTimeoutMilliseconds)
-                                  : std::chrono::milliseconds(options.keepAliveSeconds * 1000));
-        return readSome(fd, buffer, headDeadline(normal, waitingSince)) == ReadResult::Data;
-    }
-
+    bool awaitRequest(bool first, Clock::time_point waitingSince);
     /// Reads the head into `head`, refusing a slow, oversized or malformed one; false when the
     /// connection is to close.
-    bool readHead(Clock::time_point waitingSince, RequestHead& head) {
-        const Deadline deadline = headDeadline(
-            Clock::now() + std::chrono::milliseconds(options.requestTimeoutMilliseconds), waitingSince);
-        size_t headEnd = std::string::npos;
-        int refusal = 0;
-        while (refusal == 0 && (headEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
-            if (buffer.size() > options.maxHeadBytes) {
-                refusal = 431;
-                break;
-            }
-            const ReadResult got = readSome(fd, buffer, deadline);
-            if (got == ReadResult::Closed) return false;  // closed mid-head
-            if (got == ReadResult::TimedOut) refusal = 408;
-        }
-        if (refusal == 0 && headEnd + 4 > options.maxHeadBytes) refusal = 431;
-        if (refusal == 0) {
-            head = parseRequestHead(std::string_view(buffer).substr(0, headEnd),
-                                    {options.maxHeaderCount, options.maxBodyBytes});
-            refusal = head.status;
-        }
-        if (refusal != 0) {
-            if (options.logRequests) std::fprintf(stderr, "ringshot-server: refused -> %d\n", refusal);
-            refuse(refusal);
-            return false;
-        }
-        buffer.erase(0, headEnd + 4);
-        return true;
-    }
-
+    bool readHead(Clock::time_point waitingSince, RequestHead& head);
     /// The body the head declares, within the request timeout (408 after it).
-    bool readBody(const RequestHead& head, std::string& body) {
-        if (head.expectContinue && buffer.size() < head.contentLength &&
-            !sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n", options.writeTimeoutMilliseconds))
-            return false;
-        const Deadline deadline =
-            fixed(Clock::now() + std::chrono::milliseconds(options.requestTimeoutMilliseconds));
-        ReadResult got = ReadResult::Data;
-        while (buffer.size() < head.contentLength &&
-               (got = readSome(fd, buffer, deadline)) == ReadResult::Data) {
-        }
-        if (buffer.size() < head.contentLength) {
-            if (got == ReadResult::TimedOut) refuse(408);
-            return false;
-        }
-        body = buffer.substr(0, head.contentLength);
-        buffer.erase(0, head.contentLength);
-        return true;
-    }
-
+    bool readBody(const RequestHead& head, std::string& body);
     /// Answers and sends; false when the connection is to close.
-    bool answer(const RequestHead& head, const std::string& body) {
-        const Response response = server.answer(head, body);
-        bool keepAlive = head.keepAlive && options.keepAliveSeconds > 0;
-        {
-            std::lock_guard<std::mutex> lock(server.connectionsMutex);
-            if (server.stopping) keepAlive = false;
-        }
-        if (options.logRequests)
-            std::fprintf(stderr, "ringshot-server: %s %s -> %d\n", head.method.c_str(), head.path.c_str(),
-                         response.status);
-        return send(response, keepAlive) && keepAlive;
-    }
+    bool answer(const RequestHead& head, const std::string& body);
 
-    bool send(const Response& response, bool keepAlive) {
-        if (!sendAll(fd, serialize(response, keepAlive), options.writeTimeoutMilliseconds)) return false;
-        if (!response.file || response.headOnly) return true;
-        return sendFile(fd, response.file->descriptor.get(), response.fileOffset, response.fileLength,
-                        options.writeTimeoutMilliseconds);
-    }
-
+    bool send(const Response& response, bool keepAlive);
     /// A refusal closes the connection: answered, then what the client still sends is drained.
-    void refuse(int status) {
-        const Response refused{status, "text/plain", std::string(reasonFor(status)) + "\n", {}};
-        if (!sendAll(fd, serialize(refused, false), options.writeTimeoutMilliseconds)) return;
-        // Draining takes a moment; meanwhile this slot no longer counts as taken.
-        if (!leaving) {
-            std::lock_guard<std::mutex> lock(server.connectionsMutex);
-            ++server.closing;
-            leaving = true;
-        }
-        closeGently(fd);
-    }
+    void refuse(int status);
 };
+
+void ApiServer::Implementation::Connection::serve() {
+    for (bool first = true; serveOne(first); first = false) {
+    }
+}
+
+bool ApiServer::Implementation::Connection::serveOne(bool first) {
+    const Clock::time_point waitingSince = Clock::now();
+    RequestHead head;
+    std::string body;
+    return awaitRequest(first, waitingSince) && readHead(waitingSince, head) && readBody(head, body) &&
+           answer(head, body);
+}
+
+Deadline ApiServer::Implementation::Connection::headDeadline(Clock::time_point normal,
+                                                             Clock::time_point waitingSince) {
+    const Clock::time_point busy =
+        waitingSince + std::chrono::milliseconds(options.busyHeadTimeoutMilliseconds);
+    // Claimed one at a time, so that no more are cut than it takes to end the shortage.
+    return [this, normal, busy] {
+        if (!leaving && busy < normal && Clock::now() >= busy && server.claimCut()) leaving = true;
+        return leaving ? std::min(busy, normal) : normal;
+    };
+}
+
+bool ApiServer::Implementation::Connection::awaitRequest(bool first, Clock::time_point waitingSince) {
+    if (!buffer.empty()) return true;
+    const Clock::time_point normal =
+        waitingSince + (first ? std::chrono::milliseconds(options.requestTimeoutMilliseconds)
+                              : std::chrono::milliseconds(options.keepAliveSeconds * 1000));
+    return readSome(fd, buffer, headDeadline(normal, waitingSince)) == ReadResult::Data;
+}
+
+bool ApiServer::Implementation::Connection::readHead(Clock::time_point waitingSince, RequestHead& head) {
+    const Deadline deadline = headDeadline(
+        Clock::now() + std::chrono::milliseconds(options.requestTimeoutMilliseconds), waitingSince);
+    size_t headEnd = std::string::npos;
+    int refusal = 0;
+    while (refusal == 0 && (headEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
+        if (buffer.size() > options.maxHeadBytes) {
+            refusal = 431;
+            break;
+        }
+        const ReadResult got = readSome(fd, buffer, deadline);
+        if (got == ReadResult::Closed) return false;  // closed mid-head
+        if (got == ReadResult::TimedOut) refusal = 408;
+    }
+    if (refusal == 0 && headEnd + 4 > options.maxHeadBytes) refusal = 431;
+    if (refusal == 0) {
+        head = parseRequestHead(std::string_view(buffer).substr(0, headEnd),
+                                {options.maxHeaderCount, options.maxBodyBytes});
+        refusal = head.status;
+    }
+    if (refusal != 0) {
+        if (options.logRequests) std::fprintf(stderr, "ringshot-server: refused -> %d\n", refusal);
+        refuse(refusal);
+        return false;
+    }
+    buffer.erase(0, headEnd + 4);
+    return true;
+}
+
+bool ApiServer::Implementation::Connection::readBody(const RequestHead& head, std::string& body) {
+    if (head.expectContinue && buffer.size() < head.contentLength &&
+        !sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n", options.writeTimeoutMilliseconds))
+        return false;
+    const Deadline deadline =
+        fixed(Clock::now() + std::chrono::milliseconds(options.requestTimeoutMilliseconds));
+    ReadResult got = ReadResult::Data;
+    while (buffer.size() < head.contentLength && (got = readSome(fd, buffer, deadline)) == ReadResult::Data) {
+    }
+    if (buffer.size() < head.contentLength) {
+        if (got == ReadResult::TimedOut) refuse(408);
+        return false;
+    }
+    body = buffer.substr(0, head.contentLength);
+    buffer.erase(0, head.contentLength);
+    return true;
+}
+
+bool ApiServer::Implementation::Connection::answer(const RequestHead& head, const std::string& body) {
+    const Response response = server.answer(head, body);
+    bool keepAlive = head.keepAlive && options.keepAliveSeconds > 0;
+    {
+        std::lock_guard<std::mutex> lock(server.connectionsMutex);
+        if (server.stopping) keepAlive = false;
+    }
+    if (options.logRequests)
+        std::fprintf(stderr, "ringshot-server: %s %s -> %d\n", head.method.c_str(), head.path.c_str(),
+                     response.status);
+    return send(response, keepAlive) && keepAlive;
+}
+
+bool ApiServer::Implementation::Connection::send(const Response& response, bool keepAlive) {
+    if (!sendAll(fd, serialize(response, keepAlive), options.writeTimeoutMilliseconds)) return false;
+    if (!response.file || response.headOnly) return true;
+    return sendFile(fd, response.file->descriptor.get(), response.fileOffset, response.fileLength,
+                    options.writeTimeoutMilliseconds);
+}
+
+void ApiServer::Implementation::Connection::refuse(int status) {
+    const Response refused{status, "text/plain", std::string(reasonFor(status)) + "\n", {}};
+    if (!sendAll(fd, serialize(refused, false), options.writeTimeoutMilliseconds)) return;
+    // Draining takes a moment; meanwhile this slot no longer counts as taken.
+    if (!leaving) {
+        std::lock_guard<std::mutex> lock(server.connectionsMutex);
+        ++server.closing;
+        leaving = true;
+    }
+    closeGently(fd);
+}
 
 void ApiServer::Implementation::serveConnection(int fd) {
     Connection connection{*this, options, fd, {}};
