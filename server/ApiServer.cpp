@@ -1,4 +1,4 @@
-#include "ApiServer.h"
+#include "server/ApiServer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

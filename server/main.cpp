@@ -20,7 +20,7 @@
 #include <string_view>
 #include <thread>
 
-#include "ApiServer.h"
+#include "server/ApiServer.h"
 
 namespace {
 
