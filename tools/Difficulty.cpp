@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "engine/base/NumberText.h"
+
 namespace difficulty {
 
 namespace {
@@ -14,6 +16,7 @@ constexpr int BLOCK = 10;
 
 std::string format(const char* pattern, auto... values) {
     char text[256];
+    const engine::CLocaleNumbers cNumbers;
     std::snprintf(text, sizeof text, pattern, values...);
     return text;
 }

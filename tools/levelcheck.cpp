@@ -28,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <map>
 #include <optional>
 #include <set>
@@ -45,6 +46,7 @@
 #include "R.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
+#include "engine/base/NumberText.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Files.h"
@@ -314,6 +316,7 @@ std::string describe(const Result& result) {
 /// One line of text for the pipe from a worker: the result's fields, tab-separated.
 std::string encode(const Result& result) {
     std::ostringstream out;
+    out.imbue(std::locale::classic());
     out << result.level << '\t' << result.passed << '\t' << result.taps << '\t' << result.seconds << '\t'
         << result.longestWait << '\t' << result.figures.shots.size();
     for (const difficulty::ShotWindow& shot : result.figures.shots)
@@ -332,8 +335,10 @@ std::optional<Result> decode(const std::string& line) {
     Result result;
     std::istringstream numbers(fields[0] + ' ' + fields[1] + ' ' + fields[2] + ' ' + fields[3] + ' ' +
                                fields[4]);
+    numbers.imbue(std::locale::classic());
     numbers >> result.level >> result.passed >> result.taps >> result.seconds >> result.longestWait;
     std::istringstream shots(fields[5]);
+    shots.imbue(std::locale::classic());
     size_t count = 0;
     shots >> count;
     for (size_t i = 0; i < count; ++i) {
@@ -360,6 +365,7 @@ const char* roleOf(const Result& result) {
 
 /// One row per level: what the plot and a designer read.
 bool writeLevelsCsv(const std::string& path, const std::map<int, Result>& results) {
+    const engine::CLocaleNumbers cNumbers;  // a comma in a number would split its field
     std::ofstream out(path);
     out << "level,passed,shots,one_in,digits,longest_wait_s,longest_wait_shot,mean_safe,min_safe,"
            "autoplay_taps,autoplay_s,autoplay_longest_wait_s,role,hint\n";
@@ -378,6 +384,7 @@ bool writeLevelsCsv(const std::string& path, const std::map<int, Result>& result
 
 /// One row per shot.
 bool writeShotsCsv(const std::string& path, const std::map<int, Result>& results) {
+    const engine::CLocaleNumbers cNumbers;  // a comma in a number would split its field
     std::ofstream out(path);
     out << "level,shot,safe_fraction,longest_unsafe_s,first_safe_s\n";
     for (const auto& [n, r] : results) {
@@ -412,7 +419,8 @@ int reportCurve(const std::map<int, Result>& results, bool allLevels) {
         slowest->first, slowest->second.longestWaitShot());
     if (!allLevels || figures.size() != size_t(R::LEVELS_COUNT)) return 0;
     std::string means;
-    for (double mean : difficulty::blockMeans(figures)) means += " " + std::to_string(mean).substr(0, 4);
+    for (double mean : difficulty::blockMeans(figures))
+        means += " " + engine::formatFixed(mean, 6).substr(0, 4);
     std::printf("curve: digits of \"1 in N\" averaged by ten levels:%s\n", means.c_str());
     std::vector<std::string> broken = difficulty::checkCurve(figures);
     for (const std::string& rule : broken) std::printf("curve: FAILED rule %s\n", rule.c_str());

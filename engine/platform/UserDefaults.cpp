@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/base/NumberText.h"
 #include "engine/platform/Files.h"
 
 namespace engine {
@@ -73,11 +74,8 @@ std::string valueText(const Variant& value) {
             return value.asBool() ? "true" : "false";
         case Variant::Type::Integer:
             return std::to_string(value.asInt());
-        case Variant::Type::Double: {
-            char text[40];
-            std::snprintf(text, sizeof text, "%.17g", value.asDouble());
-            return text;
-        }
+        case Variant::Type::Double:
+            return formatSignificant(value.asDouble(), 17);
         default:
             return value.asString();
     }
@@ -115,9 +113,9 @@ bool readEntry(const tinyxml2::XMLElement& element, VariantMap& values) {
             return false;
         values.set(key, Variant(static_cast<int>(number)));
     } else if (std::strcmp(type, "double") == 0) {
-        char* end = nullptr;
-        double number = std::strtod(text, &end);
-        if (end == text || *end != '\0') return false;
+        double number = 0;
+        const size_t length = readNumberPrefix(text, number).length;
+        if (length == 0 || text[length] != '\0') return false;
         values.set(key, Variant(number));
     } else if (std::strcmp(type, "string") == 0) {
         values.set(key, Variant(std::string(text)));
