@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "engine/base/NumberText.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
 
@@ -128,9 +129,8 @@ TEST_F(UserDefaultsTest, ValuesSurviveARestart) {
     std::string output;
     while (std::fgets(line, sizeof line, child)) output += line;
     EXPECT_EQ(pclose(child), 0);
-    char expectedDouble[40];
-    std::snprintf(expectedDouble, sizeof expectedDouble, "%.17g", 1.0 / 3.0);
-    EXPECT_EQ(output, std::string("bool=1 int=2147483647 double=") + expectedDouble +
+    const std::string expectedDouble = engine::formatSignificant(1.0 / 3.0, 17);  // "%.17g"
+    EXPECT_EQ(output, "bool=1 int=2147483647 double=" + expectedDouble +
                           " string=[Привет, <world> & \"you\"] missing=-5\n");
 }
 

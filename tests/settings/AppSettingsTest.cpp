@@ -10,6 +10,7 @@
 #include "JsonValueConverter.h"
 #include "R.h"
 #include "SettingsTestSupport.h"
+#include "engine/base/NumberText.h"
 
 using testing_support::LogCapture;
 using testing_support::OfflineScratch;
@@ -177,9 +178,7 @@ struct ReaderCase {
 };
 
 std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
+    return engine::formatSignificant(value, 6);  // "%g"
 }
 
 class Readers : public ::testing::TestWithParam<ReaderCase> {};
