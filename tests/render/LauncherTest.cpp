@@ -95,10 +95,8 @@ TEST(LauncherTest, ResolutionFoldersFollowTheFrameWidth) {
     const Case cases[] = {
         {"480 pixels (ratio 1.5)", 480, 1, {"resources-iphone"}},
         {"ratio just under 1.7", 543, 1, {"resources-iphone"}},
-        {"544 pixels: 1.7 in single precision lies above 1.7 in double",
-         544,
-         2,
-         {"resources-iphonehd", "resources-iphone"}},
+        {"544 pixels: a ratio of exactly 1.7 stays at factor 1", 544, 1, {"resources-iphone"}},
+        {"545 pixels", 545, 2, {"resources-iphonehd", "resources-iphone"}},
         {"640 pixels", 640, 2, {"resources-iphonehd", "resources-iphone"}},
         {"720 pixels", 720, 2, {"resources-iphonehd", "resources-iphone"}},
         {"1080 pixels (ratio 3.375)", 1080, 3, {"resources-ipad", "resources-iphonehd", "resources-iphone"}},
