@@ -1,5 +1,6 @@
 #include "engine/platform/Input.h"
 
+#include <filesystem>
 #include <sstream>
 
 #include "engine/base/NumberText.h"
@@ -62,11 +63,15 @@ void TouchInput::reset() {
 }
 
 bool TouchReplay::loadFile(const std::string& path, std::string& error) {
-    if (!Files::getInstance()->fileExists(path)) {
+    // The player's own file: a relative name is from the working folder, not a resource.
+    std::error_code ignored;
+    const std::string fullPath = path.empty() ? path : std::filesystem::absolute(path, ignored).string();
+    std::string text;
+    if (fullPath.empty() || !Files::readRegularFile(fullPath, text)) {
         error = path + ": cannot read the touch script";
         return false;
     }
-    return loadString(Files::getInstance()->readText(path), error, path);
+    return loadString(text, error, path);
 }
 
 bool TouchReplay::loadString(const std::string& text, std::string& error, const std::string& sourceName) {

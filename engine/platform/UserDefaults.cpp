@@ -286,7 +286,16 @@ void UserDefaults::dropTemporaries(const std::vector<std::string>& temporaries) 
 }
 
 bool UserDefaults::save() {
-    return Files::getInstance()->writeStringToFile(serialize(values_), path_);
+    const bool saved = Files::getInstance()->writeStringToFile(serialize(values_), path_);
+    // Files names each failed write; a read-only or full folder fails them all, so say once
+    // what that means for the player.
+    if (!saved && !unsaved_) {
+        const size_t slash = path_.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash);
+        log("WARNING: progress will not be saved: cannot write to the data folder \"%s\"", folder.c_str());
+    }
+    unsaved_ = !saved;
+    return saved;
 }
 
 bool UserDefaults::store(const std::string& key, Variant value) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "GameApplication.h"
 #include "TestSupport.h"
@@ -145,6 +146,26 @@ TEST(LauncherTest, BadFlagsAndMissingResourcesExitWithOneLine) {
         EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << c.name << ": " << run.output;
     }
     EXPECT_FALSE(std::filesystem::exists("/nonexistent")) << "a screenshot never creates folders";
+}
+
+TEST(LauncherTest, ATouchScriptNamedFromTheWorkingFolderIsRead) {
+    testing_support::ScratchDir scratch;
+    std::ofstream(scratch.file("script.txt")) << "0.1 160 240 began\n0.15 160 240 ended\n";
+    std::filesystem::create_directory(scratch.file("sub"));
+    std::ofstream(scratch.file("sub/deeper.txt")) << "0.1 160 240 began\n";
+    const std::string program = std::filesystem::absolute(e2e::buildDir() + "/ringshot").string();
+    for (const char* name : {"./script.txt", "script.txt", "sub/../sub/deeper.txt"}) {
+        const std::string command = "cd '" + scratch.path() + "' && '" + program +
+                                    "' --headless --frames 10 --fixed-dt 0.02 --data-dir data --touches " + name +
+                                    " 2>&1";
+        std::string output;
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::array<char, 512> buffer{};
+        while (fgets(buffer.data(), int(buffer.size()), pipe)) output += buffer.data();
+        EXPECT_EQ(pclose(pipe), 0) << name << ": " << output;
+        EXPECT_EQ(output.find("cannot read the touch script"), std::string::npos) << name << ": " << output;
+    }
 }
 
 TEST(LauncherTest, AScreenshotThatCannotBeWrittenFailsTheRun) {
