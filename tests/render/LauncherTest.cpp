@@ -168,6 +168,27 @@ TEST(LauncherTest, ATouchScriptNamedFromTheWorkingFolderIsRead) {
     }
 }
 
+TEST(LauncherTest, AnEmptiedLayoutFolderExitsWithOneLineNamingTheFirstMissingLayout) {
+    namespace fs = std::filesystem;
+    testing_support::ScratchDir scratch;
+    // The shipped resources through links, with UI/MainMenu empty.
+    const fs::path shipped = testing_support::resourcesDir(), root = fs::path(scratch.path()) / "Resources";
+    fs::create_directories(root / "UI" / "MainMenu");
+    for (const auto& entry : fs::directory_iterator(shipped))
+        if (entry.path().filename() != "UI") fs::create_symlink(entry.path(), root / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(shipped / "UI"))
+        if (entry.path().filename() != "MainMenu")
+            fs::create_symlink(entry.path(), root / "UI" / entry.path().filename());
+    ProgramRun run = runRingshot(
+        "", "--headless --frames 1 --resources " + root.string() + " --data-dir " + scratch.file("data"));
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(
+        run.output.find("ringshot: missing resources: " + root.string() + " has no UI/MainMenu/Scene.ccbi"),
+        std::string::npos)
+        << run.output;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+}
+
 TEST(LauncherTest, AScreenshotThatCannotBeWrittenFailsTheRun) {
     testing_support::ScratchDir scratch;
     // /proc takes no new files, not even from root.
