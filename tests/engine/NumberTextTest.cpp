@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+#include "TestSupport.h"
+#include "engine/base/Log.h"
 #include "engine/base/NumberText.h"
 
 namespace {
@@ -158,6 +160,13 @@ TEST(NumberTextTest, PrintfInsideTheScopeWritesAPoint) {
     std::snprintf(text, sizeof text, "%.1f", 1.5);
     const std::string decimalPoint = std::localeconv()->decimal_point;
     EXPECT_EQ(std::string(text), "1" + decimalPoint + "5");
+}
+
+TEST(NumberTextTest, LogLinesWriteAPointInEveryLocale) {
+    testing_support::LogCapture log;
+    engine::log("waited %.1f s for %g of a turn", 2.5, 0.25);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "waited 2.5 s for 0.25 of a turn");
 }
 
 }  // namespace
