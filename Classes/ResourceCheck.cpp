@@ -1,8 +1,8 @@
-#include "ResourceCheck.h"
+#include "Classes/ResourceCheck.h"
 
 #include <filesystem>
 
-#include "R.h"
+#include "Classes/R.h"
 #include "engine/platform/Files.h"
 
 namespace ResourceCheck {

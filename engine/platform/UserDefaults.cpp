@@ -252,7 +252,7 @@ void UserDefaults::load() {
     if (hasMain && !mainContent.empty()) {
         // The damaged bytes stay beside the mended file, for whoever wants to dig in them.
         keptAs = nameForDamagedCopy(path_);
-        if (!Files::getInstance()->writeStringToFile(mainContent, keptAs)) keptAs.clear();
+        if (!Files::getInstance()->writeText(mainContent, keptAs)) keptAs.clear();
     }
     if (recoveredWhole) {
         values_ = std::move(recovered);
@@ -286,7 +286,7 @@ void UserDefaults::dropTemporaries(const std::vector<std::string>& temporaries) 
 }
 
 bool UserDefaults::save() {
-    const bool saved = Files::getInstance()->writeStringToFile(serialize(values_), path_);
+    const bool saved = Files::getInstance()->writeText(serialize(values_), path_);
     // Files names each failed write; a read-only or full folder fails them all, so say once
     // what that means for the player.
     if (!saved && !unsaved_) {

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "R.h"
+#include "Classes/R.h"
 #include "engine/base/NumberText.h"
 #include "platform/desktop/ShowScreens.h"
 

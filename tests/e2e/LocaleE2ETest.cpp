@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "E2ESupport.h"
-#include "TestSupport.h"
+#include "tests/TestSupport.h"
+#include "tests/e2e/E2ESupport.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <limits>
 #include <string>
 
-#include "TestSupport.h"
 #include "engine/base/Log.h"
 #include "engine/base/NumberText.h"
+#include "tests/TestSupport.h"
 
 namespace {
 

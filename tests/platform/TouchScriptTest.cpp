@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "TestSupport.h"
 #include "engine/platform/Input.h"
+#include "tests/TestSupport.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "TestSupport.h"
 #include "engine/base/NumberText.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
+#include "tests/TestSupport.h"
 
 using engine::Files;
 using engine::UserDefaults;

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "R.h"
-#include "ResourceCheck.h"
-#include "TestSupport.h"
-#include "ValueSerialization.h"
+#include "Classes/R.h"
+#include "Classes/ResourceCheck.h"
+#include "Support/data/ValueSerialization.h"
 #include "engine/platform/Files.h"
+#include "tests/TestSupport.h"
 
 namespace {
 
