@@ -130,6 +130,8 @@ Result checkStatic(int number, const std::string& text, size_t paletteSize, Leve
     if (document.HasParseError())
         return fail("parses", "invalid JSON at offset " + std::to_string(document.GetErrorOffset()));
     if (!document.IsObject()) return fail("parses", "the top level is not an object");
+    if (std::string problem = JsonLevelParser::describeLimitProblem(document); !problem.empty())
+        return fail("limits", problem);
 
     auto hint = document.FindMember("hint");
     if (hint != document.MemberEnd() &&
@@ -288,8 +290,7 @@ Result autoplay(int number) {
 }
 
 Result checkLevel(int number, size_t paletteSize) {
-    std::string text =
-        engine::Files::getInstance()->readText("Levels/" + std::to_string(number) + ".json");
+    std::string text = engine::Files::getInstance()->readText("Levels/" + std::to_string(number) + ".json");
     LevelDefinition level;
     Result result = checkStatic(number, text, paletteSize, level);
     if (!result.passed) return result;
