@@ -15,7 +15,9 @@ struct LevelLimits {
     /// A segment's size (fraction of a turn, the remainder included for a segment without one)
     /// lies in (0, MAX_SEGMENT_SIZE].
     static constexpr float MAX_SEGMENT_SIZE = 1.0f;
-    /// Design points: the centre's radius and a ring's width (the shipped levels reach 112 and 24).
-    static constexpr float MAX_RADIUS = 256.0f;
-    static constexpr float MAX_WIDTH = 64.0f;
+    /// Design points: the centre's radius and a ring's width (the shipped levels reach 112 and 24;
+    /// a centre wider than 152 points is off a 320-point screen). A level at every limit costs
+    /// about 330 MB, mostly ring textures.
+    static constexpr float MAX_RADIUS = 160.0f;
+    static constexpr float MAX_WIDTH = 40.0f;
 };

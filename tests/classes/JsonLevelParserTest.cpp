@@ -173,10 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         LimitCase{"AtEveryLimit",
                   levelText(orbitsText(LevelLimits::MAX_ORBITS, LevelLimits::MAX_SEGMENTS_PER_ORBIT),
-                            bulletsText(LevelLimits::MAX_BULLETS), R"(, "radius": 256)"),
+                            bulletsText(LevelLimits::MAX_BULLETS), R"(, "radius": 160)"),
                   ""},
         LimitCase{"AWholeTurnAndAWidestRing",
-                  levelText(R"([{"speed": 0.1, "width": 64, "segments": [{"size": 1}]}])"), ""},
+                  levelText(R"([{"speed": 0.1, "width": 40, "segments": [{"size": 1}]}])"), ""},
         LimitCase{"TooManyOrbits", levelText(orbitsText(LevelLimits::MAX_ORBITS + 1, 1)),
                   "it has 9 orbits (at most 8)"},
         LimitCase{"TooManySegments", levelText(orbitsText(2, LevelLimits::MAX_SEGMENTS_PER_ORBIT + 1)),
@@ -203,10 +203,10 @@ INSTANTIATE_TEST_SUITE_P(
             levelText(R"([{"speed": 0.1, "segments": [{"size": 0.75}, {"size": 0.5}, {"color": 4}]}])"),
             "orbit 1, segment 3 has no size and the earlier ones leave -0.25 of the turn (it must be more "
             "than 0)"},
-        LimitCase{"RadiusTooLarge", levelText(orbitsText(1, 1), "[0]", R"(, "radius": 257)"),
-                  "the radius 257 is more than 256"},
+        LimitCase{"RadiusTooLarge", levelText(orbitsText(1, 1), "[0]", R"(, "radius": 161)"),
+                  "the radius 161 is more than 160"},
         LimitCase{"RingTooWide", levelText(R"([{"speed": 0.1, "width": 1e6, "segments": [{"size": 0.5}]}])"),
-                  "orbit 1: the width 1e+06 is more than 64"}),
+                  "orbit 1: the width 1e+06 is more than 40"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JsonLevelParser, EveryShippedLevelIsWithinTheLimits) {
