@@ -9,9 +9,14 @@
 #include "Autoplayer.h"
 #include "GameManager.h"
 #include "GameScene.h"
+#include "Localization.h"
+#include "ProgressHUD.h"
+#include "R.h"
 #include "engine/base/RefPtr.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/UserDefaults.h"
 
 namespace difficulty {
 
@@ -262,6 +267,20 @@ void play(int number, GameScene& game, const MeasureOptions& options, Measuremen
 }
 
 }  // namespace
+
+void setUpEngine(const std::string& resources, const std::string& scratchDataDir) {
+    engine::Files* files = engine::Files::getInstance();
+    files->setResourceRoot(resources);
+    files->setResourceFolders({"resources-iphonehd", "resources-iphone"});
+    files->setWritableFolder(scratchDataDir);
+    engine::UserDefaults::getInstance()->reload();
+    auto& app = engine::App::getInstance();
+    app.setWindowSize(engine::Size(320, 480));
+    app.setContentScaleFactor(2);
+    // As at the game's start-up: hints are shown in the HUD, in the player's language.
+    ProgressHUD::setDefaultLayout(R::UI::Support::PROGRESS_HUD);
+    Localization::sAvailableLanguages = {"en", "ru"};
+}
 
 Measurement measureLevel(int number, const MeasureOptions& options) {
     Measurement measurement;

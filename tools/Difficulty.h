@@ -5,7 +5,8 @@
 // on one level (checkWait) and on the whole curve (checkCurve). levelcheck is one user; any
 // program linked with the `difficulty` library can measure a level the same way.
 //
-//     difficulty::Measurement m = difficulty::measureLevel(7);   // the engine set up, see there
+//     difficulty::setUpEngine("Resources", scratchFolder);
+//     difficulty::Measurement m = difficulty::measureLevel(7);
 //     m.figures.oneIn();                       // 1 in N players tapping at random win it
 //     difficulty::checkWait(m.figures);        // "" or the broken rule
 //     difficulty::checkCurve(allHundred);      // the broken curve rules, one text each
@@ -106,11 +107,16 @@ struct Measurement {
     std::vector<std::vector<bool>> safeFrames;  // per shot, when asked for
 };
 
+/// The engine as levelcheck runs it: the game's resources under `resources`, progress and
+/// settings in `scratchDataDir` (a folder of its own: every win is stored there), the phone's
+/// 320x480 design size, hints in the HUD. No GL is needed: rings are measured, not drawn.
+void setUpEngine(const std::string& resources, const std::string& scratchDataDir);
+
 /// Plays level `number` on a fresh GameScene with the autoplayer at fixed frames of FRAME (real
 /// physics, headless) and measures every shot from the moment its bullet is ready over WINDOW.
-/// Takes well under a second. It runs on the App: resources, the writable folder (a scratch
-/// one: the win is stored as progress) and the window size set up as at the game's start; it
-/// resets the App before and after, so a running game calls it from a process of its own (fork).
+/// Takes well under a second. It runs on the App set up by setUpEngine and resets it before
+/// and after, so a running game calls it from a process of its own (fork, then setUpEngine on a
+/// scratch folder), never on its own App or data folder.
 Measurement measureLevel(int number, const MeasureOptions& options = {});
 
 }  // namespace difficulty

@@ -43,15 +43,12 @@
 #include "GameManager.h"
 #include "GameScene.h"
 #include "JsonLevelParser.h"
-#include "Localization.h"
-#include "ProgressHUD.h"
 #include "R.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Files.h"
-#include "engine/platform/UserDefaults.h"
 
 namespace {
 
@@ -413,20 +410,6 @@ int reportCurve(const std::map<int, Result>& results, bool allLevels) {
 
 // [SECTION] Workers and the command line
 
-void setUpEngine(const std::string& resources, const std::string& dataDir) {
-    engine::Files* files = engine::Files::getInstance();
-    files->setResourceRoot(resources);
-    files->setResourceFolders({"resources-iphonehd", "resources-iphone"});
-    files->setWritableFolder(dataDir);
-    engine::UserDefaults::getInstance()->reload();
-    auto& app = engine::App::getInstance();
-    app.setWindowSize(engine::Size(320, 480));
-    app.setContentScaleFactor(2);
-    // As at the game's start-up: hints are shown in the HUD, in the player's language.
-    ProgressHUD::setDefaultLayout(R::UI::Support::PROGRESS_HUD);
-    Localization::sAvailableLanguages = {"en", "ru"};
-}
-
 int usage() {
     std::fprintf(
         stderr,
@@ -525,7 +508,7 @@ void checkShare(const Options& options, size_t first, size_t step,
                 const std::function<void(const Result&)>& report) {
     char pattern[] = "/tmp/levelcheck-XXXXXX";
     const char* dataDir = mkdtemp(pattern);
-    setUpEngine(options.resources, dataDir ? dataDir : "/tmp");
+    difficulty::setUpEngine(options.resources, dataDir ? dataDir : "/tmp");
     const size_t palette = GameManager::getInstance()->getColorScheme().size();
     for (size_t i = first; i < options.levels.size(); i += step) {
         report(checkLevel(options.levels[i], palette));
