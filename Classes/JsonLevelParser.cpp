@@ -1,14 +1,14 @@
-#include "JsonLevelParser.h"
+#include "Classes/JsonLevelParser.h"
 
 #include <rapidjson/error/en.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "ConstantValue.h"
-#include "LevelLimits.h"
-#include "QueryDependedValue.h"
-#include "TimeDependedValue.h"
+#include "Classes/ConstantValue.h"
+#include "Classes/LevelLimits.h"
+#include "Classes/QueryDependedValue.h"
+#include "Classes/TimeDependedValue.h"
 #include "engine/base/Log.h"
 
 namespace {

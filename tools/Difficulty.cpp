@@ -1,4 +1,4 @@
-#include "Difficulty.h"
+#include "tools/Difficulty.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,12 @@
 #include <limits>
 #include <optional>
 
-#include "Autoplayer.h"
-#include "GameManager.h"
-#include "GameScene.h"
-#include "Localization.h"
-#include "ProgressHUD.h"
-#include "R.h"
+#include "Classes/Autoplayer.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
+#include "Classes/R.h"
+#include "Support/data/Localization.h"
+#include "UI/ProgressHUD.h"
 #include "engine/base/RefPtr.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
@@ -275,7 +275,7 @@ void setUpEngine(const std::string& resources, const std::string& scratchDataDir
     files->setWritableFolder(scratchDataDir);
     engine::UserDefaults::getInstance()->reload();
     auto& app = engine::App::getInstance();
-    app.setWindowSize(engine::Size(320, 480));
+    app.setDesignSize(engine::Size(320, 480));
     app.setContentScaleFactor(2);
     // As at the game's start-up: hints are shown in the HUD, in the player's language.
     ProgressHUD::setDefaultLayout(R::UI::Support::PROGRESS_HUD);

@@ -38,17 +38,17 @@
 #include <string>
 #include <vector>
 
-#include "Autoplayer.h"
-#include "Difficulty.h"
-#include "GameManager.h"
-#include "GameScene.h"
-#include "JsonLevelParser.h"
-#include "R.h"
+#include "Classes/Autoplayer.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
+#include "Classes/JsonLevelParser.h"
+#include "Classes/R.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Files.h"
+#include "tools/Difficulty.h"
 
 namespace {
 
