@@ -1,4 +1,4 @@
-#include "ChipmunkDebugNode.h"
+#include "Classes/ChipmunkDebugNode.h"
 
 #include <chipmunk/chipmunk_structs.h>
 

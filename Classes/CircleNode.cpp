@@ -1,4 +1,4 @@
-#include "CircleNode.h"
+#include "Classes/CircleNode.h"
 
 #include "engine/base/RefPtr.h"
 

@@ -1,11 +1,11 @@
-#include "ColourShapes.h"
+#include "Classes/ColourShapes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
 
-#include "AppSettings.h"
+#include "Support/net/AppSettings.h"
 #include "engine/base/RefPtr.h"
 #include "engine/platform/UserDefaults.h"
 #include "engine/render/DrawNode.h"

@@ -1,9 +1,9 @@
-#include "Dialog.h"
+#include "Classes/Dialog.h"
 
 #include <algorithm>
 
-#include "AppUtils.h"
-#include "LayoutAnimationRunner.h"
+#include "Support/jni/AppUtils.h"
+#include "UI/LayoutAnimationRunner.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"

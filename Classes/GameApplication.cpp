@@ -1,20 +1,22 @@
-#include "GameApplication.h"
+#include "Classes/GameApplication.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "AdsManager.h"
-#include "CrossPromoKit.h"
-#include "GameScene.h"
-#include "LayoutButton.h"
-#include "MainMenuScene.h"
-#include "Localization.h"
-#include "NotificationsManager.h"
-#include "ProgressHUD.h"
-#include "Pseudo3DNode.h"
-#include "R.h"
-#include "SkipLevelDialog.h"
-#include "WebSprite.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
+#include "Classes/MainMenuScene.h"
+#include "Classes/Pseudo3DNode.h"
+#include "Classes/R.h"
+#include "Classes/SkipLevelDialog.h"
+#include "Support/ads/AdsManager.h"
+#include "Support/data/Localization.h"
+#include "Support/net/AppSettings.h"
+#include "Support/notifications/NotificationsManager.h"
+#include "Support/promo/CrossPromoKit.h"
+#include "UI/LayoutButton.h"
+#include "UI/ProgressHUD.h"
+#include "UI/WebSprite.h"
 #include "engine/base/Log.h"
 #include "engine/layout/LoaderRegistry.h"
 #include "engine/platform/Audio.h"
@@ -30,6 +32,11 @@ void GameApplication::setFirstScene(FirstScene factory) {
 GameApplication* GameApplication::getInstance() {
     static GameApplication* application = new GameApplication();
     return application;
+}
+
+void GameApplication::configureServices() {
+    AppSettings::setShippedFile(R::APP_SETTINGS_ANDROID);
+    CrossPromoKit::setReservedKeys(GameManager::storedKeys());
 }
 
 void GameApplication::setupDisplay() {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "LevelDefinition.h"
+#include "Classes/LevelDefinition.h"
 #include "engine/base/Color.h"
 
 class GameManager {
@@ -19,6 +19,10 @@ public:
     static constexpr const char* CURRENT_LEVEL_KEY = "PramataYou";
     /// UserDefaults key of the highest completed level (default 0).
     static constexpr const char* COMPLETED_LEVELS_KEY = "HuricainPsi";
+
+    /// Every user-defaults key the game stores (its own and its settings'), the one list a
+    /// catalogue entry's id is checked against.
+    static std::vector<std::string> storedKeys();
 
     static GameManager* getInstance();
 

@@ -1,15 +1,15 @@
-#include "GameObjectCreationHelper.h"
+#include "Classes/GameObjectCreationHelper.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
-#include "ColourShapes.h"
-#include "GameManager.h"
-#include "GuiUtils.h"
-#include "Pseudo3DNode.h"
-#include "R.h"
-#include "SegmentMaker.h"
+#include "Classes/ColourShapes.h"
+#include "Classes/GameManager.h"
+#include "Classes/Pseudo3DNode.h"
+#include "Classes/R.h"
+#include "Classes/SegmentMaker.h"
+#include "UI/GuiUtils.h"
 #include "engine/base/Log.h"
 #include "engine/layout/LayoutReader.h"
 #include "engine/render/Sprite.h"

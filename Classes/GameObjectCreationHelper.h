@@ -9,9 +9,9 @@
 // indices into GameManager's colour scheme.
 #include <vector>
 
-#include "Bullet.h"
-#include "GamePhysicsHelper.h"
-#include "OrbitDefinition.h"
+#include "Classes/Bullet.h"
+#include "Classes/GamePhysicsHelper.h"
+#include "Classes/OrbitDefinition.h"
 #include "engine/base/Color.h"
 #include "engine/base/RefPtr.h"
 #include "engine/core/Node.h"

@@ -1,4 +1,4 @@
-#include "GamePhysicsHelper.h"
+#include "Classes/GamePhysicsHelper.h"
 
 #include <algorithm>
 #include <cmath>

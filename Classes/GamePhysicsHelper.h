@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "DynamicValue.h"
-#include "GameContactListener.h"
+#include "Classes/DynamicValue.h"
+#include "Classes/GameContactListener.h"
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 

@@ -5,26 +5,26 @@
 // [SECTION] Taps and the bullet queue
 // [SECTION] Contacts and the end of a level
 // [SECTION] Frames
-#include "GameScene.h"
+#include "Classes/GameScene.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AdsManager.h"
-#include "Analytics.h"
-#include "AppSettings.h"
-#include "ChipmunkDebugNode.h"
-#include "GameCenter.h"
-#include "GameManager.h"
-#include "GameObjectCreationHelper.h"
-#include "GuiUtils.h"
-#include "LayoutAnimationRunner.h"
-#include "Localization.h"
-#include "PostLevelOffers.h"
-#include "MainMenuScene.h"
-#include "ProgressHUD.h"
-#include "Pseudo3DNode.h"
-#include "R.h"
+#include "Classes/ChipmunkDebugNode.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameObjectCreationHelper.h"
+#include "Classes/MainMenuScene.h"
+#include "Classes/PostLevelOffers.h"
+#include "Classes/Pseudo3DNode.h"
+#include "Classes/R.h"
+#include "Support/ads/AdsManager.h"
+#include "Support/analytics/Analytics.h"
+#include "Support/data/Localization.h"
+#include "Support/gamekit/GameCenter.h"
+#include "Support/net/AppSettings.h"
+#include "UI/GuiUtils.h"
+#include "UI/LayoutAnimationRunner.h"
+#include "UI/ProgressHUD.h"
 #include "engine/base/Log.h"
 #include "engine/core/Actions.h"
 #include "engine/core/App.h"

@@ -8,7 +8,7 @@
 // cells are "UI/LevelSelection/LevelItem.ccbi" with a "LevelNumberLabel" Label.
 #include <string>
 
-#include "CollectionView.h"
+#include "UI/CollectionView.h"
 #include "engine/base/RefPtr.h"
 #include "engine/core/Node.h"
 #include "engine/layout/LayoutMemberAssigner.h"

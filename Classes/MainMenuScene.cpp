@@ -4,24 +4,24 @@
 // [SECTION] Actions
 // [SECTION] Sound
 // [SECTION] Share
-#include "MainMenuScene.h"
+#include "Classes/MainMenuScene.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Analytics.h"
-#include "AppSettings.h"
-#include "ColourShapes.h"
-#include "GameCenter.h"
-#include "GameManager.h"
-#include "GameScene.h"
-#include "GuiUtils.h"
-#include "LayoutButton.h"
-#include "LevelSelectionScene.h"
-#include "Localization.h"
-#include "R.h"
-#include "ShareManager.h"
-#include "SkipLevelDialog.h"
+#include "Classes/ColourShapes.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
+#include "Classes/LevelSelectionScene.h"
+#include "Classes/R.h"
+#include "Classes/SkipLevelDialog.h"
+#include "Support/analytics/Analytics.h"
+#include "Support/data/Localization.h"
+#include "Support/gamekit/GameCenter.h"
+#include "Support/net/AppSettings.h"
+#include "Support/social/ShareManager.h"
+#include "UI/GuiUtils.h"
+#include "UI/LayoutButton.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"

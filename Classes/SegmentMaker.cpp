@@ -1,4 +1,4 @@
-#include "SegmentMaker.h"
+#include "Classes/SegmentMaker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <deque>
 #include <utility>
 
-#include "CircleMaker.h"
-#include "ColourShapes.h"
+#include "Classes/CircleMaker.h"
+#include "Classes/ColourShapes.h"
 #include "engine/base/Log.h"
 #include "engine/render/DrawNode.h"
 #include "engine/render/RenderTarget.h"

@@ -5,7 +5,7 @@
 // [SECTION] Cells (refresh, recycling)
 // [SECTION] Selection and highlights
 // [SECTION] CollectionView
-#include "CollectionView.h"
+#include "UI/CollectionView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include <map>
 #include <unordered_map>
 
-#include "CollectionViewItem.h"
+#include "UI/CollectionViewItem.h"
 #include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
 #include "engine/core/Touch.h"

@@ -1,4 +1,4 @@
-#include "GuiUtils.h"
+#include "UI/GuiUtils.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,8 +11,8 @@
 #include "engine/core/EventListener.h"
 #include "engine/core/Node.h"
 #include "engine/core/Touch.h"
-#include "engine/render/Sprite.h"
 #include "engine/render/FrameAtlas.h"
+#include "engine/render/Sprite.h"
 
 namespace GuiUtils {
 

@@ -1,6 +1,6 @@
-#include "LayoutButton.h"
+#include "UI/LayoutButton.h"
 
-#include "GuiUtils.h"
+#include "UI/GuiUtils.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"

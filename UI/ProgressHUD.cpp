@@ -1,10 +1,10 @@
-#include "ProgressHUD.h"
+#include "UI/ProgressHUD.h"
 
 #include <algorithm>
 
-#include "AppUtils.h"
-#include "GuiUtils.h"
-#include "LayoutAnimationRunner.h"
+#include "Support/jni/AppUtils.h"
+#include "UI/GuiUtils.h"
+#include "UI/LayoutAnimationRunner.h"
 #include "engine/base/Log.h"
 #include "engine/core/Actions.h"
 #include "engine/core/App.h"

@@ -1,14 +1,14 @@
-#include "WebSprite.h"
+#include "UI/WebSprite.h"
 
 #include <algorithm>
 #include <cfloat>
 
-#include "FileUrlCache.h"
+#include "Support/net/FileUrlCache.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/platform/Files.h"
-#include "engine/render/ShaderProgram.h"
 #include "engine/render/Image.h"
+#include "engine/render/ShaderProgram.h"
 #include "engine/render/Texture.h"
 
 namespace {

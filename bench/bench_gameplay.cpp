@@ -28,10 +28,10 @@
 #include <functional>
 #include <string>
 
-#include "GameManager.h"
-#include "Autoplayer.h"
-#include "GameScene.h"
-#include "SegmentMaker.h"
+#include "Classes/Autoplayer.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
+#include "Classes/SegmentMaker.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"

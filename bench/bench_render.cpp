@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "GameApplication.h"
-#include "SegmentMaker.h"
+#include "Classes/GameApplication.h"
+#include "Classes/SegmentMaker.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Display.h"

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "GameManager.h"
-#include "GameScene.h"
-#include "SegmentMaker.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
+#include "Classes/SegmentMaker.h"
 #include "engine/core/App.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Files.h"

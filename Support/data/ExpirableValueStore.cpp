@@ -1,9 +1,9 @@
-#include "ExpirableValueStore.h"
+#include "Support/data/ExpirableValueStore.h"
 
 #include <ctime>
 
-#include "FilePath.h"
-#include "ValueSerialization.h"
+#include "Support/data/FilePath.h"
+#include "Support/data/ValueSerialization.h"
 #include "engine/platform/Files.h"
 
 using engine::Variant;

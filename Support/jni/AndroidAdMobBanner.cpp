@@ -1,6 +1,6 @@
-#include "AndroidAdMobBanner.h"
+#include "Support/jni/AndroidAdMobBanner.h"
 
-#include "JniSupport.h"
+#include "Support/jni/JniSupport.h"
 
 namespace Advertise {
 

@@ -1,10 +1,10 @@
-#include "AndroidAdMobInterstitial.h"
+#include "Support/jni/AndroidAdMobInterstitial.h"
 
 #include <jni.h>
 
 #include <unordered_set>
 
-#include "JniSupport.h"
+#include "Support/jni/JniSupport.h"
 
 namespace Advertise {
 

@@ -1,8 +1,8 @@
-#include "AndroidFacebook.h"
+#include "Support/jni/AndroidFacebook.h"
 
 #include <jni.h>
 
-#include "JniSupport.h"
+#include "Support/jni/JniSupport.h"
 
 namespace Social {
 

@@ -1,4 +1,4 @@
-#include "JniSupport.h"
+#include "Support/jni/JniSupport.h"
 
 namespace JniSupport {
 

@@ -1,11 +1,11 @@
-#include "FileUrlCache.h"
+#include "Support/net/FileUrlCache.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
 
-#include "FilePath.h"
-#include "StringUtils.h"
+#include "Support/data/FilePath.h"
+#include "Support/data/StringUtils.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Http.h"

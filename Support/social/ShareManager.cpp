@@ -1,8 +1,8 @@
-#include "ShareManager.h"
+#include "Support/social/ShareManager.h"
 
 #include <jni.h>
 
-#include "JniSupport.h"
+#include "Support/jni/JniSupport.h"
 #include "engine/platform/Files.h"
 
 void ShareManager::doShare() {

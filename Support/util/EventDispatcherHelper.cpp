@@ -1,10 +1,10 @@
-#include "EventDispatcherHelper.h"
+#include "Support/util/EventDispatcherHelper.h"
 
 #include <algorithm>
 #include <map>
 #include <vector>
 
-#include "SchedulerHelper.h"
+#include "Support/util/SchedulerHelper.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
 

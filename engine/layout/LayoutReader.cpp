@@ -25,10 +25,10 @@
 #include "engine/layout/LayoutNodeLoadedListener.h"
 #include "engine/platform/Files.h"
 #include "engine/render/ColorLayer.h"
+#include "engine/render/FrameAtlas.h"
 #include "engine/render/Label.h"
 #include "engine/render/NineSliceSprite.h"
 #include "engine/render/Sprite.h"
-#include "engine/render/FrameAtlas.h"
 #include "engine/ui/ScrollView.h"
 
 namespace engine {

@@ -1,8 +1,8 @@
 #include "engine/render/Sprite.h"
 
 #include "engine/base/Log.h"
-#include "engine/render/ShaderProgram.h"
 #include "engine/render/FrameAtlas.h"
+#include "engine/render/ShaderProgram.h"
 #include "engine/render/TextureCache.h"
 
 namespace engine {

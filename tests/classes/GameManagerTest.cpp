@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "GameManager.h"
-#include "R.h"
-#include "TestSupport.h"
+#include "Classes/GameManager.h"
+#include "Classes/R.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
+#include "tests/TestSupport.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "GuiUtils.h"
+#include "UI/GuiUtils.h"
 
 namespace {
 

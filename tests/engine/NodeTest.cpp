@@ -6,8 +6,8 @@
 
 #include "engine/base/AutoreleasePool.h"
 #include "engine/core/Actions.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/core/App.h"
+#include "engine/core/EventDispatcher.h"
 #include "engine/core/Scene.h"
 
 using namespace engine;

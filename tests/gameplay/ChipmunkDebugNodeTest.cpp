@@ -1,7 +1,7 @@
 // The physics debug overlay: what it draws for each kind of shape.
 #include <gtest/gtest.h>
 
-#include "ChipmunkDebugNode.h"
+#include "Classes/ChipmunkDebugNode.h"
 #include "engine/base/RefPtr.h"
 #include "engine/core/App.h"
 

@@ -8,16 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "GameApplication.h"
-#include "GameManager.h"
-#include "GameScene.h"
-#include "JsonLevelParser.h"
-#include "Localization.h"
-#include "ProgressHUD.h"
-#include "Pseudo3DNode.h"
-#include "R.h"
-#include "QueryDependedValue.h"
-#include "TestSupport.h"
+#include "Classes/GameApplication.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
+#include "Classes/JsonLevelParser.h"
+#include "Classes/Pseudo3DNode.h"
+#include "Classes/QueryDependedValue.h"
+#include "Classes/R.h"
+#include "Support/data/Localization.h"
+#include "UI/ProgressHUD.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
@@ -26,6 +25,7 @@
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
 #include "engine/render/Label.h"
+#include "tests/TestSupport.h"
 
 using engine::Node;
 using engine::RefPtr;

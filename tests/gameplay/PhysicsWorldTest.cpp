@@ -6,9 +6,9 @@
 #include <cmath>
 #include <functional>
 
-#include "ConstantValue.h"
-#include "GamePhysicsHelper.h"
-#include "QueryDependedValue.h"
+#include "Classes/ConstantValue.h"
+#include "Classes/GamePhysicsHelper.h"
+#include "Classes/QueryDependedValue.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/core/App.h"
 #include "engine/core/Node.h"

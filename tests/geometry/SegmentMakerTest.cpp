@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "CircleNode.h"
-#include "SegmentMaker.h"
-#include "TestSupport.h"
+#include "Classes/CircleNode.h"
+#include "Classes/SegmentMaker.h"
 #include "engine/base/AutoreleasePool.h"
+#include "tests/TestSupport.h"
 
 namespace {
 

@@ -3,21 +3,21 @@
 // report shows in the host's event log.
 #include <gtest/gtest.h>
 
-#include "AppSettings.h"
-#include "ExpirableValueStore.h"
-#include "GameManager.h"
-#include "JvmEnvironment.h"
-#include "LayoutButton.h"
-#include "Localization.h"
-#include "MainMenuScene.h"
-#include "MusicVolumeControl.h"
-#include "SkipLevelDialog.h"
-#include "TestSupport.h"
+#include "Classes/GameManager.h"
+#include "Classes/MainMenuScene.h"
+#include "Classes/SkipLevelDialog.h"
+#include "Support/ads/MusicVolumeControl.h"
+#include "Support/data/ExpirableValueStore.h"
+#include "Support/data/Localization.h"
+#include "Support/net/AppSettings.h"
+#include "UI/LayoutButton.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/layout/LoaderRegistry.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
+#include "tests/TestSupport.h"
+#include "tests/jvm/JvmEnvironment.h"
 
 namespace {
 

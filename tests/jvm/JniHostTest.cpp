@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "AppUtils.h"
-#include "JniSupport.h"
-#include "JvmEnvironment.h"
-#include "TestSupport.h"
+#include "Support/jni/AppUtils.h"
+#include "Support/jni/JniSupport.h"
 #include "engine/platform/Jni.h"
+#include "tests/TestSupport.h"
+#include "tests/jvm/JvmEnvironment.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "LayoutTestSupport.h"
-#include "TestSupport.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/layout/LayoutAnimationManager.h"
 #include "engine/layout/LayoutReader.h"
+#include "tests/TestSupport.h"
+#include "tests/layout/LayoutTestSupport.h"
 
 using namespace engine;
 using layout_test::document;

@@ -4,8 +4,6 @@
 #include <map>
 #include <set>
 
-#include "LayoutTestSupport.h"
-#include "TestSupport.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/layout/LayoutNodeLoadedListener.h"
@@ -15,6 +13,8 @@
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/ScrollView.h"
+#include "tests/TestSupport.h"
+#include "tests/layout/LayoutTestSupport.h"
 
 using namespace engine;
 using layout_test::document;

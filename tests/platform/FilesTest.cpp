@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "TestSupport.h"
 #include "engine/platform/Files.h"
+#include "tests/TestSupport.h"
 
 using engine::Files;
 using testing_support::LogCapture;

@@ -1,9 +1,9 @@
 // Labels: UTF-8 text with Latin and Cyrillic glyphs, wrapped to a maximum line width.
 #include <algorithm>
 
-#include "RenderTestSupport.h"
-#include "TestSupport.h"
 #include "engine/render/Label.h"
+#include "tests/TestSupport.h"
+#include "tests/render/RenderTestSupport.h"
 
 using engine::Label;
 using engine::TextHAlignment;

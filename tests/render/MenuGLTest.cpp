@@ -4,17 +4,17 @@
 #include <fstream>
 #include <string>
 
-#include "GameApplication.h"
-#include "GameManager.h"
-#include "LayoutButton.h"
-#include "Localization.h"
-#include "MainMenuScene.h"
-#include "RenderTestSupport.h"
-#include "TestSupport.h"
+#include "Classes/GameApplication.h"
+#include "Classes/GameManager.h"
+#include "Classes/MainMenuScene.h"
+#include "Support/data/Localization.h"
+#include "UI/LayoutButton.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
+#include "tests/TestSupport.h"
+#include "tests/render/RenderTestSupport.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 #include <cstdlib>
 #include <new>
 
-#include "GameManager.h"
-#include "GameScene.h"
-#include "RenderTestSupport.h"
-#include "TestSupport.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Files.h"
 #include "engine/render/Renderer.h"
 #include "platform/desktop/LevelPreview.h"
+#include "tests/TestSupport.h"
+#include "tests/render/RenderTestSupport.h"
 
 // Counts C++ allocations so a test can assert that a steady frame makes none.
 namespace {

@@ -1,8 +1,6 @@
 // Render targets: offscreen drawing, saving to PNG after the frame.
 #include <filesystem>
 
-#include "RenderTestSupport.h"
-#include "TestSupport.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Files.h"
@@ -10,6 +8,8 @@
 #include "engine/render/DrawNode.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
+#include "tests/TestSupport.h"
+#include "tests/render/RenderTestSupport.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "RenderTestSupport.h"
+#include "tests/render/RenderTestSupport.h"
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "TestSupport.h"
 #include "engine/core/App.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Files.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
+#include "tests/TestSupport.h"
 
 namespace render_test {
 

@@ -1,11 +1,11 @@
 // The ring texture and the arc sprites cut out of it, read back from real offscreen GL.
 #include <cmath>
 
-#include "RenderTestSupport.h"
-#include "SegmentMaker.h"
-#include "TestSupport.h"
+#include "Classes/SegmentMaker.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Texture.h"
+#include "tests/TestSupport.h"
+#include "tests/render/RenderTestSupport.h"
 
 using engine::Color4B;
 using render_test::pixelAt;

@@ -2,17 +2,17 @@
 // without, and the symbols land in the textures (ink on light colours, cut-outs on dark ones).
 #include <cmath>
 
-#include "ColourShapes.h"
-#include "GameManager.h"
-#include "GameScene.h"
-#include "RenderTestSupport.h"
-#include "SegmentMaker.h"
-#include "TestSupport.h"
+#include "Classes/ColourShapes.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
+#include "Classes/SegmentMaker.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Files.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
+#include "tests/TestSupport.h"
+#include "tests/render/RenderTestSupport.h"
 
 namespace {
 

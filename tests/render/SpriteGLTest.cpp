@@ -1,19 +1,19 @@
 // Sprites, layers, nine-slices, draw nodes and batching, read back from offscreen GL.
 #include <cstring>
 
-#include "RenderTestSupport.h"
-#include "TestSupport.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Display.h"
 #include "engine/render/ColorLayer.h"
 #include "engine/render/DrawNode.h"
-#include "engine/render/ShaderProgram.h"
+#include "engine/render/FrameAtlas.h"
 #include "engine/render/NineSliceSprite.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ShaderProgram.h"
 #include "engine/render/Sprite.h"
-#include "engine/render/FrameAtlas.h"
 #include "engine/render/Texture.h"
+#include "tests/TestSupport.h"
+#include "tests/render/RenderTestSupport.h"
 
 using engine::Color4B;
 using engine::Image;

@@ -1,13 +1,13 @@
 // Touch scripts and mouse input become one-by-one touches in design points.
 #include <gtest/gtest.h>
 
-#include "RenderTestSupport.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Input.h"
+#include "tests/render/RenderTestSupport.h"
 
 namespace {
 

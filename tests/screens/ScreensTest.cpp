@@ -5,21 +5,20 @@
 
 #include <cstdlib>
 
-#include "AppSettings.h"
-#include "ColourShapes.h"
-#include "CollectionView.h"
-#include "CollectionViewLayoutItem.h"
-#include "GameApplication.h"
-#include "GameManager.h"
-#include "GameScene.h"
-#include "GuiUtils.h"
-#include "LayoutButton.h"
-#include "LevelSelectionScene.h"
-#include "Localization.h"
-#include "MainMenuScene.h"
-#include "NotificationHandler.h"
-#include "R.h"
-#include "TestSupport.h"
+#include "Classes/ColourShapes.h"
+#include "Classes/GameApplication.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
+#include "Classes/LevelSelectionScene.h"
+#include "Classes/MainMenuScene.h"
+#include "Classes/NotificationHandler.h"
+#include "Classes/R.h"
+#include "Support/data/Localization.h"
+#include "Support/net/AppSettings.h"
+#include "UI/CollectionView.h"
+#include "UI/CollectionViewLayoutItem.h"
+#include "UI/GuiUtils.h"
+#include "UI/LayoutButton.h"
 #include "engine/core/App.h"
 #include "engine/core/Event.h"
 #include "engine/core/EventDispatcher.h"
@@ -29,6 +28,7 @@
 #include "engine/platform/UserDefaults.h"
 #include "engine/render/Label.h"
 #include "engine/render/TextureCache.h"
+#include "tests/TestSupport.h"
 
 using engine::Node;
 using engine::RefPtr;

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "EventDispatcherHelper.h"
-#include "SchedulerHelper.h"
-#include "TestSupport.h"
+#include "Support/util/EventDispatcherHelper.h"
+#include "Support/util/SchedulerHelper.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
+#include "tests/TestSupport.h"
 
 using engine::App;
 using engine::Variant;

@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <fstream>
 
-#include "CollectionView.h"
-#include "CollectionViewItem.h"
-#include "CollectionViewLayoutItem.h"
-#include "TestSupport.h"
-#include "UiTestSupport.h"
+#include "UI/CollectionView.h"
+#include "UI/CollectionViewItem.h"
+#include "UI/CollectionViewLayoutItem.h"
 #include "engine/layout/LayoutReader.h"
 #include "engine/render/Label.h"
+#include "tests/TestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 
 using namespace engine;
 using ui_test::Phase;

@@ -1,6 +1,6 @@
-#include "GuiUtils.h"
-#include "UiTestSupport.h"
+#include "UI/GuiUtils.h"
 #include "engine/core/EventListener.h"
+#include "tests/ui/UiTestSupport.h"
 
 using namespace engine;
 using ui_test::Phase;

@@ -6,17 +6,17 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "CollectionView.h"
-#include "LayoutButton.h"
-#include "platform/desktop/LayoutDemoScene.h"
-#include "ProgressHUD.h"
-#include "TestSupport.h"
+#include "UI/CollectionView.h"
+#include "UI/LayoutButton.h"
+#include "UI/ProgressHUD.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/layout/LoaderRegistry.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Files.h"
 #include "engine/render/Image.h"
+#include "platform/desktop/LayoutDemoScene.h"
+#include "tests/TestSupport.h"
 
 using namespace engine;
 using Phase = EventTouch::Phase;

@@ -1,10 +1,10 @@
 #include <fstream>
 
-#include "ProgressHUD.h"
-#include "TestSupport.h"
-#include "UiTestSupport.h"
+#include "UI/ProgressHUD.h"
 #include "engine/core/EventListener.h"
 #include "engine/layout/LayoutAnimationManager.h"
+#include "tests/TestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 
 using namespace engine;
 using ui_test::Phase;

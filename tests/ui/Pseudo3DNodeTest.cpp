@@ -1,8 +1,8 @@
 #include <cmath>
 
-#include "Pseudo3DNode.h"
-#include "UiTestSupport.h"
+#include "Classes/Pseudo3DNode.h"
 #include "engine/layout/LayoutReader.h"
+#include "tests/ui/UiTestSupport.h"
 
 using namespace engine;
 

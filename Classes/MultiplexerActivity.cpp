@@ -8,26 +8,29 @@
 #include <string>
 #include <vector>
 
-#include "AdsManager.h"
-#include "Analytics.h"
-#include "AppodealAds.h"
-#include "AppodealBanner.h"
-#include "AppSettings.h"
-#include "AppodealInterstitial.h"
-#include "CrossPromoKit.h"
-#include "CrossPromoRewarder.h"
-#include "Facebook.h"
-#include "FlurryAnalytics.h"
-#include "GameCenter.h"
-#include "GoogleAnalytics.h"
-#include "InterstitialScheduler.h"
-#include "NotificationHandler.h"
-#include "NotificationsManager.h"
-#include "Vkontakte.h"
+#include "Classes/GameApplication.h"
+#include "Classes/NotificationHandler.h"
+#include "Support/ads/AdsManager.h"
+#include "Support/ads/AppodealAds.h"
+#include "Support/ads/AppodealBanner.h"
+#include "Support/ads/AppodealInterstitial.h"
+#include "Support/ads/InterstitialScheduler.h"
+#include "Support/analytics/Analytics.h"
+#include "Support/analytics/FlurryAnalytics.h"
+#include "Support/analytics/GoogleAnalytics.h"
+#include "Support/gamekit/GameCenter.h"
+#include "Support/net/AppSettings.h"
+#include "Support/notifications/NotificationsManager.h"
+#include "Support/promo/CrossPromoKit.h"
+#include "Support/promo/CrossPromoRewarder.h"
+#include "Support/social/Facebook.h"
+#include "Support/social/Vkontakte.h"
 
 namespace {
 
 void wireServices() {
+    GameApplication::configureServices();
+
     // The first call builds the settings: shipped file, cached remote copy, then the refresh.
     std::shared_ptr<AppSettings> settings = AppSettings::getInstance();
     // Missing identifiers are passed on as empty strings.
