@@ -10,9 +10,9 @@
 
 bool Dialog::init() {
     if (!Node::init()) return false;
-    listener_ = engine::EventListenerTouchOneByOne::create();
+    listener_ = engine::TouchListener::create();
     listener_->setSwallowTouches(true);
-    listener_->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
+    listener_->onPress = [](engine::Touch*, engine::Event*) { return true; };
     engine::EventDispatcher& dispatcher = engine::App::getInstance().getEventDispatcher();
     dispatcher.addEventListenerWithSceneGraphPriority(listener_.get(), this);
     // The dialog is above the screen that opened it, so it hears the back key first. While it

@@ -42,19 +42,19 @@ void GameApplication::configureServices() {
 void GameApplication::setupDisplay() {
     Localization::sAvailableLanguages = {"en", "ru"};
     engine::App& app = engine::App::getInstance();
-    app.setDisplayStats(false);
+    app.setStatsVisible(false);
     app.setAnimationInterval(1.0 / 60.0);
     engine::Display& display = engine::Display::getInstance();
     // Upright windows get the fixed-width fit of the phones; wider ones keep the whole 320 × 480
     // box in view (fixed width there would leave a landscape window 180 points high).
-    display.setDesignSize(DESIGN_WIDTH, DESIGN_HEIGHT, engine::ResolutionPolicy::WholeDesign);
+    display.setDesignSize(DESIGN_WIDTH, DESIGN_HEIGHT, engine::FitPolicy::WholeDesign);
     // The folders follow the pixels per point: the frame width over the visible width (320
     // upright, more in a landscape window).
     setupScaleFactor(app.windowSize().width);
     registerCustomNodeLoaders();
 }
 
-bool GameApplication::applicationDidFinishLaunching() {
+bool GameApplication::onLaunch() {
     setupDisplay();
     engine::App& app = engine::App::getInstance();
 
@@ -67,7 +67,7 @@ bool GameApplication::applicationDidFinishLaunching() {
     return true;
 }
 
-void GameApplication::applicationDidEnterBackground() {
+void GameApplication::onBackground() {
     engine::App::getInstance().stopAnimation();
     engine::Audio::getInstance().pauseMusic();
     if (!NotificationsManager::instance) return;
@@ -78,7 +78,7 @@ void GameApplication::applicationDidEnterBackground() {
         engine::VariantMap{{"Key", engine::Variant(1)}});
 }
 
-void GameApplication::applicationWillEnterForeground() {
+void GameApplication::onForeground() {
     engine::App::getInstance().startAnimation();
     engine::Audio::getInstance().resumeMusic();
     if (NotificationsManager::instance) NotificationsManager::instance->cancelLocalNotifications();

@@ -37,8 +37,8 @@ GameManager* GameManager::getInstance() {
 
 GameManager::GameManager() : colorScheme_(readColorScheme(R::COLOR_SCHEME)) {}
 
-std::vector<engine::Color4B> GameManager::readColorScheme(const std::string& fileName) {
-    std::vector<engine::Color4B> colors;
+std::vector<engine::Rgba8> GameManager::readColorScheme(const std::string& fileName) {
+    std::vector<engine::Rgba8> colors;
     const std::string text = engine::Files::getInstance()->readText(fileName);
     if (text.empty()) return colors;
     const engine::VariantVector entries = ValueSerialization::valueVectorFromData(text);

@@ -36,10 +36,10 @@ Node* loadLayout(const char* fileName) {
 GameObjectCreationHelper::GameObjectCreationHelper()
     : colors_(GameManager::getInstance()->getColorScheme()), physics_(GamePhysicsHelper::create()) {}
 
-engine::Color3B GameObjectCreationHelper::colorAt(int index) const {
+engine::Rgb8 GameObjectCreationHelper::colorAt(int index) const {
     ENGINE_ASSERT(index >= 0 && size_t(index) < colors_.size(),
                   "colour index outside color_scheme.plist: fix the level file (levelcheck names it)");
-    if (index < 0 || size_t(index) >= colors_.size()) return engine::Color3B::WHITE;
+    if (index < 0 || size_t(index) >= colors_.size()) return engine::Rgb8::WHITE;
     return colors_[size_t(index)].rgb();
 }
 

@@ -129,9 +129,9 @@ void LevelSelectionScene::didSelectItem(CollectionView*, unsigned index) {
     // One level per visit: a second cell tapped during the fade is ignored.
     if (engine::App::getInstance().isChangingScene()) return;
     GameManager::getInstance()->setCurrentLevel(int(index) + 1);
-    engine::App::getInstance().show(GameScene::createScene(false), FADE_DURATION, engine::Color3B::WHITE);
+    engine::App::getInstance().show(GameScene::createScene(false), FADE_DURATION, engine::Rgb8::WHITE);
 }
 
 void LevelSelectionScene::close() {
-    engine::App::getInstance().show(MainMenuScene::createScene(), FADE_DURATION, engine::Color3B::WHITE);
+    engine::App::getInstance().show(MainMenuScene::createScene(), FADE_DURATION, engine::Rgb8::WHITE);
 }

@@ -51,7 +51,7 @@ void updateShapesButton(LayoutButton* button) {
     button->setIcon(ColourShapes::isOn() ? R::Images::Menu::SHAPES_ON_IMG : R::Images::Menu::SHAPES_OFF_IMG);
 }
 
-const engine::Color3B FADE_COLOUR = engine::Color3B::WHITE;
+const engine::Rgb8 FADE_COLOUR = engine::Rgb8::WHITE;
 
 void registerLoaders() {
     engine::LoaderRegistry& loaders = engine::LoaderRegistry::getShared();
@@ -274,7 +274,7 @@ void MainMenuScene::share(LayoutButton* button) {
         return;
     }
     // Opaque: the picture has no transparent parts.
-    target->begin(engine::Color4F(0, 0, 0, 1));
+    target->begin(engine::RgbaF(0, 0, 0, 1));
     picture->visit(engine::Renderer::getInstance(), engine::AffineTransform::IDENTITY);
     target->end();
     const bool started = target->saveToFile(

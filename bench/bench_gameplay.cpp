@@ -163,7 +163,7 @@ bool openDisplay() {
             std::fprintf(stderr, "bench_gameplay: %s\n", error.c_str());
             return false;
         }
-        display.setDesignSize(320, 480, engine::ResolutionPolicy::FixedWidth);
+        display.setDesignSize(320, 480, engine::FitPolicy::FixedWidth);
         // Sound as the headless launcher has it: loaded and mixed, played to no device.
         if (!engine::Audio::getInstance().open(engine::AudioDevice::Silent, error))
             std::fprintf(stderr, "bench_gameplay: no sound (%s)\n", error.c_str());

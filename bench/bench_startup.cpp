@@ -73,7 +73,7 @@ double median(std::vector<double> samples) {
         std::fprintf(stderr, "bench_startup: %s\n", error.c_str());
         std::_Exit(1);
     }
-    display.setDesignSize(320, 480, engine::ResolutionPolicy::FixedWidth);
+    display.setDesignSize(320, 480, engine::FitPolicy::FixedWidth);
     engine::App::getInstance().setWindowSize(engine::Size(320, 480));
     // What the launcher does while the JVM boots.
     const auto warmStart = std::chrono::steady_clock::now();

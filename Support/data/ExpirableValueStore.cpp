@@ -62,5 +62,5 @@ void ExpirableValueStore::load() {
 
 bool ExpirableValueStore::save() {
     std::string text = ValueSerialization::dataForValueMap(values_);
-    return !text.empty() && engine::Files::getInstance()->writeStringToFile(text, getFullFilePath());
+    return !text.empty() && engine::Files::getInstance()->writeText(text, getFullFilePath());
 }

@@ -231,7 +231,7 @@ void FileUrlCache::performCacheDataAtUrl(const std::string& url, uint64_t date, 
 void FileUrlCache::performCache(const char* bytes, size_t length, const std::string& url, uint64_t date) {
     const std::string path = getFileCacheForUrl(url);
     // Files replaces the cache file atomically: a failed write leaves the old copy whole.
-    if (!engine::Files::getInstance()->writeStringToFile(std::string(bytes, length), path)) {
+    if (!engine::Files::getInstance()->writeText(std::string(bytes, length), path)) {
         engine::log("Warning: Failed to write cache file: %s for url: %s", path.c_str(), url.c_str());
         didFailCacheForUrl(url);
         return;

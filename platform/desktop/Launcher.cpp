@@ -177,7 +177,7 @@ int runLauncher(const LaunchOptions& options, std::string& error) {
         display.close();
         return 1;
     }
-    app.setDisplayStats(options.stats);
+    app.setStatsVisible(options.stats);
     if (shown && shown->opened)
         app.post([opened = shown->opened] {
             if (engine::Scene* scene = engine::App::getInstance().getRunningScene()) opened(scene);

@@ -88,7 +88,7 @@ TEST(ColourShapesTest, NoTwoSymbolsMatchHoweverTheRingIsTurned) {
 
 TEST(ColourShapesTest, LightColoursGetInkDarkOnesACutOut) {
     struct Case {
-        engine::Color3B colour;
+        engine::Rgb8 colour;
         bool cutOut;
     };
     // The shipped palette, lightest first.

@@ -204,8 +204,8 @@ TEST_F(DialogTest, TheBackKeyClosesTheDialogBeforeTheScreenBelowHearsIt) {
 
 TEST_F(DialogTest, AnOpenDialogSwallowsTouchesMeantForTheSceneBelow) {
     int below = 0;
-    auto* listener = engine::EventListenerTouchOneByOne::create();
-    listener->onTouchBegan = [&](engine::Touch*, engine::Event*) { return ++below, true; };
+    auto* listener = engine::TouchListener::create();
+    listener->onPress = [&](engine::Touch*, engine::Event*) { return ++below, true; };
     engine::App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, scene.get());
     engine::RefPtr<RateDialog> dialog(RateDialog::createNode());
     scene->addChild(dialog.get());

@@ -35,8 +35,8 @@ namespace {
 
 /// A node's rectangle in world points (no rotation on the way).
 engine::Rect worldBox(const Node* node) {
-    const Vec2 low = node->convertToWorldSpace(Vec2::ZERO);
-    const Vec2 high = node->convertToWorldSpace(Vec2(node->getContentSize().width, node->getContentSize().height));
+    const Vec2 low = node->localToWorld(Vec2::ZERO);
+    const Vec2 high = node->localToWorld(Vec2(node->getContentSize().width, node->getContentSize().height));
     return engine::Rect(low.x, low.y, high.x - low.x, high.y - low.y);
 }
 
@@ -496,8 +496,8 @@ TEST_F(GameSceneTest, TheHintSitsBetweenTheNumberAndTheRingsOrBesideThemAndTheFi
         Node* box = hud->getContent()->getBackgroundNode();
         ASSERT_NE(box, nullptr);
         const engine::Rect local = box->getBoundingBox();
-        const float top = box->getParent()->convertToWorldSpace(Vec2(0, local.getMaxY())).y;
-        const float bottom = box->getParent()->convertToWorldSpace(Vec2(0, local.getMinY())).y;
+        const float top = box->getParent()->localToWorld(Vec2(0, local.getMaxY())).y;
+        const float bottom = box->getParent()->localToWorld(Vec2(0, local.getMinY())).y;
         const float below = scene->getNumberLabel()->getBoundingBox().getMinY() - GameScene::HINT_MARGIN;
         const float ringsTop = outerReach(scene->getOrbits().back().getNodes()[0].get()) +
                                scene->getCentreMarker()->getPositionY();
@@ -572,7 +572,7 @@ TEST_F(GameSceneTest, EveryLevelHintHidesNothingOfThePlayfieldAtEveryWindowInEve
                 ASSERT_EQ(hud->getContent()->getInfoLabel()->getString(), text);
                 const engine::Rect box = worldBox(hud->getContent()->getBackgroundNode());
 
-                const Vec2 centre = game->getCentreMarker()->convertToWorldSpace(Vec2::ZERO);
+                const Vec2 centre = game->getCentreMarker()->localToWorld(Vec2::ZERO);
                 double rings = 0;
                 for (const OrbitNodeHelper& orbit : game->getOrbits())
                     for (const auto& segment : orbit.getNodes()) rings = std::max(rings, outerReach(segment.get()));

@@ -114,7 +114,7 @@ TEST_F(LayoutAnimationTest, PositionAndColourKeyframes) {
     EXPECT_EQ(box->getPosition(), Vec2(100, 0)) << "percent of the parent box";
     manager->runTimeline("Tint");
     frames(20);
-    EXPECT_EQ(box->getColor(), Color3B(255, 128, 64));
+    EXPECT_EQ(box->getColor(), Rgb8(255, 128, 64));
 }
 
 TEST_F(LayoutAnimationTest, CompletionIsReportedOnceToARetainedDelegate) {

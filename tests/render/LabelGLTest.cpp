@@ -103,7 +103,7 @@ TEST_F(LabelGLTest, TintColoursTheText) {
     int matching = 0;
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 160; ++x) {
-            engine::Color4B p = render_test::pixelAt(image, x, y);
+            engine::Rgba8 p = render_test::pixelAt(image, x, y);
             if (p.a == 255 && p.r == 238 && p.g == 204 && p.b == 102) ++matching;
         }
     EXPECT_GT(matching, 30);

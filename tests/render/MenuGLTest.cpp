@@ -36,8 +36,8 @@ protected:
     static void frames(int count) {
         for (int i = 0; i < count; ++i) engine::App::getInstance().stepFrame(1.0f / 60);
     }
-    static bool isBlue(engine::Color4B p) { return p.b - p.r > 60; }
-    static bool isWhite(engine::Color4B p) { return p.r > 235 && p.g > 235 && p.b > 235; }
+    static bool isBlue(engine::Rgba8 p) { return p.b - p.r > 60; }
+    static bool isWhite(engine::Rgba8 p) { return p.r > 235 && p.g > 235 && p.b > 235; }
 
     testing_support::ScratchDir data{"menu-gl"};
 };
@@ -63,7 +63,7 @@ TEST_F(MenuGLTest, TheBoxHugsTheTopOfShortAndTallWindows) {
         EXPECT_TRUE(isWhite(render_test::pixelAt(image, 140, c.boxBottom + 42)));
         // Below the box of a tall window: the background only.
         if (c.boxBottom > 0) {
-            const engine::Color4B below = render_test::pixelAt(image, 123, c.boxBottom - 40);
+            const engine::Rgba8 below = render_test::pixelAt(image, 123, c.boxBottom - 40);
             EXPECT_FALSE(isBlue(below));
             EXPECT_FALSE(isWhite(below));
         }

@@ -27,7 +27,7 @@
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
 #include "engine/render/Label.h"
-#include "engine/render/TextureCache.h"
+#include "engine/render/TextureStore.h"
 #include "tests/TestSupport.h"
 
 using engine::Node;
@@ -75,7 +75,7 @@ protected:
     }
     static bool showsImage(engine::Sprite* sprite, const char* image) {
         return sprite && sprite->isVisible() &&
-               sprite->getTexture() == engine::TextureCache::getInstance().addImage(image);
+               sprite->getTexture() == engine::TextureStore::getInstance().addImage(image);
     }
     static GameScene* runningGame() { return GameScene::getRunning(); }
 
@@ -306,7 +306,7 @@ TEST_F(ScreensTest, TheMouseWheelScrollsTheGridUnderThePointer) {
         engine::MouseWheel event;
         event.location = where;
         event.notches = notches;
-        engine::App::getInstance().getEventDispatcher().dispatchCustomEvent(engine::MouseWheel::EVENT_NAME,
+        engine::App::getInstance().getEventDispatcher().sendNamedEvent(engine::MouseWheel::EVENT_NAME,
                                                                             &event);
         return event.handled;
     };

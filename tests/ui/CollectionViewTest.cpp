@@ -87,7 +87,7 @@ protected:
     Vec2 centreOf(unsigned index) {
         Vec2 topLeft = view->getItemPosition(index);
         Size size = view->getItemSize(index);
-        return view->getContainer()->convertToWorldSpace(topLeft + Vec2(size.width / 2, -size.height / 2));
+        return view->getContainer()->localToWorld(topLeft + Vec2(size.width / 2, -size.height / 2));
     }
 
     Grid grid;

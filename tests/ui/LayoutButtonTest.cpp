@@ -36,8 +36,8 @@ struct Below {
         node = Node::create();
         node->setContentSize(Size(320, 480));
         scene->addChild(node, -1);
-        auto* listener = EventListenerTouchOneByOne::create();
-        listener->onTouchBegan = [this](Touch*, Event*) {
+        auto* listener = TouchListener::create();
+        listener->onPress = [this](Touch*, Event*) {
             ++began;
             return true;
         };
