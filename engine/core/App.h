@@ -87,6 +87,9 @@ public:
     void show(Scene* scene);
     /// Fades the old scene out to `color` over half the duration, then the new one in.
     void show(Scene* scene, float fadeDuration, Rgb8 color);
+    /// Shows the scene `make` builds, through a fade, unless a change is already under way (a
+    /// second tap during a fade must not build a second scene); returns whether it did.
+    bool showUnlessChanging(const std::function<Scene*()>& make, float fadeDuration, Rgb8 color);
     Scene* getRunningScene() const { return runningScene_.get(); }
     bool isChangingScene() const { return fadeDuration_ > 0; }
 
