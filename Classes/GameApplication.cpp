@@ -50,7 +50,7 @@ void GameApplication::setupDisplay() {
     display.setDesignSize(DESIGN_WIDTH, DESIGN_HEIGHT, engine::FitPolicy::WholeDesign);
     // The folders follow the pixels per point: the frame width over the visible width (320
     // upright, more in a landscape window).
-    setupScaleFactor(app.windowSize().width);
+    setupScaleFactor(app.designSize().width);
     registerCustomNodeLoaders();
 }
 

@@ -68,7 +68,7 @@ public:
     cpSpace* getSpace() const { return space_; }
     engine::Size windowSize() const { return windowSize_; }
     /// For tests and tools that run without a window.
-    void setWindowSize(engine::Size size) { windowSize_ = size; }
+    void setDesignSize(engine::Size size) { windowSize_ = size; }
 
     /// The body linked to a node (its user data), or null.
     static cpBody* bodyOf(const engine::Node* node);

@@ -46,7 +46,7 @@ GameScene::LevelEndedHandler GameScene::levelEndedHandler;
 namespace {
 
 void playSound(const char* file) {
-    engine::Audio::getInstance().playSound(file, false, 1.0f, 0.0f, 1.0f);
+    engine::Audio::getInstance().playSound(file);
 }
 
 }  // namespace

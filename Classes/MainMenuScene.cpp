@@ -79,7 +79,7 @@ engine::Rect MainMenuScene::getMenuBox(engine::Size window) {
 engine::Scene* MainMenuScene::createScene() {
     registerLoaders();
     engine::Scene* scene = engine::Scene::create();
-    const engine::Size window = engine::App::getInstance().windowSize();
+    const engine::Size window = engine::App::getInstance().designSize();
     {
         engine::LayoutReader reader;
         if (Node* background = reader.readFile(R::UI::MainMenu::BACKGROUND, nullptr, window))
@@ -259,7 +259,7 @@ void MainMenuScene::share(LayoutButton* button) {
     engine::Scene* picture = GameScene::createScene(true);
     // The whole game scene, which fills the window: the menu's box is at most 530 points high,
     // and on taller screens a picture of that size would cut through the rings.
-    const engine::Size window = engine::App::getInstance().windowSize();
+    const engine::Size window = engine::App::getInstance().designSize();
     const int width = int(window.width), height = int(window.height);
     engine::RenderTarget* target =
         width > 0 && height > 0 ? engine::RenderTarget::create(width, height) : nullptr;

@@ -264,7 +264,7 @@ ProgressHUD* ProgressHUD::createWithContent(ContentNode* content) {
 
 bool ProgressHUD::init(ContentNode* content) {
     if (!Node::init()) return false;
-    const Size window = App::getInstance().windowSize();
+    const Size window = App::getInstance().designSize();
     backdrop_ = ColorLayer::create(Rgba8(0, 0, 0, 1), window.width, window.height);
     backdrop_->setPosition(Vec2::ZERO);
     backdrop_->setAnchorPoint(Vec2::ZERO);
@@ -386,7 +386,7 @@ void ProgressHUD::fitIntoRooms() {
 }
 
 void ProgressHUD::placeHolder() {
-    const Size window = App::getInstance().windowSize();
+    const Size window = App::getInstance().designSize();
     if (chosenRoom_.size != Size::ZERO) {
         const Vec2 centre(chosenRoom_.getMidX(), chosenRoom_.getMidY());
         holder_->setPosition(backdrop_->worldToLocal(centre));
@@ -415,7 +415,7 @@ float ProgressHUD::getScreenWidthInDp() {
 float ProgressHUD::getContentScale() {
     float dp = getScreenWidthInDp();
     if (!(dp > 0)) return 1;
-    return std::clamp(App::getInstance().windowSize().width / dp, 0.5f, 1.0f);
+    return std::clamp(App::getInstance().designSize().width / dp, 0.5f, 1.0f);
 }
 
 void ProgressHUD::presentAndRunAppearAnimations() {

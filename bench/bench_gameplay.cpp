@@ -196,7 +196,7 @@ int heaviestLevel() {
 GameScene* openHeaviest() {
     engine::App& app = engine::App::getInstance();
     app.reset();
-    app.setWindowSize(engine::Size(320, 480));
+    app.setDesignSize(engine::Size(320, 480));
     GameScene::setLevelEndedHandler([](GameScene*, GameScene::Outcome) {});
     GameManager::getInstance()->setCurrentLevel(heaviestLevel());
     engine::Scene* scene = GameScene::createScene(false);

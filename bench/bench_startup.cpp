@@ -74,7 +74,7 @@ double median(std::vector<double> samples) {
         std::_Exit(1);
     }
     display.setDesignSize(320, 480, engine::FitPolicy::FixedWidth);
-    engine::App::getInstance().setWindowSize(engine::Size(320, 480));
+    engine::App::getInstance().setDesignSize(engine::Size(320, 480));
     // What the launcher does while the JVM boots.
     const auto warmStart = std::chrono::steady_clock::now();
     engine::Renderer::getInstance().warmUp();

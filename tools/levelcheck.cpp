@@ -433,7 +433,7 @@ void setUpEngine(const std::string& resources, const std::string& dataDir) {
     files->setWritableFolder(dataDir);
     engine::UserDefaults::getInstance()->reload();
     auto& app = engine::App::getInstance();
-    app.setWindowSize(engine::Size(320, 480));
+    app.setDesignSize(engine::Size(320, 480));
     app.setContentScaleFactor(2);
     // As at the game's start-up: hints are shown in the HUD, in the player's language.
     ProgressHUD::setDefaultLayout(R::UI::Support::PROGRESS_HUD);

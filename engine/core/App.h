@@ -95,10 +95,10 @@ public:
 
     // [SECTION] Display
     /// The design size in points (320 wide with the fixed-width policy).
-    Size windowSize() const { return windowSize_; }
-    void setWindowSize(Size size) { windowSize_ = size; }
+    Size designSize() const { return designSize_; }
+    void setDesignSize(Size size) { designSize_ = size; }
     /// The part of the design space on screen (origin bottom-left).
-    Rect visibleRect() const { return Rect(Vec2::ZERO, windowSize_); }
+    Rect visibleRect() const { return Rect(Vec2::ZERO, designSize_); }
     /// Pixels of the chosen resource folder per design point.
     float getContentScaleFactor() const { return contentScaleFactor_; }
     void setContentScaleFactor(float factor) { contentScaleFactor_ = factor; }
@@ -130,7 +130,7 @@ private:
     Rgb8 fadeColor_;
     bool fadeSwitched_ = false;
 
-    Size windowSize_{320, 480};
+    Size designSize_{320, 480};
     float contentScaleFactor_ = 1;
     double animationInterval_ = 1.0 / 60.0;
     double totalTime_ = 0;

@@ -1047,7 +1047,7 @@ void LayoutReader::addMemberAssigner(LayoutMemberAssigner* assigner) {
 }
 
 Node* LayoutReader::readFile(const std::string& fileName, Ref* owner) {
-    return readFile(fileName, owner, App::getInstance().windowSize());
+    return readFile(fileName, owner, App::getInstance().designSize());
 }
 
 Node* LayoutReader::readFile(const std::string& fileName, Ref* owner, const Size& box) {

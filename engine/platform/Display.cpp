@@ -162,7 +162,7 @@ void Display::applyDesignResolution() {
             visible = Size(frame.width / scaleX_, frame.height / scaleY_);
             break;
     }
-    App::getInstance().setWindowSize(visible);
+    App::getInstance().setDesignSize(visible);
     Renderer::getInstance().setScreen(frame, visible);
 }
 

@@ -8,7 +8,7 @@
 namespace engine {
 
 ColorLayer* ColorLayer::create(const Rgba8& color) {
-    Size size = App::getInstance().windowSize();
+    Size size = App::getInstance().designSize();
     return create(color, size.width, size.height);
 }
 

@@ -47,7 +47,7 @@ ScrollView* ScrollView::create(const Size& viewSize, Node* container) {
 }
 
 bool ScrollView::init() {
-    return initWithViewSize(App::getInstance().windowSize(), nullptr);
+    return initWithViewSize(App::getInstance().designSize(), nullptr);
 }
 
 bool ScrollView::initWithViewSize(const Size& size, Node* container) {

@@ -83,7 +83,7 @@ protected:
         engine::UserDefaults::getInstance()->reload();
         ExpirableValueStore::getInstance()->load();
         FileUrlCache::getInstance()->setApiBaseUrl("http://api.test.invalid");
-        app.setWindowSize(engine::Size(320, 480));
+        app.setDesignSize(engine::Size(320, 480));
         app.setAnimationInterval(DT);
         engine::LoaderRegistry::getShared().registerClass<LayoutButton>("LayoutButton");
         engine::LoaderRegistry::getShared().registerClass<WebSprite>("WebSprite");

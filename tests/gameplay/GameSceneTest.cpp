@@ -78,7 +78,7 @@ protected:
 
     /// A scene on stage for a window of the given height.
     GameScene* makeScene(float height = 480) {
-        engine::App::getInstance().setWindowSize(engine::Size(320, height));
+        engine::App::getInstance().setDesignSize(engine::Size(320, height));
         game = GameScene::loadFromLayout();
         EXPECT_NE(game, nullptr);
         engine::Scene* scene = engine::Scene::create();
@@ -556,7 +556,7 @@ TEST_F(GameSceneTest, EveryLevelHintHidesNothingOfThePlayfieldAtEveryWindowInEve
                 // The pixels per point pick the art and the glyph sizes the launcher would.
                 ProgressHUD::setScreenWidthInDpSource([&] { return window.pixelWidth / 2; });
                 engine::App::getInstance().reset();
-                engine::App::getInstance().setWindowSize(window.points);
+                engine::App::getInstance().setDesignSize(window.points);
                 GameApplication::applyScaleFactorForFrameWidth(window.pixelWidth, window.points.width);
                 game = GameScene::loadFromLayout();
                 ASSERT_NE(game, nullptr);

@@ -46,7 +46,7 @@ protected:
     void SetUp() override {
         engine::App::getInstance().reset();
         world = GamePhysicsHelper::create();
-        world->setWindowSize(engine::Size(320, 480));
+        world->setDesignSize(engine::Size(320, 480));
         world->setContactListener(&listener);
         world->setBulletsSpeed(std::make_shared<ConstantValue>(1.0f));
         stage = Node::create();

@@ -42,7 +42,7 @@ protected:
         engine::Files::getInstance()->setWritableFolder(data.path());
         engine::UserDefaults::getInstance()->reload();
         ExpirableValueStore::getInstance()->load();
-        app.setWindowSize(engine::Size(320, 480));
+        app.setDesignSize(engine::Size(320, 480));
         savedFolders = engine::Files::getInstance()->resourceFolders();
         engine::Files::getInstance()->setResourceFolders({"resources-iphone"});
         engine::LoaderRegistry::getShared().registerClass<LayoutButton>("LayoutButton");

@@ -30,7 +30,7 @@ protected:
         GameApplication::registerCustomNodeLoaders();
     }
     void TearDown() override {
-        engine::App::getInstance().setWindowSize(engine::Size(320, 480));
+        engine::App::getInstance().setDesignSize(engine::Size(320, 480));
         GLTest::TearDown();
     }
     static void frames(int count) {
@@ -51,7 +51,7 @@ TEST_F(MenuGLTest, TheBoxHugsTheTopOfShortAndTallWindows) {
     const Case cases[] = {{"480 points", 480, 0}, {"800 points", 800, 270}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        engine::App::getInstance().setWindowSize(engine::Size(320, float(c.height)));
+        engine::App::getInstance().setDesignSize(engine::Size(320, float(c.height)));
         engine::Scene* scene = MainMenuScene::createScene();
         engine::App::getInstance().start(scene);
         frames(40);  // past the intro

@@ -124,7 +124,7 @@ TEST_F(TouchReplayTest, FixedWidthPolicyScalesByTheFrameWidth) {
     engine::Display& display = engine::Display::getInstance();
     display.setDesignSize(160, 200, engine::FitPolicy::FixedWidth);
     EXPECT_FLOAT_EQ(display.getScaleX(), 2.0f);
-    EXPECT_EQ(engine::App::getInstance().windowSize(), engine::Size(160, 240))
+    EXPECT_EQ(engine::App::getInstance().designSize(), engine::Size(160, 240))
         << "the visible height follows the frame";
     EXPECT_EQ(display.convertPixelToDesign(0, 480), engine::Vec2(0, 0));
     EXPECT_EQ(display.convertPixelToDesign(320, 0), engine::Vec2(160, 240));

@@ -30,7 +30,7 @@ protected:
         engine::Files::getInstance()->setWritableFolder(data.path());
         engine::Files::getInstance()->setResourceRoot(testing_support::resourcesDir());
         engine::UserDefaults::getInstance()->reload();
-        app.setWindowSize(engine::Size(320, 480));
+        app.setDesignSize(engine::Size(320, 480));
         app.setDelegate(GameApplication::getInstance());
         std::string error;
         audioOpen = engine::Audio::getInstance().open(engine::AudioDevice::Silent, error);

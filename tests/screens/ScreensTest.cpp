@@ -101,7 +101,7 @@ TEST_F(ScreensTest, TheMenuBoxHugsTheTopAndIsAtMost530High) {
         EXPECT_EQ(box.size.width, 320);
         EXPECT_EQ(box.origin.y, c.y);
 
-        engine::App::getInstance().setWindowSize(engine::Size(320, c.height));
+        engine::App::getInstance().setDesignSize(engine::Size(320, c.height));
         MainMenuScene* menu = startMenu();
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(menu->getPosition().y, c.y);
