@@ -64,12 +64,11 @@ TEST(ScreensE2ETest, ALostLevelReturnsToTheMenuOnTheSameLevel) {
     // As in the game-over check: level 2's first bullet meets a wrong colour at about 0.75 s; the
     // "GameOver" timeline and the red fade are over well before 3 s.
     const std::string touches = touchScript(data, "0.6 160 100 began\n0.62 160 100 ended\n");
-    ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.path() +
-                                 " --level 2 --touches " + touches + " --frames 200");
+    ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.path() + " --level 2 --touches " +
+                                 touches + " --frames 200");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("GameScene: level 2 lost"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("MainMenuScene: the play button opens level 2"), std::string::npos)
-        << run.output;
+    EXPECT_NE(run.output.find("MainMenuScene: the play button opens level 2"), std::string::npos) << run.output;
     EXPECT_EQ(lastScreenView(hostLog(data.path())), "Main Menu");
 }
 
