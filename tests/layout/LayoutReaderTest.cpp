@@ -176,6 +176,8 @@ TEST_F(LayoutReaderTest, BuiltInKindsGetTheirProperties) {
         layout_test::read(reader, document(R"({"class": "Node", "size": [100, 60], "children": [
         {"class": "Label", "name": "Title", "text": "Play", "fontSize": 20, "alignment": "center", "lineWidth": "80%"},
         {"class": "ColorLayer", "name": "Back", "color": [0, 0, 255], "opacity": 100},
+        {"class": "ColorLayer", "name": "Shade", "corners": ["FF000080", "00FF00", [0, 0, 255, 10], "FFFFFF"],
+         "color": "808080", "opacity": 200},
         {"class": "Sprite", "name": "Icon", "flipX": true},
         {"class": "ScrollView", "name": "Scroll", "size": [50, 40], "direction": "vertical", "bounce": false,
          "containerSize": ["100%", 400]}]})"));
@@ -191,6 +193,13 @@ TEST_F(LayoutReaderTest, BuiltInKindsGetTheirProperties) {
     EXPECT_EQ(layer->getContentSize(), Size(100, 60)) << "a layer without a size fills its parent";
     EXPECT_EQ(layer->getColor(), Color3B(0, 0, 255));
     EXPECT_EQ(layer->getOpacity(), 100);
+    auto* shade = dynamic_cast<ColorLayer*>(root->getChildByName("Shade"));
+    ASSERT_TRUE(shade);
+    // Colour and opacity set all four corners; the corners, wherever written, come after them.
+    EXPECT_EQ(shade->getCornerColor(ColorLayer::Corner(0)), Color4B(255, 0, 0, 128));
+    EXPECT_EQ(shade->getCornerColor(ColorLayer::Corner(1)), Color4B(0, 255, 0, 255));
+    EXPECT_EQ(shade->getCornerColor(ColorLayer::Corner(2)), Color4B(0, 0, 255, 10));
+    EXPECT_EQ(shade->getOpacity(), 200);
     auto* sprite = dynamic_cast<Sprite*>(root->getChildByName("Icon"));
     ASSERT_TRUE(sprite);
     EXPECT_TRUE(sprite->isFlippedX());
