@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/GameApplication.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/platform/Files.h"
@@ -40,6 +41,9 @@ private:
     engine::LogSink previous_;
 };
 
+/// Every suite starts with the services wired to the game as the activity's start-up does.
+inline const bool servicesConfigured = (GameApplication::configureServices(), true);
+
 /// A fresh, empty folder under the system temp folder, removed on destruction.
 class ScratchDir {
 public:
@@ -67,6 +71,7 @@ inline std::string resourcesDir() {
 /// and settings refreshes that fail at once (nothing listens on that port).
 inline void startFreshApp(const std::string& dataDir) {
     setenv("RINGSHOT_API_BASE", "http://127.0.0.1:9", 1);
+
     engine::App::getInstance().reset();
     engine::Files::getInstance()->setWritableFolder(dataDir);
     engine::UserDefaults::getInstance()->reload();

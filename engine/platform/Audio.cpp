@@ -204,7 +204,11 @@ void* Audio::loadChunk(const std::string& file, float pitch) {
     return chunk;
 }
 
-unsigned Audio::playSound(const std::string& file, bool loop, float pitch, float pan, float gain) {
+unsigned Audio::playSound(const std::string& file, const SoundDef& how) {
+    const bool loop = how.loop;
+    float pitch = how.pitch;
+    float pan = how.pan;
+    float gain = how.gain;
     if (!(pitch > 0.05f && pitch < 20.0f)) pitch = 1.0f;
     auto* chunk = static_cast<Mix_Chunk*>(loadChunk(file, pitch));
     if (!chunk || !open_) return 0;

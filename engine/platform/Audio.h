@@ -3,7 +3,8 @@
 //
 //     auto& audio = engine::Audio::getInstance();
 //     audio.playMusic("Audio/music.mp3", true);
-//     audio.playSound("Audio/tap.mp3", false, 1.0f, 0.0f, 1.0f);
+//     audio.playSound("Audio/tap.mp3");
+//     audio.playSound("Audio/hum.mp3", {.loop = true, .gain = 0.5f});
 // Files are found through the resource search paths. A missing or undecodable file logs one line
 // naming it (once per name) and plays nothing. open() with AudioDevice::Silent (headless) uses
 // SDL's dummy driver, so everything runs and nothing is heard.
@@ -15,6 +16,17 @@
 namespace engine {
 
 enum class AudioDevice { Default, Silent };
+
+/// How a sound plays. The default value plays it once, as recorded, centred, at full gain.
+struct SoundDef {
+    bool loop = false;
+    /// 1.0 is the recorded speed; others resample the sound (cached per pitch).
+    float pitch = 1.0f;
+    /// -1 (left) .. 1 (right).
+    float pan = 0.0f;
+    /// 0..1, on top of the sound volume.
+    float gain = 1.0f;
+};
 
 class Audio {
 public:
@@ -37,11 +49,8 @@ public:
     float getMusicVolume() const { return musicVolume_; }
 
     // [SECTION] Sounds
-    /// Answers a sound id (0 when nothing plays). `pitch` 1.0 is the recorded speed (others
-    /// resample the sound, cached per pitch), `pan` -1 (left) .. 1 (right), `gain` 0..1 on top
-    /// of the sound volume.
-    unsigned playSound(const std::string& file, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
-                        float gain = 1.0f);
+    /// Answers a sound id (0 when nothing plays).
+    unsigned playSound(const std::string& file, const SoundDef& how = {});
     void stopSound(unsigned soundId);
     void pauseSound(unsigned soundId);
     void resumeSound(unsigned soundId);

@@ -34,7 +34,7 @@ TEST_F(AudioTest, EffectsPlayWithPitchPanAndGain) {
         {"out-of-range values are clamped", 1.0f, 7.0f, 3.0f},
     };
     for (const Case& c : cases) {
-        unsigned id = audio().playSound("beep.mp3", false, c.pitch, c.pan, c.gain);
+        unsigned id = audio().playSound("beep.mp3", {.pitch = c.pitch, .pan = c.pan, .gain = c.gain});
         EXPECT_NE(id, 0u) << c.name;
     }
     // One decoded sound plus one resampled copy per pitch other than 1.
@@ -43,8 +43,8 @@ TEST_F(AudioTest, EffectsPlayWithPitchPanAndGain) {
 }
 
 TEST_F(AudioTest, EffectIdsAreDistinctAndStoppable) {
-    unsigned a = audio().playSound("beep.mp3", true);
-    unsigned b = audio().playSound("beep.mp3", true);
+    unsigned a = audio().playSound("beep.mp3", {.loop = true});
+    unsigned b = audio().playSound("beep.mp3", {.loop = true});
     EXPECT_NE(a, 0u);
     EXPECT_NE(a, b);
     audio().stopSound(a);
