@@ -16,7 +16,8 @@ function(ringshot_add_test_suite name)
   # Test code is compiled without optimisation (the game library keeps its own): gtest-heavy
   # files build twice as fast, and the suites spend their time in the library anyway.
   target_compile_options(${name} PRIVATE ${RINGSHOT_WARNINGS} -O0)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  # Tests, benches and fuzzers sit above every layer: they see the whole source root.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE game GTest::gtest GTest::gmock GTest::gtest_main ${SUITE_LIBRARIES})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${SUITE_LABELS}"

@@ -43,11 +43,14 @@
 #include "Classes/GameScene.h"
 #include "Classes/JsonLevelParser.h"
 #include "Classes/R.h"
+#include "Support/data/Localization.h"
+#include "UI/ProgressHUD.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Files.h"
+#include "engine/platform/UserDefaults.h"
 #include "tools/Difficulty.h"
 
 namespace {
