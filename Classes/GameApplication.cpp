@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "Classes/GameManager.h"
 #include "Classes/GameScene.h"
 #include "Classes/MainMenuScene.h"
 #include "Classes/Pseudo3DNode.h"
@@ -10,6 +11,7 @@
 #include "Classes/SkipLevelDialog.h"
 #include "Support/ads/AdsManager.h"
 #include "Support/data/Localization.h"
+#include "Support/net/AppSettings.h"
 #include "Support/notifications/NotificationsManager.h"
 #include "Support/promo/CrossPromoKit.h"
 #include "UI/LayoutButton.h"
@@ -30,6 +32,11 @@ void GameApplication::setFirstScene(FirstScene factory) {
 GameApplication* GameApplication::getInstance() {
     static GameApplication* application = new GameApplication();
     return application;
+}
+
+void GameApplication::configureServices() {
+    AppSettings::setShippedFile(R::APP_SETTINGS_ANDROID);
+    CrossPromoKit::setReservedKeys(GameManager::storedKeys());
 }
 
 void GameApplication::setupDisplay() {

@@ -140,6 +140,10 @@ engine::TouchListener* setupSimpleTouchHandler(engine::Node* node, float toleran
 
 // [SECTION] Node trees
 
+void logMissingMember(const std::string& layout, const std::string& member) {
+    engine::log("WARNING: %s has no member \"%s\"; it is left out", layout.c_str(), member.c_str());
+}
+
 engine::Rect getBoundingBoxInWorldSpace(engine::Node* node) {
     ENGINE_ASSERT(node && node->getParent(), "getBoundingBoxInWorldSpace needs a node with a parent");
     if (!node || !node->getParent()) return engine::Rect::ZERO;

@@ -37,7 +37,8 @@ function(ringshot_add_test_suite name)
   # Test code is compiled without optimisation (the game library keeps its own): gtest-heavy
   # files build twice as fast, and the suites spend their time in the library anyway.
   target_compile_options(${name} PRIVATE ${RINGSHOT_WARNINGS} -O0)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  # Tests, benches and fuzzers sit above every layer: they see the whole source root.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE game GTest::gtest GTest::gmock GTest::gtest_main ringshot_test_locale
     ${SUITE_LIBRARIES})
   set(environment "RINGSHOT_RESOURCES=${CMAKE_SOURCE_DIR}/Resources;RINGSHOT_SOURCE_DIR=${CMAKE_SOURCE_DIR};RINGSHOT_BUILD_DIR=${CMAKE_BINARY_DIR};RINGSHOT_LOCALE_DIR=${RINGSHOT_LOCALE_DIR};SDL_VIDEODRIVER=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
