@@ -317,11 +317,15 @@ TEST_F(LoadedServer, ConnectionsOverTheLimitAreTurnedAway) {
         held.back().send(get("/promo/info.json"));
         ASSERT_EQ(held.back().read()->status, 200);
     }
-    EXPECT_EQ(fetch()->status, 503);
+    const auto refused = fetch();
+    ASSERT_TRUE(refused) << "the fifth connection closed without an answer";
+    EXPECT_EQ(refused->status, 503);
     held.pop_back();
     for (int tries = 0; tries < 200 && server_->getOpenConnections() >= 4; ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(fetch()->status, 200);
+    const auto served = fetch();
+    ASSERT_TRUE(served) << "a freed place did not serve the next connection";
+    EXPECT_EQ(served->status, 200);
 }
 
 /// Waits (within the guard) until the server serves exactly `count` connections.
