@@ -6,14 +6,20 @@
 //   build/bench/bench_serialization
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
+#include <stdlib.h>
 #include <tinyxml2.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "Support/data/JsonValueConverter.h"
 #include "Support/data/ValueSerialization.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/UserDefaults.h"
 
 namespace {
 
@@ -94,7 +100,8 @@ void BM_JsonToVariant(benchmark::State& state) {
         engine::Variant value = JsonValueConverter::fromJsonString(text);
         benchmark::DoNotOptimize(value.isMap());
     }
-    if (referenceSeconds > 0) state.counters["vs_reference"] = secondsPerIteration(start, state) / referenceSeconds;
+    if (referenceSeconds > 0)
+        state.counters["vs_reference"] = secondsPerIteration(start, state) / referenceSeconds;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_JsonToVariant);
@@ -119,9 +126,44 @@ void BM_PlistStringTable(benchmark::State& state) {
         engine::VariantMap table = ValueSerialization::valueMapFromData(text);
         benchmark::DoNotOptimize(table.size());
     }
-    if (referenceSeconds > 0) state.counters["vs_reference"] = secondsPerIteration(start, state) / referenceSeconds;
+    if (referenceSeconds > 0)
+        state.counters["vs_reference"] = secondsPerIteration(start, state) / referenceSeconds;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_PlistStringTable);
+
+// A player's saved values as the game leaves them: 400 entries of each kind, in a scratch folder.
+void BM_UserDefaultsLoad(benchmark::State& state) {
+    char pattern[] = "/tmp/bench-serialization-XXXXXX";
+    const char* folder = mkdtemp(pattern);
+    if (!folder) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    engine::Files::getInstance()->setWritableFolder(folder);
+    engine::UserDefaults* defaults = engine::UserDefaults::getInstance();
+    defaults->reload();
+    {
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<userDefaults>\n";
+        for (int i = 0; i < 100; ++i) {
+            const std::string n = std::to_string(i);
+            text += "<integer key=\"level_" + n + "_stars\" value=\"" + std::to_string(i % 4) + "\"/>\n";
+            text += "<bool key=\"level_" + n + "_done\" value=\"" + (i % 2 ? "true" : "false") + "\"/>\n";
+            text += "<double key=\"level_" + n + "_best\" value=\"" + n + ".25\"/>\n";
+            text += "<string key=\"level_" + n + "_note\" value=\"Уровень " + n + " &amp; &lt;more&gt;\"/>\n";
+        }
+        text += "</userDefaults>\n";
+        std::ofstream(std::string(folder) + "/" + engine::UserDefaults::FILE_NAME, std::ios::binary) << text;
+        for (auto _ : state) {
+            defaults->reload();
+            benchmark::DoNotOptimize(defaults->hasKey("level_99_note"));
+        }
+        state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    }
+    if (!defaults->hasKey("level_99_note")) state.SkipWithError("the file did not read");
+    std::remove((std::string(folder) + "/" + engine::UserDefaults::FILE_NAME).c_str());
+    ::rmdir(folder);
+}
+BENCHMARK(BM_UserDefaultsLoad);
 
 }  // namespace
