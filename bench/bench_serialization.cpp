@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <stdlib.h>
-#include <tinyxml2.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "Support/data/ValueSerialization.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
+#include "engine/platform/XmlText.h"
 
 namespace {
 
@@ -106,18 +106,17 @@ void BM_JsonToVariant(benchmark::State& state) {
 }
 BENCHMARK(BM_JsonToVariant);
 
-void BM_PlistTinyXmlDom(benchmark::State& state) {
+void BM_PlistPugixmlDom(benchmark::State& state) {
     const std::string& text = plistText();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        tinyxml2::XMLDocument document;
-        document.Parse(text.data(), text.size());
-        benchmark::DoNotOptimize(document.Error());
+        pugi::xml_document document;
+        benchmark::DoNotOptimize(engine::xml::read(document, text));  // our reader's options
     }
     referenceSeconds = secondsPerIteration(start, state);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_PlistTinyXmlDom);
+BENCHMARK(BM_PlistPugixmlDom);
 
 void BM_PlistStringTable(benchmark::State& state) {
     const std::string& text = plistText();

@@ -1,12 +1,13 @@
 #include "Support/data/ValueSerialization.h"
 
-#include <cctype>
 #include <charconv>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/base/NumberText.h"
+#include "engine/platform/XmlText.h"
 
 using engine::Variant;
 using engine::VariantMap;
@@ -27,41 +28,6 @@ constexpr std::string_view kHeader =
     "<plist version=\"1.0\">\n";
 constexpr std::string_view kFooter = "</plist>\n";
 
-bool isXmlSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-void appendText(std::string& out, std::string_view text) {
-    // XML readers drop text that is only whitespace and turn a carriage return into a line feed;
-    // character references keep both exactly.
-    bool onlySpace = !text.empty();
-    for (char c : text) onlySpace = onlySpace && isXmlSpace(c);
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '\r':
-                out += "&#13;";
-                break;
-            default:
-                if (onlySpace) {
-                    out += "&#";
-                    out += std::to_string(static_cast<unsigned char>(c));
-                    out += ';';
-                } else {
-                    out.push_back(c);
-                }
-        }
-    }
-}
-
 void appendIndent(std::string& out, size_t depth) {
     out.append(depth * 4, ' ');
 }
@@ -73,7 +39,7 @@ void appendTextElement(std::string& out, size_t depth, std::string_view name, st
     out += name;
     out += '>';
     if (escape)
-        appendText(out, text);
+        engine::xml::appendEscaped(out, text);
     else
         out += text;
     out += "</";
@@ -82,10 +48,7 @@ void appendTextElement(std::string& out, size_t depth, std::string_view name, st
 }
 
 void appendReal(std::string& out, size_t depth, double value, int digits) {
-    char text[400];
-    auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, digits);
-    appendTextElement(out, depth, REAL_NODE, std::string_view(text, static_cast<size_t>(result.ptr - text)),
-                      false);
+    appendTextElement(out, depth, REAL_NODE, engine::formatFixed(value, digits), false);
 }
 
 bool appendElementForObject(std::string& out, size_t depth, const Variant& value);
@@ -175,11 +138,42 @@ std::string dataForValueVector(const VariantVector& vector) {
 // [SECTION] Reading
 namespace {
 
-/// Like atoi (leading spaces, optional sign, digits up to the first other character, 0 without
-/// digits), but held to the 32-bit range instead of overflowing.
+/// What an element's name makes of it.
+enum class Tag { Other, Dict, Array, Key, String, Integer, Real, True, False };
+
+Tag tagOf(const char* name) {
+    const auto is = [name](const char* tagName) { return std::strcmp(name, tagName) == 0; };
+    switch (name[0]) {
+        case 'd':
+            return is(DICT_NODE) ? Tag::Dict : Tag::Other;
+        case 'a':
+            return is(ARRAY_NODE) ? Tag::Array : Tag::Other;
+        case 'k':
+            return is(KEY_NODE) ? Tag::Key : Tag::Other;
+        case 's':
+            return is(STRING_NODE) ? Tag::String : Tag::Other;
+        case 'i':
+            return is(INTEGER_NODE) ? Tag::Integer : Tag::Other;
+        case 'r':
+            return is(REAL_NODE) ? Tag::Real : Tag::Other;
+        case 't':
+            return is(TRUE_NODE) ? Tag::True : Tag::Other;
+        case 'f':
+            return is(FALSE_NODE) ? Tag::False : Tag::Other;
+        default:
+            return Tag::Other;
+    }
+}
+
+bool isCSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+/// Like atoi in the C locale (leading spaces, optional sign, digits up to the first other
+/// character, 0 without digits), but held to the 32-bit range instead of overflowing.
 int parseInteger(const std::string& text) {
     size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && isCSpace(text[i])) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     long long value = 0;
@@ -207,146 +201,189 @@ double parseReal(std::string& text) {
     return engine::leadingNumber(text);
 }
 
-}  // namespace
+/// Builds the result from the document's elements and text, taken in document order as they
+/// open and close. Elements of other names are looked through, scalars outside a container and
+/// a root of the wrong kind are dropped, and a key holds until the next key element.
+class ValueReader {
+public:
+    enum class RootKind { Map, Vector };
 
-void ValueDeserializer::openContainer(SAXState kind) {
-    state_ = kind;
+    explicit ValueReader(RootKind rootKind) : rootKind_(rootKind) {}
+
+    void startElement(Tag tag);
+    void endElement(Tag tag);
+    void text(const char* text);
+
+    /// The results; empty when containers nested deeper than MAX_DEPTH.
+    VariantMap takeRootMap() { return tooDeep_ ? VariantMap() : std::move(rootMap_); }
+    VariantVector takeRootVector() { return tooDeep_ ? VariantVector() : std::move(rootVector_); }
+
+private:
+    // One open dict or array. The container pointers refer into the result tree (containers are
+    // heap-held by their Variant, so they stay put while their parent grows); null marks a
+    // container with nowhere to go (e.g. a root of the wrong kind), whose content is dropped.
+    struct Frame {
+        Tag kind;
+        VariantMap* map;
+        VariantVector* vector;
+    };
+
+    void openContainer(Tag kind);
+    Frame rootFrame(Tag kind);
+    void storeValue(Variant value);
+
+    RootKind rootKind_;
+    VariantMap rootMap_;
+    VariantVector rootVector_;
+    std::string currentKey_;
+    std::string currentText_;
+    Tag state_ = Tag::Other;  // the element whose text is being gathered
+    std::vector<Frame> frames_;
+    bool tooDeep_ = false;
+};
+
+ValueReader::Frame ValueReader::rootFrame(Tag kind) {
+    Frame frame{kind, nullptr, nullptr};
+    if (kind == Tag::Dict && rootKind_ == RootKind::Map && rootMap_.empty()) frame.map = &rootMap_;
+    if (kind == Tag::Array && rootKind_ == RootKind::Vector && rootVector_.empty())
+        frame.vector = &rootVector_;
+    return frame;
+}
+
+void ValueReader::openContainer(Tag kind) {
     if (tooDeep_) return;
-    if (stateStack_.size() >= MAX_DEPTH) {
+    if (frames_.size() >= MAX_DEPTH) {
         tooDeep_ = true;
         return;
     }
-    Frame frame{kind, nullptr, nullptr};
+    if (frames_.empty()) {
+        frames_.push_back(rootFrame(kind));
+        return;
+    }
+    const Frame& parent = frames_.back();
+    Variant empty = kind == Tag::Dict ? Variant(VariantMap()) : Variant(VariantVector());
     Variant* created = nullptr;
-    if (stateStack_.empty()) {
-        if (kind == SAXState::Dict && rootKind_ == RootKind::Map && rootMap_.empty()) frame.map = &rootMap_;
-        if (kind == SAXState::Array && rootKind_ == RootKind::Vector && rootVector_.empty())
-            frame.vector = &rootVector_;
-    } else {
-        const Frame& parent = stateStack_.back();
-        Variant empty = kind == SAXState::Dict ? Variant(VariantMap()) : Variant(VariantVector());
-        if (parent.kind == SAXState::Array && parent.vector) {
-            parent.vector->push_back(std::move(empty));
-            created = &parent.vector->back();
-        } else if (parent.kind == SAXState::Dict && parent.map) {
-            created = &parent.map->set(currentKey_, std::move(empty));
-        }
+    if (parent.kind == Tag::Array && parent.vector) {
+        parent.vector->push_back(std::move(empty));
+        created = &parent.vector->back();
+    } else if (parent.kind == Tag::Dict && parent.map) {
+        created = &parent.map->set(currentKey_, std::move(empty));
     }
-    if (created) {
-        if (kind == SAXState::Dict)
-            frame.map = &created->asMap();
-        else
-            frame.vector = &created->asVector();
-    }
-    stateStack_.push_back(frame);
+    Frame frame{kind, nullptr, nullptr};
+    if (created && kind == Tag::Dict) frame.map = &created->asMap();
+    if (created && kind == Tag::Array) frame.vector = &created->asVector();
+    frames_.push_back(frame);
 }
 
-void ValueDeserializer::storeValue(Variant value) {
-    if (tooDeep_ || stateStack_.empty()) return;
-    const Frame& top = stateStack_.back();
-    if (top.kind == SAXState::Array) {
+void ValueReader::storeValue(Variant value) {
+    if (tooDeep_ || frames_.empty()) return;
+    const Frame& top = frames_.back();
+    if (top.kind == Tag::Array) {
         if (top.vector) top.vector->push_back(std::move(value));
     } else if (top.map) {
         top.map->set(currentKey_, std::move(value));
     }
 }
 
-void ValueDeserializer::startElement(const char* name) {
-    switch (name[0]) {
-        case 'd':
-            if (std::strcmp(name, DICT_NODE) == 0) return openContainer(SAXState::Dict);
+void ValueReader::startElement(Tag tag) {
+    state_ = Tag::Other;
+    switch (tag) {
+        case Tag::Dict:
+        case Tag::Array:
+            openContainer(tag);
             break;
-        case 'a':
-            if (std::strcmp(name, ARRAY_NODE) == 0) return openContainer(SAXState::Array);
+        case Tag::Key:
+            // An empty key element has no text; it names the empty key, not the last one.
+            currentKey_.clear();
+            state_ = tag;
             break;
-        case 'k':
-            if (std::strcmp(name, KEY_NODE) == 0) {
-                // An empty key element has no text event; it names the empty key, not the last one.
-                currentKey_.clear();
-                state_ = SAXState::Key;
-                return;
-            }
-            break;
-        case 'i':
-            if (std::strcmp(name, INTEGER_NODE) == 0) {
-                currentText_.clear();
-                state_ = SAXState::Int;
-                return;
-            }
-            break;
-        case 'r':
-            if (std::strcmp(name, REAL_NODE) == 0) {
-                currentText_.clear();
-                state_ = SAXState::Real;
-                return;
-            }
-            break;
-        case 's':
-            if (std::strcmp(name, STRING_NODE) == 0) {
-                currentText_.clear();
-                state_ = SAXState::String;
-                return;
-            }
-            break;
-        default:
-            break;
-    }
-    state_ = SAXState::None;
-}
-
-void ValueDeserializer::textHandler(const char* text, size_t length) {
-    switch (state_) {
-        case SAXState::Key:
-            // A key may come in pieces (text, then a CDATA section): all of them make the key.
-            currentKey_.append(text, length);
-            break;
-        case SAXState::Int:
-        case SAXState::Real:
-        case SAXState::String:
-            currentText_.append(text, length);
+        case Tag::String:
+        case Tag::Integer:
+        case Tag::Real:
+            currentText_.clear();
+            state_ = tag;
             break;
         default:
             break;
     }
 }
 
-void ValueDeserializer::endElement(const char* name) {
-    if (std::strcmp(name, DICT_NODE) == 0 || std::strcmp(name, ARRAY_NODE) == 0) {
-        if (!tooDeep_ && !stateStack_.empty()) stateStack_.pop_back();
-    } else if (std::strcmp(name, TRUE_NODE) == 0) {
-        storeValue(Variant(true));
-    } else if (std::strcmp(name, FALSE_NODE) == 0) {
-        storeValue(Variant(false));
-    } else if (std::strcmp(name, STRING_NODE) == 0) {
-        storeValue(Variant(std::move(currentText_)));
-        currentText_.clear();
-    } else if (std::strcmp(name, INTEGER_NODE) == 0) {
-        storeValue(Variant(parseInteger(currentText_)));
-        currentText_.clear();
-    } else if (std::strcmp(name, REAL_NODE) == 0) {
-        storeValue(Variant(parseReal(currentText_)));
-        currentText_.clear();
-    }
-    state_ = SAXState::None;
+void ValueReader::text(const char* text) {
+    // A key or value may come in pieces (text, then a CDATA section): all of them make it.
+    if (state_ == Tag::Key)
+        currentKey_ += text;
+    else if (state_ == Tag::String || state_ == Tag::Integer || state_ == Tag::Real)
+        currentText_ += text;
 }
 
-VariantMap ValueDeserializer::takeRootMap() {
-    return tooDeep_ ? VariantMap() : std::move(rootMap_);
+void ValueReader::endElement(Tag tag) {
+    state_ = Tag::Other;
+    switch (tag) {
+        case Tag::Dict:
+        case Tag::Array:
+            if (!tooDeep_ && !frames_.empty()) frames_.pop_back();
+            break;
+        case Tag::True:
+        case Tag::False:
+            storeValue(Variant(tag == Tag::True));
+            break;
+        case Tag::String:
+            storeValue(Variant(std::move(currentText_)));
+            currentText_.clear();
+            break;
+        case Tag::Integer:
+            storeValue(Variant(parseInteger(currentText_)));
+            break;
+        case Tag::Real:
+            storeValue(Variant(parseReal(currentText_)));
+            break;
+        default:
+            break;
+    }
 }
-VariantVector ValueDeserializer::takeRootVector() {
-    return tooDeep_ ? VariantVector() : std::move(rootVector_);
+
+/// Reads `data` into `reader`; false when it is not well-formed or nests elements deeper than
+/// engine::xml::MAX_DEPTH. The tree is walked through its links, so depth never grows the stack.
+bool readInto(std::string_view data, ValueReader& reader) {
+    pugi::xml_document document;
+    if (!engine::xml::read(document, data)) return false;
+    size_t depth = 0;
+    pugi::xml_node node = document.first_child();
+    while (node) {
+        if (node.type() == pugi::node_element) {
+            if (++depth > engine::xml::MAX_DEPTH) return false;
+            reader.startElement(tagOf(node.name()));
+            if (pugi::xml_node child = node.first_child()) {
+                node = child;
+                continue;
+            }
+            reader.endElement(tagOf(node.name()));
+            --depth;
+        } else {
+            reader.text(node.value());  // text and CDATA: the only other nodes read
+        }
+        // On to the next node in document order, closing the elements left on the way.
+        while (!node.next_sibling()) {
+            node = node.parent();
+            if (node.type() == pugi::node_document) return true;
+            reader.endElement(tagOf(node.name()));
+            --depth;
+        }
+        node = node.next_sibling();
+    }
+    return true;
 }
+
+}  // namespace
 
 VariantMap valueMapFromData(std::string_view data) {
-    ValueDeserializer reader(ValueDeserializer::RootKind::Map);
-    engine::XmlSax::parse(data, reader);
-    return reader.takeRootMap();
+    ValueReader reader(ValueReader::RootKind::Map);
+    return readInto(data, reader) ? reader.takeRootMap() : VariantMap();
 }
 
 VariantVector valueVectorFromData(std::string_view data) {
-    ValueDeserializer reader(ValueDeserializer::RootKind::Vector);
-    engine::XmlSax::parse(data, reader);
-    return reader.takeRootVector();
+    ValueReader reader(ValueReader::RootKind::Vector);
+    return readInto(data, reader) ? reader.takeRootVector() : VariantVector();
 }
 
 }  // namespace ValueSerialization

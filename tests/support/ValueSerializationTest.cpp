@@ -5,7 +5,9 @@
 
 #include "Support/data/JsonValueConverter.h"
 #include "Support/data/ValueSerialization.h"
+#include "engine/platform/XmlText.h"
 #include "tests/TestSupport.h"
+#include "tests/platform/XmlTextCases.h"
 
 using engine::Variant;
 using engine::VariantMap;
@@ -58,7 +60,7 @@ TEST(ValueSerializationTest, WritesTheDocumentShape) {
           {"x<&>", Variant("a<b & \"c\" 'd'>")}},
          "    <dict>\n        <key>t</key>\n        <true/>\n        <key>f</key>\n        <false/>\n"
          "        <key>s</key>\n        <string></string>\n        <key>x&lt;&amp;&gt;</key>\n"
-         "        <string>a&lt;b &amp; \"c\" 'd'&gt;</string>\n    </dict>\n"},
+         "        <string>a&lt;b &amp; &quot;c&quot; 'd'&gt;</string>\n    </dict>\n"},
         {"null, byte and integer-keyed map leave a lone key",
          {{"n", Variant()},
           {"b", Variant(static_cast<unsigned char>(3))},
@@ -165,14 +167,18 @@ TEST(ValueSerializationTest, WhitespaceAndPiecedTextReadAsWritten) {
          "<dict><key></key><integer>1</integer><key> </key><integer>2</integer><key>\t</key>"
          "<integer>3</integer></dict>",
          {{"", Variant(1)}, {" ", Variant(2)}, {"\t", Variant(3)}}},
-        {"key split by a CDATA section", "<dict><key>a<![CDATA[b]]></key><true/></dict>",
+        {"key split by a CDATA section",
+         "<dict><key>a<![CDATA[b]]></key><true/></dict>",
          {{"ab", Variant(true)}}},
         {"key split by a comment", "<dict><key>a<!-- c -->b</key><true/></dict>", {{"ab", Variant(true)}}},
-        {"key of a character reference and text", "<dict><key>&#32;x</key><true/></dict>",
+        {"key of a character reference and text",
+         "<dict><key>&#32;x</key><true/></dict>",
          {{" x", Variant(true)}}},
-        {"integer beyond 32 bits is held to the range", "<dict><key>i</key><integer>4294967296</integer></dict>",
+        {"integer beyond 32 bits is held to the range",
+         "<dict><key>i</key><integer>4294967296</integer></dict>",
          {{"i", Variant(2147483647)}}},
-        {"real beyond seven decimals is cut", "<dict><key>r</key><real>2.718281828</real></dict>",
+        {"real beyond seven decimals is cut",
+         "<dict><key>r</key><real>2.718281828</real></dict>",
          {{"r", Variant(2.7182818)}}},
     };
     for (const auto& c : cases) {
@@ -236,6 +242,71 @@ TEST(ValueSerializationTest, MalformedInputGivesAnEmptyOrPartialResult) {
               (VariantVector{Variant(1)}));
 }
 
+TEST(ValueSerializationTest, ReadsTheXmlOfADocumentAsXmlReadersDo) {
+    struct Case {
+        const char* name;
+        std::string text;
+        VariantMap expected;
+    } cases[] = {
+        {"attributes, entities, a comment and spaces",
+         plist("<dict x=\"1\"><key>b</key><string>x &amp; &lt;y&gt; &#1046;</string><!-- c --><key>c</key>"
+               "<true/><key>d</key><string> keep  spaces </string></dict>"),
+         {{"b", Variant("x & <y> Ж")}, {"c", Variant(true)}, {"d", Variant(" keep  spaces ")}}},
+        {"CDATA",
+         plist("<dict><key>s</key><string><![CDATA[1 < 2 & 3]]></string></dict>"),
+         {{"s", Variant("1 < 2 & 3")}}},
+        {"line ends read as line feeds, in CDATA too",
+         plist("<dict><key>s</key><string>x\r\ny\rz<![CDATA[\r\n]]></string></dict>"),
+         {{"s", Variant("x\ny\nz\n")}}},
+        {"text around a comment",
+         plist("<dict><key>s</key><string>x<!-- y -->z</string></dict>"),
+         {{"s", Variant("xz")}}},
+        {"hexadecimal reference",
+         plist("<dict><key>s</key><string>&#x1F600;</string></dict>"),
+         {{"s", Variant("\xF0\x9F\x98\x80")}}},
+        {"whitespace-only text between elements is no value",
+         plist("<dict> <key>s</key>\t<string>\n</string>\n</dict>"),
+         {{"s", Variant("\n")}}},
+        {"internal subset with a quoted bracket",
+         "<!DOCTYPE plist [<!ENTITY x \"]>\">]><plist><dict><key>a</key><true/></dict></plist>",
+         {{"a", Variant(true)}}},
+        {"byte order mark",
+         "\xEF\xBB\xBF" + plist("<dict><key>a</key><true/></dict>"),
+         {{"a", Variant(true)}}},
+        // Not well-formed, but read as most XML readers do.
+        {"unknown entity stays as written",
+         plist("<dict><key>s</key><string>&nbsp;</string></dict>"),
+         {{"s", Variant("&nbsp;")}}},
+        {"unterminated reference stays as written",
+         plist("<dict><key>s</key><string>&amp</string></dict>"),
+         {{"s", Variant("&amp")}}},
+        {"text after the root", plist("<dict><key>a</key><true/></dict>") + "x", {{"a", Variant(true)}}},
+        // Not well-formed: nothing is read.
+        {"unclosed", plist("<dict><key>a</key><true/>"), {}},
+        {"mismatched", plist("<dict><key>a</key><true/></array>"), {}},
+        {"text only", "hello", {}},
+        {"attribute without a value", plist("<dict x><key>a</key><true/></dict>"), {}},
+        {"fault after the first elements",
+         plist("<dict><key>a</key><true/><key>b</key><string>t</dict>"),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(valueMapFromData(c.text), c.expected);
+    }
+}
+
+TEST(ValueSerializationTest, AwkwardTextsReadBackAsKeysAndStrings) {
+    for (const auto& c : xml_text_cases::awkwardTexts()) {
+        SCOPED_TRACE(c.name);
+        const VariantMap written{{"value", Variant(c.text)}, {c.text, Variant("key")}};
+        const VariantMap expected{{"value", Variant(c.readBack)}, {c.readBack, Variant("key")}};
+        EXPECT_EQ(valueMapFromData(dataForValueMap(written)), expected) << dataForValueMap(written);
+        EXPECT_EQ(valueVectorFromData(dataForValueVector({Variant(c.text)})),
+                  VariantVector{Variant(c.readBack)});
+    }
+}
+
 TEST(ValueSerializationTest, DeepNestingIsRefusedWithoutExhaustingTheStack) {
     struct Case {
         const char* name;
@@ -253,15 +324,17 @@ TEST(ValueSerializationTest, DeepNestingIsRefusedWithoutExhaustingTheStack) {
         EXPECT_TRUE(valueMapFromData(c.text).empty());
     }
 
-    // Direct SAX input is held to MAX_DEPTH too, whatever the XML library allows.
-    ValueDeserializer reader(ValueDeserializer::RootKind::Vector);
-    for (size_t i = 0; i < MAX_DEPTH + 1; ++i) reader.startElement("array");
-    for (size_t i = 0; i < MAX_DEPTH + 1; ++i) reader.endElement("array");
-    EXPECT_TRUE(reader.takeRootVector().empty());
-    ValueDeserializer shallow(ValueDeserializer::RootKind::Vector);
-    for (size_t i = 0; i < MAX_DEPTH; ++i) shallow.startElement("array");
-    for (size_t i = 0; i < MAX_DEPTH; ++i) shallow.endElement("array");
-    EXPECT_EQ(shallow.takeRootVector().size(), 1u);
+    // Containers are held to MAX_DEPTH, well within the element-depth limit.
+    EXPECT_EQ(valueVectorFromData(plist(nested("<array>", "</array>", MAX_DEPTH, ""))).size(), 1u);
+    EXPECT_TRUE(valueVectorFromData(plist(nested("<array>", "</array>", MAX_DEPTH + 1, ""))).empty());
+    // Elements of other names count towards the element-depth limit: plist, the others, dict and
+    // key make the deepest.
+    const int others = int(engine::xml::MAX_DEPTH) - 3;
+    const std::string inner = "<dict><key>k</key><true/></dict>";
+    EXPECT_EQ(valueMapFromData(plist(nested("<a>", "</a>", others, inner))),
+              (VariantMap{{"k", Variant(true)}}));
+    EXPECT_TRUE(valueMapFromData(plist(nested("<a>", "</a>", others + 1, inner))).empty());
+    EXPECT_TRUE(valueMapFromData(plist(nested("<a>", "</a>", 100000, inner))).empty());
 
     Variant deep = Variant(VariantVector{});
     for (size_t i = 0; i < MAX_DEPTH; ++i) deep = Variant(VariantVector{deep});
@@ -370,11 +443,41 @@ TEST(ValueSerializationTest, WhitespaceOnlyStringsAndKeysRoundTripThroughPlistli
         {" ", Variant("\t")},
         {"\t", Variant("\n")},
         {"\n", Variant("  \t \n ")},
-        {"  ", Variant(VariantVector{Variant(""), Variant(" "), Variant(VariantMap{{" ", Variant("\t\t")}})})},
+        {"  ",
+         Variant(VariantVector{Variant(""), Variant(" "), Variant(VariantMap{{" ", Variant("\t\t")}})})},
     };
     const VariantMap read = valueMapFromData(text);
     EXPECT_EQ(read, expected) << text;
 
     std::ofstream(dir.file("ours.plist"), std::ios::binary) << dataForValueMap(read);
     EXPECT_EQ(runPython(script, {dir.file("theirs.plist"), dir.file("ours.plist")}), "same\n");
+}
+
+TEST(ValueSerializationTest, PlistlibReadsAwkwardTextsAsWeWroteThem) {
+    // XML cannot carry control characters other than tab, line feed and carriage return, even as
+    // references: plistlib refuses them, as it refuses to write them.
+    VariantMap written;
+    VariantMap expected;
+    for (const auto& c : xml_text_cases::awkwardTexts()) {
+        bool xmlCanHold = true;
+        for (unsigned char ch : c.readBack)
+            xmlCanHold = xmlCanHold && (ch >= 0x20 || ch == '\t' || ch == '\n' || ch == '\r');
+        if (!xmlCanHold) continue;
+        written.set(c.name, Variant(c.text));
+        written.set("key:" + c.text, Variant(c.name));
+        expected.set(c.name, Variant(c.readBack));
+        expected.set("key:" + c.readBack, Variant(c.name));
+    }
+    ASSERT_GT(expected.size(), 30u);
+    testing_support::ScratchDir dir("ringshot-plist");
+    std::ofstream(dir.file("ours.plist"), std::ios::binary) << dataForValueMap(written);
+    const std::string script =
+        "import json, plistlib, sys\n"
+        "with open(sys.argv[1], 'rb') as f:\n"
+        "    value = plistlib.load(f)\n"
+        "sys.stdout.write(json.dumps(value, ensure_ascii=True))\n";
+    const std::string output = runPython(script, {dir.file("ours.plist")});
+    const Variant parsed = JsonValueConverter::fromJsonString(output);
+    ASSERT_TRUE(parsed.isMap()) << output;
+    EXPECT_EQ(parsed.asMap(), expected) << output;
 }
