@@ -1,10 +1,11 @@
 #include "Support/data/ValueSerialization.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "engine/base/NumberText.h"
 #include "engine/platform/XmlText.h"
@@ -39,7 +40,7 @@ void appendTextElement(std::string& out, size_t depth, std::string_view name, st
     out += name;
     out += '>';
     if (escape)
-        engine::xml::appendEscaped(out, text);
+        engine::xml::appendEscaped(out, text, engine::xml::Place::Content);
     else
         out += text;
     out += "</";
@@ -47,8 +48,41 @@ void appendTextElement(std::string& out, size_t depth, std::string_view name, st
     out += ">\n";
 }
 
+/// Digits after the point of the shortest text that reads back as `value` (its exponent
+/// counted in); -1 when it has no such text (infinity, NaN).
+int shortestDecimals(double value) {
+    if (!std::isfinite(value)) return -1;
+    const std::string shortest = engine::formatNumber(value);  // "7.255", "1e-05", "2.5e+20"
+    const size_t exponentAt = shortest.find('e');
+    const std::string_view mantissa = std::string_view(shortest).substr(0, exponentAt);
+    const size_t point = mantissa.find('.');
+    int decimals = point == std::string_view::npos ? 0 : int(mantissa.size() - point - 1);
+    if (exponentAt != std::string::npos) {
+        const char* first = shortest.data() + exponentAt + 1;
+        if (*first == '+') ++first;
+        int exponent = 0;
+        std::from_chars(first, shortest.data() + shortest.size(), exponent);
+        decimals -= exponent;
+    }
+    return std::max(decimals, 0);
+}
+
+/// A double with exactly `digits` digits after the point, of which only as many as its shortest
+/// text needs are not zeros: 7.255 is "7.2550000000000000", where printf's "%.16f" says
+/// "7.2549999999999999". Readers that keep seven digits then read the decimal that was meant,
+/// so a value saved and read again stays as it is instead of losing a unit in its seventh digit
+/// every time.
+std::string realText(double value, int digits) {
+    const int decimals = shortestDecimals(value);
+    if (decimals < 0 || decimals >= digits) return engine::formatFixed(value, digits);
+    std::string text = engine::formatFixed(value, decimals);
+    if (decimals == 0) text += '.';
+    text.append(size_t(digits - decimals), '0');
+    return text;
+}
+
 void appendReal(std::string& out, size_t depth, double value, int digits) {
-    appendTextElement(out, depth, REAL_NODE, engine::formatFixed(value, digits), false);
+    appendTextElement(out, depth, REAL_NODE, realText(value, digits), false);
 }
 
 bool appendElementForObject(std::string& out, size_t depth, const Variant& value);
@@ -96,7 +130,8 @@ bool appendElementForObject(std::string& out, size_t depth, const Variant& value
             return true;
         }
         case Variant::Type::Float:
-            appendReal(out, depth, value.asFloat(), 7);
+            // Rounded to seven digits, which a float's precision always fills.
+            appendTextElement(out, depth, REAL_NODE, engine::formatFixed(value.asFloat(), 7), false);
             return true;
         case Variant::Type::Double:
             appendReal(out, depth, value.asDouble(), 16);
@@ -138,33 +173,6 @@ std::string dataForValueVector(const VariantVector& vector) {
 // [SECTION] Reading
 namespace {
 
-/// What an element's name makes of it.
-enum class Tag { Other, Dict, Array, Key, String, Integer, Real, True, False };
-
-Tag tagOf(const char* name) {
-    const auto is = [name](const char* tagName) { return std::strcmp(name, tagName) == 0; };
-    switch (name[0]) {
-        case 'd':
-            return is(DICT_NODE) ? Tag::Dict : Tag::Other;
-        case 'a':
-            return is(ARRAY_NODE) ? Tag::Array : Tag::Other;
-        case 'k':
-            return is(KEY_NODE) ? Tag::Key : Tag::Other;
-        case 's':
-            return is(STRING_NODE) ? Tag::String : Tag::Other;
-        case 'i':
-            return is(INTEGER_NODE) ? Tag::Integer : Tag::Other;
-        case 'r':
-            return is(REAL_NODE) ? Tag::Real : Tag::Other;
-        case 't':
-            return is(TRUE_NODE) ? Tag::True : Tag::Other;
-        case 'f':
-            return is(FALSE_NODE) ? Tag::False : Tag::Other;
-        default:
-            return Tag::Other;
-    }
-}
-
 bool isCSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
@@ -201,189 +209,146 @@ double parseReal(std::string& text) {
     return engine::leadingNumber(text);
 }
 
-/// Builds the result from the document's elements and text, taken in document order as they
-/// open and close. Elements of other names are looked through, scalars outside a container and
-/// a root of the wrong kind are dropped, and a key holds until the next key element.
-class ValueReader {
-public:
-    enum class RootKind { Map, Vector };
+}  // namespace
 
-    explicit ValueReader(RootKind rootKind) : rootKind_(rootKind) {}
-
-    void startElement(Tag tag);
-    void endElement(Tag tag);
-    void text(const char* text);
-
-    /// The results; empty when containers nested deeper than MAX_DEPTH.
-    VariantMap takeRootMap() { return tooDeep_ ? VariantMap() : std::move(rootMap_); }
-    VariantVector takeRootVector() { return tooDeep_ ? VariantVector() : std::move(rootVector_); }
-
-private:
-    // One open dict or array. The container pointers refer into the result tree (containers are
-    // heap-held by their Variant, so they stay put while their parent grows); null marks a
-    // container with nowhere to go (e.g. a root of the wrong kind), whose content is dropped.
-    struct Frame {
-        Tag kind;
-        VariantMap* map;
-        VariantVector* vector;
-    };
-
-    void openContainer(Tag kind);
-    Frame rootFrame(Tag kind);
-    void storeValue(Variant value);
-
-    RootKind rootKind_;
-    VariantMap rootMap_;
-    VariantVector rootVector_;
-    std::string currentKey_;
-    std::string currentText_;
-    Tag state_ = Tag::Other;  // the element whose text is being gathered
-    std::vector<Frame> frames_;
-    bool tooDeep_ = false;
-};
-
-ValueReader::Frame ValueReader::rootFrame(Tag kind) {
-    Frame frame{kind, nullptr, nullptr};
-    if (kind == Tag::Dict && rootKind_ == RootKind::Map && rootMap_.empty()) frame.map = &rootMap_;
-    if (kind == Tag::Array && rootKind_ == RootKind::Vector && rootVector_.empty())
-        frame.vector = &rootVector_;
-    return frame;
-}
-
-void ValueReader::openContainer(Tag kind) {
+void ValueDeserializer::openContainer(SAXState kind) {
+    state_ = kind;
     if (tooDeep_) return;
-    if (frames_.size() >= MAX_DEPTH) {
+    if (stateStack_.size() >= MAX_DEPTH) {
         tooDeep_ = true;
         return;
     }
-    if (frames_.empty()) {
-        frames_.push_back(rootFrame(kind));
-        return;
-    }
-    const Frame& parent = frames_.back();
-    Variant empty = kind == Tag::Dict ? Variant(VariantMap()) : Variant(VariantVector());
-    Variant* created = nullptr;
-    if (parent.kind == Tag::Array && parent.vector) {
-        parent.vector->push_back(std::move(empty));
-        created = &parent.vector->back();
-    } else if (parent.kind == Tag::Dict && parent.map) {
-        created = &parent.map->set(currentKey_, std::move(empty));
-    }
     Frame frame{kind, nullptr, nullptr};
-    if (created && kind == Tag::Dict) frame.map = &created->asMap();
-    if (created && kind == Tag::Array) frame.vector = &created->asVector();
-    frames_.push_back(frame);
+    Variant* created = nullptr;
+    if (stateStack_.empty()) {
+        if (kind == SAXState::Dict && rootKind_ == RootKind::Map && rootMap_.empty()) frame.map = &rootMap_;
+        if (kind == SAXState::Array && rootKind_ == RootKind::Vector && rootVector_.empty())
+            frame.vector = &rootVector_;
+    } else {
+        const Frame& parent = stateStack_.back();
+        Variant empty = kind == SAXState::Dict ? Variant(VariantMap()) : Variant(VariantVector());
+        if (parent.kind == SAXState::Array && parent.vector) {
+            parent.vector->push_back(std::move(empty));
+            created = &parent.vector->back();
+        } else if (parent.kind == SAXState::Dict && parent.map) {
+            created = &parent.map->set(currentKey_, std::move(empty));
+        }
+    }
+    if (created) {
+        if (kind == SAXState::Dict)
+            frame.map = &created->asMap();
+        else
+            frame.vector = &created->asVector();
+    }
+    stateStack_.push_back(frame);
 }
 
-void ValueReader::storeValue(Variant value) {
-    if (tooDeep_ || frames_.empty()) return;
-    const Frame& top = frames_.back();
-    if (top.kind == Tag::Array) {
+void ValueDeserializer::storeValue(Variant value) {
+    if (tooDeep_ || stateStack_.empty()) return;
+    const Frame& top = stateStack_.back();
+    if (top.kind == SAXState::Array) {
         if (top.vector) top.vector->push_back(std::move(value));
     } else if (top.map) {
         top.map->set(currentKey_, std::move(value));
     }
 }
 
-void ValueReader::startElement(Tag tag) {
-    state_ = Tag::Other;
-    switch (tag) {
-        case Tag::Dict:
-        case Tag::Array:
-            openContainer(tag);
+void ValueDeserializer::startElement(const char* name) {
+    switch (name[0]) {
+        case 'd':
+            if (std::strcmp(name, DICT_NODE) == 0) return openContainer(SAXState::Dict);
             break;
-        case Tag::Key:
-            // An empty key element has no text; it names the empty key, not the last one.
-            currentKey_.clear();
-            state_ = tag;
+        case 'a':
+            if (std::strcmp(name, ARRAY_NODE) == 0) return openContainer(SAXState::Array);
             break;
-        case Tag::String:
-        case Tag::Integer:
-        case Tag::Real:
-            currentText_.clear();
-            state_ = tag;
-            break;
-        default:
-            break;
-    }
-}
-
-void ValueReader::text(const char* text) {
-    // A key or value may come in pieces (text, then a CDATA section): all of them make it.
-    if (state_ == Tag::Key)
-        currentKey_ += text;
-    else if (state_ == Tag::String || state_ == Tag::Integer || state_ == Tag::Real)
-        currentText_ += text;
-}
-
-void ValueReader::endElement(Tag tag) {
-    state_ = Tag::Other;
-    switch (tag) {
-        case Tag::Dict:
-        case Tag::Array:
-            if (!tooDeep_ && !frames_.empty()) frames_.pop_back();
-            break;
-        case Tag::True:
-        case Tag::False:
-            storeValue(Variant(tag == Tag::True));
-            break;
-        case Tag::String:
-            storeValue(Variant(std::move(currentText_)));
-            currentText_.clear();
-            break;
-        case Tag::Integer:
-            storeValue(Variant(parseInteger(currentText_)));
-            break;
-        case Tag::Real:
-            storeValue(Variant(parseReal(currentText_)));
-            break;
-        default:
-            break;
-    }
-}
-
-/// Reads `data` into `reader`; false when it is not well-formed or nests elements deeper than
-/// engine::xml::MAX_DEPTH. The tree is walked through its links, so depth never grows the stack.
-bool readInto(std::string_view data, ValueReader& reader) {
-    pugi::xml_document document;
-    if (!engine::xml::read(document, data)) return false;
-    size_t depth = 0;
-    pugi::xml_node node = document.first_child();
-    while (node) {
-        if (node.type() == pugi::node_element) {
-            if (++depth > engine::xml::MAX_DEPTH) return false;
-            reader.startElement(tagOf(node.name()));
-            if (pugi::xml_node child = node.first_child()) {
-                node = child;
-                continue;
+        case 'k':
+            if (std::strcmp(name, KEY_NODE) == 0) {
+                // An empty key element has no text event; it names the empty key, not the last one.
+                currentKey_.clear();
+                state_ = SAXState::Key;
+                return;
             }
-            reader.endElement(tagOf(node.name()));
-            --depth;
-        } else {
-            reader.text(node.value());  // text and CDATA: the only other nodes read
-        }
-        // On to the next node in document order, closing the elements left on the way.
-        while (!node.next_sibling()) {
-            node = node.parent();
-            if (node.type() == pugi::node_document) return true;
-            reader.endElement(tagOf(node.name()));
-            --depth;
-        }
-        node = node.next_sibling();
+            break;
+        case 'i':
+            if (std::strcmp(name, INTEGER_NODE) == 0) {
+                currentText_.clear();
+                state_ = SAXState::Int;
+                return;
+            }
+            break;
+        case 'r':
+            if (std::strcmp(name, REAL_NODE) == 0) {
+                currentText_.clear();
+                state_ = SAXState::Real;
+                return;
+            }
+            break;
+        case 's':
+            if (std::strcmp(name, STRING_NODE) == 0) {
+                currentText_.clear();
+                state_ = SAXState::String;
+                return;
+            }
+            break;
+        default:
+            break;
     }
-    return true;
+    state_ = SAXState::None;
 }
 
-}  // namespace
+void ValueDeserializer::textHandler(const char* text, size_t length) {
+    switch (state_) {
+        case SAXState::Key:
+            // A key may come in pieces (text, then a CDATA section): all of them make the key.
+            currentKey_.append(text, length);
+            break;
+        case SAXState::Int:
+        case SAXState::Real:
+        case SAXState::String:
+            currentText_.append(text, length);
+            break;
+        default:
+            break;
+    }
+}
+
+void ValueDeserializer::endElement(const char* name) {
+    if (std::strcmp(name, DICT_NODE) == 0 || std::strcmp(name, ARRAY_NODE) == 0) {
+        if (!tooDeep_ && !stateStack_.empty()) stateStack_.pop_back();
+    } else if (std::strcmp(name, TRUE_NODE) == 0) {
+        storeValue(Variant(true));
+    } else if (std::strcmp(name, FALSE_NODE) == 0) {
+        storeValue(Variant(false));
+    } else if (std::strcmp(name, STRING_NODE) == 0) {
+        storeValue(Variant(std::move(currentText_)));
+        currentText_.clear();
+    } else if (std::strcmp(name, INTEGER_NODE) == 0) {
+        storeValue(Variant(parseInteger(currentText_)));
+        currentText_.clear();
+    } else if (std::strcmp(name, REAL_NODE) == 0) {
+        storeValue(Variant(parseReal(currentText_)));
+        currentText_.clear();
+    }
+    state_ = SAXState::None;
+}
+
+VariantMap ValueDeserializer::takeRootMap() {
+    return tooDeep_ ? VariantMap() : std::move(rootMap_);
+}
+VariantVector ValueDeserializer::takeRootVector() {
+    return tooDeep_ ? VariantVector() : std::move(rootVector_);
+}
 
 VariantMap valueMapFromData(std::string_view data) {
-    ValueReader reader(ValueReader::RootKind::Map);
-    return readInto(data, reader) ? reader.takeRootMap() : VariantMap();
+    ValueDeserializer reader(ValueDeserializer::RootKind::Map);
+    engine::XmlSax::parse(data, reader);
+    return reader.takeRootMap();
 }
 
 VariantVector valueVectorFromData(std::string_view data) {
-    ValueReader reader(ValueReader::RootKind::Vector);
-    return readInto(data, reader) ? reader.takeRootVector() : VariantVector();
+    ValueDeserializer reader(ValueDeserializer::RootKind::Vector);
+    engine::XmlSax::parse(data, reader);
+    return reader.takeRootVector();
 }
 
 }  // namespace ValueSerialization

@@ -57,9 +57,9 @@ std::string serialize(const VariantMap& values) {
         out += '<';
         out += typeName(value.getType());
         out += " key=\"";
-        xml::appendEscaped(out, key);
+        xml::appendEscaped(out, key, xml::Place::AttributeValue);
         out += "\" value=\"";
-        xml::appendEscaped(out, valueText(value));
+        xml::appendEscaped(out, valueText(value), xml::Place::AttributeValue);
         out += "\"/>\n";
     }
     out += "</userDefaults>\n";

@@ -9,8 +9,8 @@ bool isXmlSpace(char c) {
 }
 
 /// True for the bytes appendEscaped does not copy as they are.
-bool needsEscape(unsigned char c) {
-    return c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"';
+bool needsEscape(unsigned char c, Place place) {
+    return c < 0x20 || c == '&' || c == '<' || c == '>' || (c == '"' && place == Place::AttributeValue);
 }
 
 void appendReference(std::string& out, unsigned char c) {
@@ -22,13 +22,13 @@ void appendReference(std::string& out, unsigned char c) {
 
 }  // namespace
 
-void appendEscaped(std::string& out, std::string_view text) {
+void appendEscaped(std::string& out, std::string_view text, Place place) {
     bool onlySpace = !text.empty();
     for (char c : text) onlySpace = onlySpace && isXmlSpace(c);
     size_t run = 0;  // start of the bytes not yet appended
     for (size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (!needsEscape(c) && !(onlySpace && c == ' ')) continue;
+        if (!needsEscape(c, place) && !(onlySpace && c == ' ')) continue;
         out.append(text.data() + run, i - run);
         run = i + 1;
         switch (c) {

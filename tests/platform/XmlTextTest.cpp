@@ -7,9 +7,11 @@
 
 namespace {
 
-std::string escaped(std::string_view text) {
+using engine::xml::Place;
+
+std::string escaped(std::string_view text, Place place) {
     std::string out = "[";
-    engine::xml::appendEscaped(out, text);
+    engine::xml::appendEscaped(out, text, place);
     return out + "]";
 }
 
@@ -22,7 +24,7 @@ TEST(XmlTextTest, EscapesWhatAReaderWouldChange) {
         std::string written;
     } cases[] = {
         {"plain text is copied", "plain text", "[plain text]"},
-        {"markup characters", "a&b<c>d\"e'f", "[a&amp;b&lt;c&gt;d&quot;e'f]"},
+        {"markup characters", "a&b<c>d\"e'f", "[a&amp;b&lt;c&gt;d\"e'f]"},
         {"end of a CDATA section", "]]>", "[]]&gt;]"},
         {"tab, line feed and carriage return", "a\tb\nc\rd", "[a&#9;b&#10;c&#13;d]"},
         {"other control characters", "\x01\x1f", "[&#1;&#31;]"},
@@ -35,7 +37,12 @@ TEST(XmlTextTest, EscapesWhatAReaderWouldChange) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(escaped(c.text), c.written);
+        EXPECT_EQ(escaped(c.text, Place::Content), c.written);
+        // An attribute value differs only in its quotes.
+        std::string inAttribute = c.written;
+        for (size_t at = 0; (at = inAttribute.find('"', at)) != std::string::npos; at += 6)
+            inAttribute.replace(at, 1, "&quot;");
+        EXPECT_EQ(escaped(c.text, Place::AttributeValue), inAttribute);
     }
 }
 
@@ -43,9 +50,9 @@ TEST(XmlTextTest, EveryAwkwardTextReadsBackFromTextAndAttribute) {
     for (const auto& c : xml_text_cases::awkwardTexts()) {
         SCOPED_TRACE(c.name);
         std::string document = "<e a=\"";
-        engine::xml::appendEscaped(document, c.text);
+        engine::xml::appendEscaped(document, c.text, Place::AttributeValue);
         document += "\">";
-        engine::xml::appendEscaped(document, c.text);
+        engine::xml::appendEscaped(document, c.text, Place::Content);
         document += "</e>";
         pugi::xml_document tree;
         ASSERT_TRUE(engine::xml::read(tree, document)) << document;

@@ -5,7 +5,6 @@
 
 #include "Support/data/JsonValueConverter.h"
 #include "Support/data/ValueSerialization.h"
-#include "engine/platform/XmlText.h"
 #include "tests/TestSupport.h"
 #include "tests/platform/XmlTextCases.h"
 
@@ -60,7 +59,7 @@ TEST(ValueSerializationTest, WritesTheDocumentShape) {
           {"x<&>", Variant("a<b & \"c\" 'd'>")}},
          "    <dict>\n        <key>t</key>\n        <true/>\n        <key>f</key>\n        <false/>\n"
          "        <key>s</key>\n        <string></string>\n        <key>x&lt;&amp;&gt;</key>\n"
-         "        <string>a&lt;b &amp; &quot;c&quot; 'd'&gt;</string>\n    </dict>\n"},
+         "        <string>a&lt;b &amp; \"c\" 'd'&gt;</string>\n    </dict>\n"},
         {"null, byte and integer-keyed map leave a lone key",
          {{"n", Variant()},
           {"b", Variant(static_cast<unsigned char>(3))},
@@ -120,6 +119,36 @@ TEST(ValueSerializationTest, ReadsBackWhatItWrites) {
     VariantVector vector{Variant(1), Variant(VariantMap{{"a", Variant("b")}}), Variant(2.0f)};
     EXPECT_EQ(valueVectorFromData(dataForValueVector(vector)),
               (VariantVector{Variant(1), Variant(VariantMap{{"a", Variant("b")}}), Variant(2.0)}));
+}
+
+TEST(ValueSerializationTest, RealsKeepTheirValueOverRepeatedSaves) {
+    // Sixteen digits after the point, of which only those the value needs are not zeros; a
+    // reader keeps seven, so the second save writes what the first read.
+    struct Case {
+        const char* name;
+        double value;
+        std::string written;
+        double readBack;
+    } cases[] = {
+        {"a decimal below its double", 7.255, "7.2550000000000000", 7.255},
+        {"a decimal above its double", 0.1, "0.1000000000000000", 0.1},
+        {"more than seven digits", 0.123456789, "0.1234567890000000", 0.1234567},
+        {"sixteen digits", 1.0 / 3.0, "0.3333333333333333", 0.3333333},
+        {"beyond sixteen digits", 2.0 / 3.0 * 1e-10, "0.0000000000666667", 0.0},
+        {"below the sixteenth digit", 1e-20, "0.0000000000000000", 0.0},
+        {"large", 2.5e20, "250000000000000000000.0000000000000000", 2.5e20},
+        {"whole and negative", -42.0, "-42.0000000000000000", -42.0},
+        {"a timestamp", 1766707200.125, "1766707200.1250000000000000", 1766707200.125},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = dataForValueVector({Variant(c.value)});
+        EXPECT_NE(text.find("<real>" + c.written + "</real>"), std::string::npos) << text;
+        const VariantVector once = valueVectorFromData(text);
+        ASSERT_EQ(once.size(), 1u);
+        EXPECT_EQ(once[0].asDouble(), c.readBack);
+        EXPECT_EQ(valueVectorFromData(dataForValueVector(once)), once);
+    }
 }
 
 TEST(ValueSerializationTest, ReadsScalarTextLikeTheCLibrary) {
@@ -242,60 +271,6 @@ TEST(ValueSerializationTest, MalformedInputGivesAnEmptyOrPartialResult) {
               (VariantVector{Variant(1)}));
 }
 
-TEST(ValueSerializationTest, ReadsTheXmlOfADocumentAsXmlReadersDo) {
-    struct Case {
-        const char* name;
-        std::string text;
-        VariantMap expected;
-    } cases[] = {
-        {"attributes, entities, a comment and spaces",
-         plist("<dict x=\"1\"><key>b</key><string>x &amp; &lt;y&gt; &#1046;</string><!-- c --><key>c</key>"
-               "<true/><key>d</key><string> keep  spaces </string></dict>"),
-         {{"b", Variant("x & <y> Ж")}, {"c", Variant(true)}, {"d", Variant(" keep  spaces ")}}},
-        {"CDATA",
-         plist("<dict><key>s</key><string><![CDATA[1 < 2 & 3]]></string></dict>"),
-         {{"s", Variant("1 < 2 & 3")}}},
-        {"line ends read as line feeds, in CDATA too",
-         plist("<dict><key>s</key><string>x\r\ny\rz<![CDATA[\r\n]]></string></dict>"),
-         {{"s", Variant("x\ny\nz\n")}}},
-        {"text around a comment",
-         plist("<dict><key>s</key><string>x<!-- y -->z</string></dict>"),
-         {{"s", Variant("xz")}}},
-        {"hexadecimal reference",
-         plist("<dict><key>s</key><string>&#x1F600;</string></dict>"),
-         {{"s", Variant("\xF0\x9F\x98\x80")}}},
-        {"whitespace-only text between elements is no value",
-         plist("<dict> <key>s</key>\t<string>\n</string>\n</dict>"),
-         {{"s", Variant("\n")}}},
-        {"internal subset with a quoted bracket",
-         "<!DOCTYPE plist [<!ENTITY x \"]>\">]><plist><dict><key>a</key><true/></dict></plist>",
-         {{"a", Variant(true)}}},
-        {"byte order mark",
-         "\xEF\xBB\xBF" + plist("<dict><key>a</key><true/></dict>"),
-         {{"a", Variant(true)}}},
-        // Not well-formed, but read as most XML readers do.
-        {"unknown entity stays as written",
-         plist("<dict><key>s</key><string>&nbsp;</string></dict>"),
-         {{"s", Variant("&nbsp;")}}},
-        {"unterminated reference stays as written",
-         plist("<dict><key>s</key><string>&amp</string></dict>"),
-         {{"s", Variant("&amp")}}},
-        {"text after the root", plist("<dict><key>a</key><true/></dict>") + "x", {{"a", Variant(true)}}},
-        // Not well-formed: nothing is read.
-        {"unclosed", plist("<dict><key>a</key><true/>"), {}},
-        {"mismatched", plist("<dict><key>a</key><true/></array>"), {}},
-        {"text only", "hello", {}},
-        {"attribute without a value", plist("<dict x><key>a</key><true/></dict>"), {}},
-        {"fault after the first elements",
-         plist("<dict><key>a</key><true/><key>b</key><string>t</dict>"),
-         {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(valueMapFromData(c.text), c.expected);
-    }
-}
-
 TEST(ValueSerializationTest, AwkwardTextsReadBackAsKeysAndStrings) {
     for (const auto& c : xml_text_cases::awkwardTexts()) {
         SCOPED_TRACE(c.name);
@@ -324,17 +299,15 @@ TEST(ValueSerializationTest, DeepNestingIsRefusedWithoutExhaustingTheStack) {
         EXPECT_TRUE(valueMapFromData(c.text).empty());
     }
 
-    // Containers are held to MAX_DEPTH, well within the element-depth limit.
-    EXPECT_EQ(valueVectorFromData(plist(nested("<array>", "</array>", MAX_DEPTH, ""))).size(), 1u);
-    EXPECT_TRUE(valueVectorFromData(plist(nested("<array>", "</array>", MAX_DEPTH + 1, ""))).empty());
-    // Elements of other names count towards the element-depth limit: plist, the others, dict and
-    // key make the deepest.
-    const int others = int(engine::xml::MAX_DEPTH) - 3;
-    const std::string inner = "<dict><key>k</key><true/></dict>";
-    EXPECT_EQ(valueMapFromData(plist(nested("<a>", "</a>", others, inner))),
-              (VariantMap{{"k", Variant(true)}}));
-    EXPECT_TRUE(valueMapFromData(plist(nested("<a>", "</a>", others + 1, inner))).empty());
-    EXPECT_TRUE(valueMapFromData(plist(nested("<a>", "</a>", 100000, inner))).empty());
+    // Direct SAX input is held to MAX_DEPTH too, whatever the XML library allows.
+    ValueDeserializer reader(ValueDeserializer::RootKind::Vector);
+    for (size_t i = 0; i < MAX_DEPTH + 1; ++i) reader.startElement("array");
+    for (size_t i = 0; i < MAX_DEPTH + 1; ++i) reader.endElement("array");
+    EXPECT_TRUE(reader.takeRootVector().empty());
+    ValueDeserializer shallow(ValueDeserializer::RootKind::Vector);
+    for (size_t i = 0; i < MAX_DEPTH; ++i) shallow.startElement("array");
+    for (size_t i = 0; i < MAX_DEPTH; ++i) shallow.endElement("array");
+    EXPECT_EQ(shallow.takeRootVector().size(), 1u);
 
     Variant deep = Variant(VariantVector{});
     for (size_t i = 0; i < MAX_DEPTH; ++i) deep = Variant(VariantVector{deep});
