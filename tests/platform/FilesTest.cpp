@@ -97,7 +97,8 @@ TEST_F(FilesTest, ReadsBytesWithZerosWhole) {
     std::string content("a\0b\0\xff", 5);
     writeFile(dir.file("blob.bin"), content);
     EXPECT_EQ(files->readText(dir.file("blob.bin")), content);
-    EXPECT_EQ(files->readBytes(dir.file("blob.bin")), std::vector<uint8_t>(content.begin(), content.end()));
+    EXPECT_EQ(files->readBytes(dir.file("blob.bin")),
+              std::vector<uint8_t>(content.begin(), content.end()));
     EXPECT_TRUE(files->readBytes(dir.file("none.bin")).empty());
 }
 

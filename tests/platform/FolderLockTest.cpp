@@ -69,8 +69,7 @@ TEST(FolderLock, AMissingFolderIsNamed) {
     FolderLock lock;
     std::string error;
     EXPECT_FALSE(lock.lock("/nonexistent/ringshot-folder", error));
-    EXPECT_EQ(error,
-              "cannot open the data folder \"/nonexistent/ringshot-folder\": No such file or directory");
+    EXPECT_EQ(error, "cannot open the data folder \"/nonexistent/ringshot-folder\": No such file or directory");
     EXPECT_FALSE(lock.isLocked());
 }
 
