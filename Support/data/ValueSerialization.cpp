@@ -313,23 +313,32 @@ void ValueDeserializer::textHandler(const char* text, size_t length) {
 }
 
 void ValueDeserializer::endElement(const char* name) {
-    if (std::strcmp(name, DICT_NODE) == 0 || std::strcmp(name, ARRAY_NODE) == 0) {
-        if (!tooDeep_ && !stateStack_.empty()) stateStack_.pop_back();
-    } else if (std::strcmp(name, TRUE_NODE) == 0) {
-        storeValue(Variant(true));
-    } else if (std::strcmp(name, FALSE_NODE) == 0) {
-        storeValue(Variant(false));
-    } else if (std::strcmp(name, STRING_NODE) == 0) {
-        storeValue(Variant(std::move(currentText_)));
-        currentText_.clear();
-    } else if (std::strcmp(name, INTEGER_NODE) == 0) {
-        storeValue(Variant(parseInteger(currentText_)));
-        currentText_.clear();
-    } else if (std::strcmp(name, REAL_NODE) == 0) {
-        storeValue(Variant(parseReal(currentText_)));
-        currentText_.clear();
-    }
     state_ = SAXState::None;
+    const auto is = [name](const char* elementName) { return std::strcmp(name, elementName) == 0; };
+    // By the first letter: a key, the element closed most often, costs one comparison.
+    switch (name[0]) {
+        case 'd':
+        case 'a':
+            if ((is(DICT_NODE) || is(ARRAY_NODE)) && !tooDeep_ && !stateStack_.empty())
+                stateStack_.pop_back();
+            return;
+        case 't':
+        case 'f':
+            if (is(TRUE_NODE) || is(FALSE_NODE)) storeValue(Variant(name[0] == 't'));
+            return;
+        case 's':
+            if (is(STRING_NODE)) storeValue(Variant(std::move(currentText_)));
+            break;
+        case 'i':
+            if (is(INTEGER_NODE)) storeValue(Variant(parseInteger(currentText_)));
+            break;
+        case 'r':
+            if (is(REAL_NODE)) storeValue(Variant(parseReal(currentText_)));
+            break;
+        default:
+            return;
+    }
+    currentText_.clear();
 }
 
 VariantMap ValueDeserializer::takeRootMap() {
@@ -341,13 +350,13 @@ VariantVector ValueDeserializer::takeRootVector() {
 
 VariantMap valueMapFromData(std::string_view data) {
     ValueDeserializer reader(ValueDeserializer::RootKind::Map);
-    engine::XmlSax::parse(data, reader);
+    if (!engine::XmlSax::parse(data, reader)) return {};
     return reader.takeRootMap();
 }
 
 VariantVector valueVectorFromData(std::string_view data) {
     ValueDeserializer reader(ValueDeserializer::RootKind::Vector);
-    engine::XmlSax::parse(data, reader);
+    if (!engine::XmlSax::parse(data, reader)) return {};
     return reader.takeRootVector();
 }
 

@@ -56,7 +56,7 @@ void appendEscaped(std::string& out, std::string_view text, Place place) {
 bool read(pugi::xml_document& document, std::string_view text) {
     // No attribute white-space conversion: values keep a raw tab or line feed as they were.
     constexpr unsigned options =
-        pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata;
+        pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata_single;
     return document.load_buffer(text.data(), text.size(), options, pugi::encoding_utf8).status ==
            pugi::status_ok;
 }

@@ -27,10 +27,11 @@ enum class Place {
 void appendEscaped(std::string& out, std::string_view text, Place place);
 
 /// Parses `text` into `document`: entities and character references decoded, CDATA sections
-/// and text that is only white space kept as text nodes, line ends read as "\n" (in CDATA too),
-/// attribute values otherwise as written; comments, processing instructions and the DOCTYPE
-/// skipped. True when the whole text is well-formed; on a fault `document` holds the tree up to
-/// it, which a reader must not trust (the last element may have half its attributes).
+/// and text that is only white space kept as text nodes when it is all of an element's content
+/// (beside other content it is indentation, and dropped: half the parse time otherwise), line ends read as
+/// "\n" (in CDATA too), attribute values otherwise as written; comments, processing instructions and the
+/// DOCTYPE skipped. True when the whole text is well-formed; on a fault `document` holds the tree up to it,
+/// which a reader must not trust (the last element may have half its attributes).
 bool read(pugi::xml_document& document, std::string_view text);
 
 }  // namespace engine::xml

@@ -40,10 +40,14 @@ TEST(XmlSaxTest, WalksElementsAndDecodedTextInDocumentOrder) {
         {"mismatched", "<a></b>", false, {}},
         {"empty", "", false, {}},
         {"text only", "hello", false, {}},
-        {"whitespace-only text",
-         "<a> <b>\t</b>\n</a>",
+        {"whitespace-only text as all of an element's content",
+         "<a><b> </b><c>\t</c><d>\n</d></a>",
          true,
-         {"<a", "' '", "<b", "'\t'", ">b", "'\n'", ">a"}},
+         {"<a", "<b", "' '", ">b", "<c", "'\t'", ">c", "<d", "'\n'", ">d", ">a"}},
+        {"whitespace-only text beside other content is dropped",
+         "<a> <b>x</b>\n<c><![CDATA[y]]> </c></a>",
+         true,
+         {"<a", "<b", "'x'", ">b", "<c", "'y'", ">c", ">a"}},
         {"line ends read as line feeds",
          "<a>x\r\ny\rz<![CDATA[\r\n]]></a>",
          true,
@@ -82,7 +86,8 @@ TEST(XmlSaxTest, DeepNestingIsRefusedWithoutExhaustingTheStack) {
     for (int i = 0; i < 100000; ++i) text += "</a>";
     Recorder recorder;
     EXPECT_FALSE(XmlSax::parse(text, recorder));
-    EXPECT_TRUE(recorder.events.empty());
+    // The walk stops at the first element too deep: no event beyond it.
+    EXPECT_EQ(recorder.events.size(), XmlSax::MAX_DEPTH);
 
     auto nested = [](size_t depth) {
         std::string text;
@@ -95,5 +100,5 @@ TEST(XmlSaxTest, DeepNestingIsRefusedWithoutExhaustingTheStack) {
     EXPECT_EQ(deepest.events.size(), 2 * XmlSax::MAX_DEPTH);
     Recorder tooDeep;
     EXPECT_FALSE(XmlSax::parse(nested(XmlSax::MAX_DEPTH + 1), tooDeep));
-    EXPECT_TRUE(tooDeep.events.empty());
+    EXPECT_EQ(tooDeep.events.size(), XmlSax::MAX_DEPTH);
 }
