@@ -1,8 +1,10 @@
 // Reading settings and string tables. Budgets, measured side by side in one run (the counter
 // "vs_reference" of each row is its time over the reference row's, which runs just before it):
 //   BM_JsonToVariant      <= 1.2 x BM_JsonRapidJsonDom   (200 KB settings-like JSON, text to Variant)
-//   BM_PlistStringTable   <= 1.2 x BM_PlistTinyXmlDom    (100 KB plist string table, text to VariantMap)
-// The reference rows are the third-party parsers alone building their own DOM from the same text.
+//   BM_PlistStringTable   <= 2 x BM_PlistPugixmlDom      (100 KB plist string table, text to VariantMap)
+// The reference rows are the third-party parsers alone building their own DOM from the same text
+// (pugixml with our reader's options: the plist row is that parse, the walk and the Variant tree).
+// BM_UserDefaultsLoad is a figure: reading a player's UserDefaults.xml of 400 entries.
 //   build/bench/bench_serialization
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
