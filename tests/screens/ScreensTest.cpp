@@ -115,6 +115,49 @@ TEST_F(ScreensTest, TheMenuBoxHugsTheTopAndIsAtMost530High) {
     }
 }
 
+TEST_F(ScreensTest, TheMenuRowsSpreadOverTheWholeHeightOfTallWindows) {
+    // From top to bottom: the logo, the play button, the skip and levels row, the round buttons.
+    const char* const rows[] = {"Logo", "PlayButton", "SkipButton", "ToggleSoundButton"};
+    struct Case {
+        const char* name;
+        float height;
+    };
+    const Case cases[] = {
+        {"320x480 design", 480}, {"1080x2400 phone", 711}, {"800 points", 800}, {"twice 480", 960}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::App::getInstance().setDesignSize(engine::Size(320, c.height));
+        MainMenuScene* menu = startMenu();
+        ASSERT_NE(menu, nullptr);
+        // Window coordinates of each row's centre, and its half height (at scale 1: the play
+        // button's intro scales it up from less).
+        auto centreY = [&](const char* name) {
+            return menu->getPosition().y + menu->getChildByName(name)->getPosition().y;
+        };
+        auto halfHeight = [&](const char* name) {
+            return menu->getChildByName(name)->getContentSize().height / 2;
+        };
+        for (const char* row : rows) ASSERT_NE(menu->getChildByName(row), nullptr) << row;
+        // The round buttons keep their distance to the window's bottom, the logo stays near the
+        // top, and the play button sits around the middle: no band of the window is left empty.
+        EXPECT_FLOAT_EQ(centreY("ToggleSoundButton"), 50);
+        EXPECT_GE(centreY("Logo"), c.height * 0.85f);
+        EXPECT_GE(centreY("PlayButton"), c.height * 0.45f);
+        EXPECT_LE(centreY("PlayButton"), c.height * 0.6f);
+        for (size_t i = 1; i < std::size(rows); ++i) {
+            SCOPED_TRACE(rows[i]);
+            EXPECT_GT(centreY(rows[i - 1]) - halfHeight(rows[i - 1]), centreY(rows[i]) + halfHeight(rows[i]));
+        }
+        // Each round button moves with the first; nothing is stretched.
+        for (const char* round : {"ShareButton", "LeaderboardButton"}) {
+            EXPECT_FLOAT_EQ(centreY(round), centreY("ToggleSoundButton")) << round;
+            EXPECT_FLOAT_EQ(menu->getChildByName(round)->getScaleY(), 1) << round;
+        }
+        EXPECT_FLOAT_EQ(centreY("LevelsButton"), centreY("SkipButton"));
+        engine::App::getInstance().reset();
+    }
+}
+
 TEST_F(ScreensTest, TheMenuBindsEveryButtonWithItsTitleAndIcon) {
     storeProgress(12, 11);
     testing_support::LogCapture log;
@@ -307,7 +350,7 @@ TEST_F(ScreensTest, TheMouseWheelScrollsTheGridUnderThePointer) {
         event.location = where;
         event.notches = notches;
         engine::App::getInstance().getEventDispatcher().sendNamedEvent(engine::MouseWheel::EVENT_NAME,
-                                                                            &event);
+                                                                       &event);
         return event.handled;
     };
     // Towards the player: the grid shows what lies further down.
