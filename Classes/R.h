@@ -153,6 +153,8 @@ inline constexpr const char* ALL_DONE = "Menu/AllDone";
 namespace Levels {
 inline constexpr const char* VAL = "Levels/VAL";
 inline constexpr const char* TITLE = "Levels/Title";
+/// "Completed: {} / {}": completed levels, all levels.
+inline constexpr const char* PROGRESS = "Levels/Progress";
 }  // namespace Levels
 namespace SkipLevelDialog {
 inline constexpr const char* VAL = "SkipLevelDialog/VAL";

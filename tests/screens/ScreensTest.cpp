@@ -301,6 +301,70 @@ TEST_F(ScreensTest, TheGridListsEveryCompletedLevelAndTheNextNeverMore) {
     EXPECT_EQ(label->getString(), "8");
 }
 
+TEST_F(ScreensTest, TheGridMarksTheCurrentLevelAndCompletedOnesAndSaysHowFarThePlayerIs) {
+    struct Case {
+        const char* name;
+        int level;
+        long long completed;
+        int current;
+        bool isCurrent, isCompleted;
+    };
+    const Case looks[] = {
+        {"fresh installation: level 1", 1, 0, 1, true, false},
+        {"a won level", 30, 30, 31, false, true},
+        {"the next level after 30 wins", 31, 30, 31, true, false},
+        {"an earlier level chosen again", 5, 30, 5, true, true},
+        {"the next level while replaying an earlier one", 31, 30, 5, false, false},
+    };
+    for (const Case& c : looks) {
+        SCOPED_TRACE(c.name);
+        const LevelSelectionScene::CellLook look =
+            LevelSelectionScene::cellLookFor(c.level, c.completed, c.current);
+        EXPECT_EQ(look.current, c.isCurrent);
+        EXPECT_EQ(look.completed, c.isCompleted);
+    }
+    struct Progress {
+        const char* language;
+        long long completed;
+        const char* text;
+    };
+    const Progress progress[] = {{"en", 0, "Completed: 0 / 100"},
+                                 {"en", 30, "Completed: 30 / 100"},
+                                 {"en", 4000000000LL, "Completed: 100 / 100"},
+                                 {"ru", 30, "Пройдено: 30 / 100"},
+                                 {"ru", -3, "Пройдено: 0 / 100"}};
+    for (const Progress& p : progress) {
+        SCOPED_TRACE(p.text);
+        Localization::getInstance()->setLanguage(p.language);
+        EXPECT_EQ(LevelSelectionScene::progressText(p.completed, 100), p.text);
+    }
+    Localization::getInstance()->setLanguage("en");
+
+    // On screen, after 30 wins: the title's progress line, a mark on 31 only, ticks on 1 to 30,
+    // and 31 scrolled into view at 320 x 480.
+    storeProgress(31, 30);
+    LevelSelectionScene* grid = startGrid();
+    ASSERT_NE(grid, nullptr);
+    auto* line = dynamic_cast<engine::Label*>(grid->getChildByName("Progress"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->getString(), "Completed: 30 / 100");
+    CollectionView* view = grid->getCollectionView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->getItemCount(), 31u);
+    for (unsigned index : {0u, 29u, 30u}) {
+        SCOPED_TRACE(index + 1);
+        auto* cell = dynamic_cast<CollectionViewLayoutItem*>(grid->viewForItem(view, index));
+        ASSERT_NE(cell, nullptr);
+        ASSERT_NE(cell->getMember("CurrentMark"), nullptr);
+        ASSERT_NE(cell->getMember("CompletedMark"), nullptr);
+        EXPECT_EQ(cell->getMember("CurrentMark")->isVisible(), index == 30);
+        EXPECT_EQ(cell->getMember("CompletedMark")->isVisible(), index < 30);
+    }
+    const float bottom = view->getItemPosition(30).y - view->getItemSize(30).height;
+    EXPECT_GE(bottom + view->getContentOffset().y, 0);
+    EXPECT_LE(view->getItemPosition(30).y + view->getContentOffset().y, view->getContentSize().height);
+}
+
 TEST_F(ScreensTest, ChoosingACellStartsThatLevel) {
     storeProgress(8, 7);
     LevelSelectionScene* grid = startGrid();
@@ -340,7 +404,8 @@ TEST_F(ScreensTest, TheBackKeyGoesBackFromTheGridAndALevelAndQuitsFromTheMenu) {
 }
 
 TEST_F(ScreensTest, TheMouseWheelScrollsTheGridUnderThePointer) {
-    storeProgress(100, 100);
+    // All 100 listed, level 1 current: the grid opens at its top.
+    storeProgress(1, 100);
     LevelSelectionScene* grid = startGrid();
     ASSERT_NE(grid, nullptr);
     CollectionView* view = grid->getCollectionView();
