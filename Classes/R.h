@@ -161,6 +161,14 @@ inline constexpr const char* VAL = "SkipLevelDialog/VAL";
 inline constexpr const char* CANCEL = "SkipLevelDialog/Cancel";
 inline constexpr const char* MESSAGE = "SkipLevelDialog/Message";
 inline constexpr const char* TITLE = "SkipLevelDialog/Title";
+/// Each option's label (what it does) and, under it, what it costs ("{} left today": invites).
+inline constexpr const char* INVITE = "SkipLevelDialog/Invite";
+inline constexpr const char* INVITE_COST = "SkipLevelDialog/InviteCost";
+inline constexpr const char* VIDEO = "SkipLevelDialog/Video";
+inline constexpr const char* VIDEO_COST = "SkipLevelDialog/VideoCost";
+inline constexpr const char* SHARE_FACEBOOK = "SkipLevelDialog/ShareFacebook";
+inline constexpr const char* SHARE_VKONTAKTE = "SkipLevelDialog/ShareVkontakte";
+inline constexpr const char* SHARE_COST = "SkipLevelDialog/ShareCost";
 }  // namespace SkipLevelDialog
 namespace RateDialog {
 inline constexpr const char* VAL = "RateDialog/VAL";

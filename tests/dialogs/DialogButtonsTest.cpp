@@ -129,7 +129,9 @@ protected:
     static std::shared_ptr<AndroidAppodeal> appodeal() {
         return std::dynamic_pointer_cast<AndroidAppodeal>(Advertise::AppodealAds::getInstance());
     }
-    static Social::AndroidFacebook* facebook() { return dynamic_cast<Social::AndroidFacebook*>(Social::Facebook::getInstance()); }
+    static Social::AndroidFacebook* facebook() {
+        return dynamic_cast<Social::AndroidFacebook*>(Social::Facebook::getInstance());
+    }
     std::vector<std::string>& events() { return recorder().events; }
 
     testing_support::ScratchDir data{"ringshot-dialogs"};
@@ -164,7 +166,8 @@ TEST_F(DialogTest, RatePressWithoutAWorkingOpenerAsksAgainLater) {
     advance(0.4f);
     LogCapture log;
     tap(dialog.get(), "RateButton");
-    EXPECT_TRUE(log.contains("RateDialog: the rate page did not open; the game will ask again in a later run"));
+    EXPECT_TRUE(
+        log.contains("RateDialog: the rate page did not open; the game will ask again in a later run"));
     EXPECT_FALSE(AppSettings::getInstance()->isAlreadyRated());
     EXPECT_TRUE(dialog->isClosing());
 }
@@ -206,7 +209,8 @@ TEST_F(DialogTest, AnOpenDialogSwallowsTouchesMeantForTheSceneBelow) {
     int below = 0;
     auto* listener = engine::TouchListener::create();
     listener->onPress = [&](engine::Touch*, engine::Event*) { return ++below, true; };
-    engine::App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, scene.get());
+    engine::App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener,
+                                                                                           scene.get());
     engine::RefPtr<RateDialog> dialog(RateDialog::createNode());
     scene->addChild(dialog.get());
     advance(0.4f);
@@ -286,8 +290,10 @@ TEST_P(CrossPromoButtons, OpenTheStoreAndReportOrOnlyClose) {
     std::vector<std::string> expected{"Cross Promo|Show Dialog|glyphdrop"};
     if (GetParam().opensStore) expected.push_back("Cross Promo|View From Dialog|glyphdrop");
     EXPECT_EQ(events(), expected);
-    EXPECT_EQ(log.contains("URL opener: would open https://play.google.com/store/apps/details?id=com.veltrix.glyphdrop"),
-              GetParam().opensStore);
+    EXPECT_EQ(
+        log.contains(
+            "URL opener: would open https://play.google.com/store/apps/details?id=com.veltrix.glyphdrop"),
+        GetParam().opensStore);
     advance(0.4f);
     EXPECT_EQ(dialog->getParent(), nullptr);
 }
@@ -355,13 +361,15 @@ TEST_F(OffersTest, TheRateDialogIsOfferedOncePerRunAndNeverOnceRated) {
 TEST_F(OffersTest, TheCrossPromotionDialogShowsAGameNotInstalledAndMovesTheThreshold) {
     engine::VariantMap fields;
     for (const char* key : {"entry_id", "name", "about", "android_package_name", "android_store_url"})
-        fields.set(key, std::string(key) == "android_store_url" ? "https://play.google.com/store/apps/details?id=x"
-                                                                 : std::string("orbit2"));
+        fields.set(key, std::string(key) == "android_store_url"
+                            ? "https://play.google.com/store/apps/details?id=x"
+                            : std::string("orbit2"));
     CrossPromoKit::getInstance()->parseData({engine::Variant(fields)});
     EXPECT_TRUE(GameScene::showCrossPromoDialog(menu.get()));
     EXPECT_EQ(count<CrossPromoDialog>(), 1);
     EXPECT_EQ(PostLevelOffers::getCrossPromoThreshold(), 20);
-    EXPECT_FALSE(GameScene::showCrossPromoDialog(menu.get())) << "ten levels played, the next offer needs twenty";
+    EXPECT_FALSE(GameScene::showCrossPromoDialog(menu.get()))
+        << "ten levels played, the next offer needs twenty";
     EXPECT_EQ(draws, 2);
 }
 
@@ -388,7 +396,8 @@ protected:
     }
     SkipLevelDialog* open(Option option) {
         seedFor(option);
-        SkipLevelDialog* dialog = SkipLevelDialog::showWithCompletion([this](bool skipped) { results.push_back(skipped); });
+        SkipLevelDialog* dialog =
+            SkipLevelDialog::showWithCompletion([this](bool skipped) { results.push_back(skipped); });
         EXPECT_NE(dialog, nullptr);
         if (!dialog) return nullptr;
         kept = dialog;
@@ -466,7 +475,8 @@ TEST_F(SkipTest, TheResultIsDroppedWhenTheOpeningScreenIsGone) {
     advance(1.2f);
     EXPECT_EQ(current(), 38) << "the video was watched: the level is skipped all the same";
     EXPECT_TRUE(results.empty()) << "but the gone menu is not called";
-    EXPECT_TRUE(log.contains("SkipLevelDialog: the screen that opened the dialog is gone; the result is dropped"));
+    EXPECT_TRUE(
+        log.contains("SkipLevelDialog: the screen that opened the dialog is gone; the result is dropped"));
 }
 
 TEST_F(SkipTest, CancelClosesWithoutACompletion) {
@@ -513,6 +523,62 @@ TEST_F(SkipTest, ASuccessfulFacebookShareSkipsAndBlocksTheShareForFourDays) {
     EXPECT_EQ(next->getSecondOption(), Option::RewardedVideo);
 }
 
+TEST_F(SkipTest, EachChoiceSaysWhatItDoesAndWhatItCostsOnOneLineEach) {
+    struct Case {
+        const char* name;
+        const char* language;
+        Option second;
+        int invitesUsed;
+        const char* inviteCost;
+        const char* secondTitle;
+        const char* secondCost;
+    };
+    const Case cases[] = {
+        {"video, no invite used", "en", Option::RewardedVideo, 0, "2 left today", "Watch a video",
+         "One short ad"},
+        {"Facebook share, one invite used", "en", Option::ShareFacebook, 1, "1 left today", "Facebook post",
+         "One post"},
+        {"invites used up", "en", Option::RewardedVideo, 2, "0 left today", "Watch a video", "One short ad"},
+        {"Russian video", "ru", Option::RewardedVideo, 0, "Сегодня ещё 2", "Смотреть видео",
+         "Короткая реклама"},
+        {"Russian share", "ru", Option::ShareFacebook, 2, "Сегодня ещё 0", "Пост в Facebook", "Одна запись"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Localization::getInstance()->setLanguage(c.language);
+        ExpirableValueStore::getInstance()->setValue(
+            SkipLevelDialog::INVITE_FB_KEY, engine::Variant(c.invitesUsed), SkipLevelDialog::INVITE_LIFETIME);
+        seedFor(c.second);
+        engine::RefPtr<SkipLevelDialog> dialog(SkipLevelDialog::createNode());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->getSecondOption(), c.second);
+        struct Expected {
+            int option;
+            const char* title;
+            const char* cost;
+        };
+        const std::string inviteTitle = c.language == std::string("en") ? "Invite friends" : "Позвать друзей";
+        for (const Expected& e :
+             {Expected{1, inviteTitle.c_str(), c.inviteCost}, Expected{2, c.secondTitle, c.secondCost}}) {
+            SCOPED_TRACE(e.option);
+            LayoutButton* option = dialog->getOption(e.option);
+            ASSERT_NE(option, nullptr);
+            ASSERT_NE(option->getTitle(), nullptr);
+            auto* cost = dynamic_cast<engine::Label*>(option->getChildByName("Cost"));
+            ASSERT_NE(cost, nullptr);
+            EXPECT_EQ(option->getTitle()->getString(), e.title);
+            EXPECT_EQ(cost->getString(), e.cost);
+            // Each label fits the button's width on one line.
+            for (engine::Label* label : {option->getTitle(), cost}) {
+                EXPECT_LE(label->getContentSize().width, option->getContentSize().width - 8)
+                    << label->getString();
+                EXPECT_LT(label->getContentSize().height, label->getFontSize() * 1.8f) << label->getString();
+            }
+        }
+    }
+    Localization::getInstance()->setLanguage("en");
+}
+
 TEST_F(SkipTest, AFailedShareChangesNothing) {
     SkipLevelDialog* dialog = open(Option::ShareFacebook);
     tap(dialog, "SkipOption2");
@@ -531,7 +597,8 @@ TEST_F(SkipTest, NothingToSkipOnceTheLastLevelIsCompletedAndCurrent) {
     LogCapture log;
     EXPECT_FALSE(SkipLevelDialog::isSkipOffered());
     EXPECT_EQ(SkipLevelDialog::showWithCompletion([](bool) {}), nullptr);
-    EXPECT_TRUE(log.contains("SkipLevelDialog: the last level is already completed; there is nothing to skip"));
+    EXPECT_TRUE(
+        log.contains("SkipLevelDialog: the last level is already completed; there is nothing to skip"));
 }
 
 TEST_F(SkipTest, SkippingTheLastLevelCompletesItAndLeavesItCurrent) {

@@ -188,6 +188,27 @@ TEST_F(ScreensTest, TheMenuBindsEveryButtonWithItsTitleAndIcon) {
     }
 }
 
+TEST_F(ScreensTest, TheSkipAndLevelsTitlesLeaveRoomInsideTheirFramesInEveryLanguage) {
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        Localization::getInstance()->setLanguage(language);
+        MainMenuScene* menu = startMenu();
+        ASSERT_NE(menu, nullptr);
+        for (const char* name : {"SkipButton", "LevelsButton"}) {
+            SCOPED_TRACE(name);
+            LayoutButton* frame = button(menu, name);
+            ASSERT_NE(frame, nullptr);
+            ASSERT_NE(frame->getTitle(), nullptr);
+            // At least 16 points on each side, so the frame's 4-point border and rounded corners
+            // stay clear ("Пропустить" is the longest).
+            EXPECT_LE(frame->getTitle()->getContentSize().width, frame->getContentSize().width - 32)
+                << frame->getTitle()->getString();
+        }
+        engine::App::getInstance().reset();
+    }
+    Localization::getInstance()->setLanguage("en");
+}
+
 TEST_F(ScreensTest, AfterTheLastLevelThePlayButtonSaysSoAndReplaysIt) {
     storeProgress(100, 100);
     MainMenuScene* menu = startMenu();
