@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "Classes/CrossPromoDialog.h"
+#include "Classes/GameApplication.h"
 #include "Classes/GameManager.h"
 #include "Classes/GameScene.h"
 #include "Classes/MainMenuScene.h"
@@ -17,6 +19,7 @@
 #include "Support/ads/MusicVolumeControl.h"
 #include "Support/analytics/Analytics.h"
 #include "Support/data/ExpirableValueStore.h"
+#include "Support/data/JsonValueConverter.h"
 #include "Support/data/Localization.h"
 #include "Support/jni/AndroidAppodeal.h"
 #include "Support/jni/AndroidFacebook.h"
@@ -371,6 +374,76 @@ TEST_F(OffersTest, TheCrossPromotionDialogShowsAGameNotInstalledAndMovesTheThres
     EXPECT_FALSE(GameScene::showCrossPromoDialog(menu.get()))
         << "ten levels played, the next offer needs twenty";
     EXPECT_EQ(draws, 2);
+}
+
+// [SECTION] How the dialogs sit over the menu
+
+/// A dialog over the menu either hides a menu button or leaves it whole (none peeks out from
+/// under its card), and its texts stay clear of its buttons, in both languages, on the design
+/// window and on taller ones (where the menu's rows spread out).
+TEST_F(DialogTest, EachDialogHidesMenuButtonsWholeOrNotAtAllAndKeepsItsTextOffItsButtons) {
+    GameApplication::registerCustomNodeLoaders();
+    LayoutButton::setSoundPlayer([](const std::string&) {});
+    std::ifstream file(std::string(RINGSHOT_SOURCE_DIR) + "/server/data/promo/info.json");
+    std::stringstream catalogue;
+    catalogue << file.rdbuf();
+    struct Layout {
+        const char* dialog;
+        const char* text;    // the lowest text of the card
+        const char* button;  // the button under it
+        float widestGap;     // points between them at most (no empty band; the skip message has 2 or 3 lines)
+    };
+    const Layout layouts[] = {{"rate", "DescriptionLabel", "RateButton", 24},
+                              {"cross-promo", "DescriptionLabel", "PlayButton", 24},
+                              {"skip", "Message", "SkipOption1", 36}};
+    for (const char* language : {"en", "ru"}) {
+        Localization::getInstance()->setLanguage(language);
+        // The promoted game's texts follow the language, so the catalogue is read again.
+        CrossPromoKit::getInstance()->parseData(
+            JsonValueConverter::fromJsonString(catalogue.str()).asVector());
+        ASSERT_FALSE(CrossPromoKit::getInstance()->getApps().empty());
+        // The promoted game with the longest description.
+        std::shared_ptr<CrossPromoKit::AppInfo> longest;
+        for (const auto& app : CrossPromoKit::getInstance()->getApps())
+            if (!longest || app->getDesciption().size() > longest->getDesciption().size()) longest = app;
+        for (float height : {480.0f, 711.0f, 800.0f}) {
+            engine::App::getInstance().setDesignSize(engine::Size(320, height));
+            for (const Layout& layout : layouts) {
+                SCOPED_TRACE(std::string(language) + " " + std::to_string(int(height)) + " " + layout.dialog);
+                engine::App::getInstance().start(MainMenuScene::createScene());
+                frames(1);
+                MainMenuScene* menu = MainMenuScene::getRunning();
+                ASSERT_NE(menu, nullptr);
+                engine::Node* dialog = nullptr;
+                if (layout.dialog == std::string("rate")) dialog = RateDialog::createNode();
+                if (layout.dialog == std::string("skip")) dialog = SkipLevelDialog::createNode();
+                if (layout.dialog == std::string("cross-promo"))
+                    dialog = CrossPromoDialog::createNodeWithApp(longest);
+                ASSERT_NE(dialog, nullptr);
+                engine::App::getInstance().getRunningScene()->addChild(dialog);
+                advance(0.6f);  // the menu's intro and the dialog's appearance are over
+                const engine::Rect card = GuiUtils::getBoundingBoxInWorldSpace(find(dialog, "Panel"));
+                for (const char* name : {"PlayButton", "SkipButton", "LevelsButton", "ToggleSoundButton"}) {
+                    const engine::Rect below =
+                        GuiUtils::getBoundingBoxInWorldSpace(menu->getChildByName(name));
+                    const bool hidden =
+                        below.getMinY() >= card.getMinY() && below.getMaxY() <= card.getMaxY();
+                    const bool clear = below.getMaxY() <= card.getMinY() || below.getMinY() >= card.getMaxY();
+                    EXPECT_TRUE(hidden || clear)
+                        << name << " spans " << below.getMinY() << " to " << below.getMaxY() << ", the card "
+                        << card.getMinY() << " to " << card.getMaxY();
+                }
+                const engine::Rect text = GuiUtils::getBoundingBoxInWorldSpace(find(dialog, layout.text));
+                const engine::Rect button = GuiUtils::getBoundingBoxInWorldSpace(find(dialog, layout.button));
+                EXPECT_GE(text.getMinY() - button.getMaxY(), 4) << "the text runs into the button";
+                EXPECT_LE(text.getMinY() - button.getMaxY(), layout.widestGap)
+                    << "an empty band above the button";
+                engine::App::getInstance().reset();
+                engine::App::getInstance().setDesignSize(engine::Size(320, height));
+            }
+        }
+    }
+    Localization::getInstance()->setLanguage("en");
 }
 
 // [SECTION] Skip-level dialog
