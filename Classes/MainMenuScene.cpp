@@ -131,7 +131,7 @@ bool MainMenuScene::onAssignLayoutMember(engine::Ref* target, const std::string&
             const bool allDone = game->getCompletedLevelsCount() >= game->getLevelsCount();
             button->setTitle(Localization::getInstance()->getFormattedString(
                 allDone ? R::Strings::Menu::ALL_DONE : R::Strings::Menu::LEVEL_NUMBER, level));
-            engine::log("MainMenuScene: the play button opens level %d", level);
+            engine::logVerbose("MainMenuScene: the play button opens level %d", level);
             button->onClick = [this] { play(); };
             break;
         }

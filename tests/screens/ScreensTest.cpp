@@ -19,6 +19,7 @@
 #include "UI/CollectionViewLayoutItem.h"
 #include "UI/GuiUtils.h"
 #include "UI/LayoutButton.h"
+#include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/core/Event.h"
 #include "engine/core/EventDispatcher.h"
@@ -207,6 +208,20 @@ TEST_F(ScreensTest, TheSkipAndLevelsTitlesLeaveRoomInsideTheirFramesInEveryLangu
         engine::App::getInstance().reset();
     }
     Localization::getInstance()->setLanguage("en");
+}
+
+TEST_F(ScreensTest, ThePlayButtonsLevelLineIsForDevelopersOnly) {
+    storeProgress(4, 3);
+    const bool before = engine::isVerboseLog();
+    for (bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "verbose" : "as players run it");
+        engine::setVerboseLog(verbose);
+        testing_support::LogCapture log;
+        ASSERT_NE(startMenu(), nullptr);
+        EXPECT_EQ(log.contains("MainMenuScene: the play button opens level 4"), verbose);
+        engine::App::getInstance().reset();
+    }
+    engine::setVerboseLog(before);
 }
 
 TEST_F(ScreensTest, AfterTheLastLevelThePlayButtonSaysSoAndReplaysIt) {
