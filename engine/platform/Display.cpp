@@ -12,6 +12,7 @@
 #include "engine/core/App.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/StatsLabel.h"
 
 namespace engine {
 
@@ -117,6 +118,7 @@ bool Display::open(const DisplayConfig& config, std::string& error) {
 
     Renderer& renderer = Renderer::getInstance();
     renderer.contextCreated();
+    renderer.setFrameOverlay(&StatsLabel::getInstance());
     App::getInstance().setFrameRenderer(&renderer);
     applyDesignResolution();
     return true;

@@ -51,14 +51,12 @@ struct RenderTarget::Page {
 namespace {
 
 bool makeFramebuffer(uint32_t texture, uint32_t& framebuffer) {
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     GLuint name = 0;
     glGenFramebuffers(1, &name);
     glBindFramebuffer(GL_FRAMEBUFFER, name);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    glBindFramebuffer(GL_FRAMEBUFFER, Renderer::getInstance().getCurrentFramebuffer());
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         glDeleteFramebuffers(1, &name);
         log("WARNING: RenderTarget: the framebuffer is incomplete (status 0x%x)", status);
@@ -72,21 +70,10 @@ bool makeFramebuffer(uint32_t texture, uint32_t& framebuffer) {
 /// filtering at its edge reads. Only what is placed is touched: clearing a whole new page would
 /// write 16 MiB at 2048 × 2048, nearly all of it never used.
 void clearWithMargin(uint32_t framebuffer, int x, int y, int w, int h, int pageSize) {
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    const GLboolean scissorWasOn = glIsEnabled(GL_SCISSOR_TEST);
-    GLint box[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_SCISSOR_BOX, box);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     const int x0 = std::max(0, x - 1), y0 = std::max(0, y - 1);
     const int x1 = std::min(pageSize, x + w + 1), y1 = std::min(pageSize, y + h + 1);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(x0, y0, x1 - x0, y1 - y0);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glScissor(box[0], box[1], box[2], box[3]);
-    if (!scissorWasOn) glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    Renderer::getInstance().clearPixels(
+        framebuffer, Rect(float(x0), float(y0), float(x1 - x0), float(y1 - y0)), Color4F(0, 0, 0, 0));
 }
 
 }  // namespace
@@ -198,17 +185,7 @@ void RenderTarget::begin(Color4F clearColour) {
 
 void RenderTarget::clearRegion(float r, float g, float b, float a) {
     // Only this target's rectangle (it may share its page); whatever clip was on comes back.
-    Renderer::getInstance().flush();
-    const GLboolean scissorWasOn = glIsEnabled(GL_SCISSOR_TEST);
-    GLint previous[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_SCISSOR_BOX, previous);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(GLint(pixelRect_.origin.x), GLint(pixelRect_.origin.y), GLsizei(pixelRect_.size.width),
-              GLsizei(pixelRect_.size.height));
-    glClearColor(r, g, b, a);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glScissor(previous[0], previous[1], previous[2], previous[3]);
-    if (!scissorWasOn) glDisable(GL_SCISSOR_TEST);
+    Renderer::getInstance().clearPixels(framebuffer_, pixelRect_, Color4F(r, g, b, a));
 }
 
 void RenderTarget::end() {

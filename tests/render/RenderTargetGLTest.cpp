@@ -10,6 +10,7 @@
 #include "engine/render/DrawNode.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/ScrollView.h"
 
 namespace {
 
@@ -106,6 +107,35 @@ TEST_F(RenderTargetGLTest, ScissorClipsInsideATarget) {
     EXPECT_EQ(alphaAt(25, 15), 0) << "inside the outer clip only";
     EXPECT_EQ(alphaAt(5, 5), 0) << "outside both";
     EXPECT_EQ(alphaAt(15, 35), 0) << "above the outer clip";
+}
+
+TEST_F(RenderTargetGLTest, ScrollViewClipsInTheTargetsOwnPixels) {
+    // The second atlas target sits to the right of the first on the page: a clip worked out in
+    // screen pixels would land on the first target's region instead.
+    engine::RefPtr<engine::RenderTarget> first = engine::RenderTarget::create(
+        60, 40, engine::RenderTarget::PixelFormat::RGBA8888, engine::RenderTarget::Storage::SharedAtlas);
+    engine::RefPtr<engine::RenderTarget> target = engine::RenderTarget::create(
+        40, 40, engine::RenderTarget::PixelFormat::RGBA8888, engine::RenderTarget::Storage::SharedAtlas);
+    ASSERT_EQ(first->getTexture(), target->getTexture());
+    ASSERT_GT(target->getPixelRect().origin.x, 0);
+    engine::ScrollView* view = engine::ScrollView::create(engine::Size(20, 10));
+    view->setPosition(10, 5);
+    view->getContainer()->addChild(engine::ColorLayer::create({255, 255, 255, 255}, 40, 40));
+    engine::Renderer& renderer = engine::Renderer::getInstance();
+    // A clip of the screen pushed around the target does not reach into it.
+    renderer.pushScissor(engine::Rect(0, 0, 1, 1));
+    target->begin(engine::Color4F(0, 0, 0, 0));
+    renderer.visitTree(view);
+    target->end();
+    renderer.popScissor();
+    engine::Image image = target->readPixels();
+    auto alphaAt = [&](int x, int y) { return render_test::pixelAt(image, x, y).a; };
+    EXPECT_EQ(alphaAt(10, 5), 255) << "the view's lower-left pixel";
+    EXPECT_EQ(alphaAt(29, 14), 255) << "the view's upper-right pixel";
+    EXPECT_EQ(alphaAt(9, 5), 0) << "left of the view";
+    EXPECT_EQ(alphaAt(30, 14), 0) << "right of the view";
+    EXPECT_EQ(alphaAt(10, 15), 0) << "above the view";
+    EXPECT_EQ(render_test::pixelAt(first->readPixels(), 15, 10).a, 0) << "the neighbour is untouched";
 }
 
 TEST_F(RenderTargetGLTest, RefusesNamesOutsideTheWritableFolder) {
