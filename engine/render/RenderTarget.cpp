@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/platform/Files.h"
+#include "engine/render/AtlasPacker.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 
@@ -15,36 +17,20 @@ namespace engine {
 
 // [SECTION] Atlas pages
 //
-// Shared-atlas targets are packed in rows ("shelves") onto pages; a page lives while any of its
-// targets does. Freed space inside a live page is not reused: the pages hold ring textures,
-// which are few and long-lived.
+// Shared-atlas targets are packed onto pages; the space of a target that goes is placed again,
+// and a page goes with its last target. A new target takes the oldest page with room, so that
+// newer pages empty out over a long session and are released.
 struct RenderTarget::Page {
+    explicit Page(int side) : packer(side) {}
     RefPtr<Texture> texture;
     uint32_t framebuffer = 0;
-    int size = 0;
-    int shelfY = 0, shelfHeight = 0, cursorX = 0;
+    AtlasPacker packer;
 
     ~Page() {
         if (framebuffer && Renderer::getInstance().hasContext()) {
             GLuint name = framebuffer;
             glDeleteFramebuffers(1, &name);
         }
-    }
-
-    /// A free spot for a w × h pixel region, or false.
-    bool place(int w, int h, int& x, int& y) {
-        constexpr int kGap = 2;    // keeps linear filtering from sampling a neighbour
-        if (cursorX + w > size) {  // next shelf
-            shelfY += shelfHeight + kGap;
-            shelfHeight = 0;
-            cursorX = 0;
-        }
-        if (w > size || shelfY + h > size) return false;
-        x = cursorX;
-        y = shelfY;
-        cursorX += w + kGap;
-        shelfHeight = std::max(shelfHeight, h);
-        return true;
     }
 };
 
@@ -92,6 +78,21 @@ size_t RenderTarget::getAtlasPageCount() {
     return pages.size();
 }
 
+bool RenderTarget::hasAtlasRoom(int width, int height) {
+    const float scale = App::getInstance().getContentScaleFactor();
+    const int pixelsWide = int(std::ceil(width * scale)), pixelsHigh = int(std::ceil(height * scale));
+    for (auto& weak : livePages())
+        if (auto page = weak.lock(); page && page->packer.fits(pixelsWide, pixelsHigh)) return true;
+    return false;
+}
+
+size_t RenderTarget::getAtlasFreePixels() {
+    size_t pixels = 0;
+    for (auto& weak : livePages())
+        if (auto page = weak.lock()) pixels += page->packer.getFreePixels();
+    return pixels;
+}
+
 // [SECTION] Creation
 
 RenderTarget* RenderTarget::create(int width, int height, PixelFormat format, Storage storage) {
@@ -114,10 +115,10 @@ bool RenderTarget::init(int width, int height, PixelFormat, Storage storage) {
 
     const int maxSize = renderer.getMaxTextureSize();
     if (storage == Storage::SharedAtlas && std::max(pixelsWide, pixelsHigh) <= maxSize) {
-        int x = 0, y = 0;
+        std::optional<AtlasPacker::Cell> cell;
         for (auto& weak : livePages()) {
             auto page = weak.lock();
-            if (page && page->place(pixelsWide, pixelsHigh, x, y)) {
+            if (page && (cell = page->packer.place(pixelsWide, pixelsHigh))) {
                 page_ = page;
                 break;
             }
@@ -128,15 +129,18 @@ bool RenderTarget::init(int width, int height, PixelFormat, Storage storage) {
             int size = 2048;
             while (size < 2 * std::max(pixelsWide, pixelsHigh) && size < maxSize) size *= 2;
             size = std::min(size, maxSize);
-            auto page = std::make_shared<Page>();
-            page->size = size;
+            auto page = std::make_shared<Page>(size);
             page->texture = Texture::createForTarget(size, size, scale);
             if (!page->texture || !makeFramebuffer(page->texture->getName(), page->framebuffer)) return false;
-            page->place(pixelsWide, pixelsHigh, x, y);
+            cell = page->packer.place(pixelsWide, pixelsHigh);
+            if (!cell) return false;
             livePages().push_back(page);
             page_ = page;
         }
-        clearWithMargin(page_->framebuffer, x, y, pixelsWide, pixelsHigh, page_->size);
+        atlasCell_ = *cell;
+        const int x = cell->x, y = cell->y;
+        // Space placed before may hold an earlier target's pixels: the margin is cleared too.
+        clearWithMargin(page_->framebuffer, x, y, pixelsWide, pixelsHigh, page_->packer.getSize());
         texture_ = page_->texture;
         framebuffer_ = page_->framebuffer;
         pixelRect_ = Rect(float(x), float(y), float(pixelsWide), float(pixelsHigh));
@@ -159,6 +163,7 @@ bool RenderTarget::init(int width, int height, PixelFormat, Storage storage) {
 
 RenderTarget::~RenderTarget() {
     if (begun_) Renderer::getInstance().popTarget();
+    if (page_) page_->packer.release(atlasCell_);
     if (ownsFramebuffer_ && framebuffer_ && Renderer::getInstance().hasContext()) {
         GLuint name = framebuffer_;
         glDeleteFramebuffers(1, &name);
