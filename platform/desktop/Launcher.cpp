@@ -199,6 +199,7 @@ int runLauncher(const LaunchOptions& options, std::string& error) {
         app.stepFrame(float(dt));
         ++frame;
         if (frame == 1) {  // what a player waits for at start-up (the start-up bench reads this line)
+            engine::Renderer::getInstance().finish();  // drawn, not only sent to GL
             engine::log("ringshot: first frame drawn %.0f ms after process start",
                         JvmHost::millisecondsSinceProcessStart());
             // The rings' drawing code is generated while the first screen shows, not when the

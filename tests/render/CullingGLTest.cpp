@@ -122,6 +122,21 @@ engine::Node* plainFullScreenQuad() {
     return node;
 }
 
+TEST_F(CullingGLTest, WarmUpDrawsEachBlendAndSamplingOnceAndTheFirstFrameClearsIt) {
+    engine::Renderer& renderer = engine::Renderer::getInstance();
+    renderer.resetCounters();
+    renderer.warmUp();
+    // Three blend states, each with the white texture and a smoothly sampled one.
+    EXPECT_EQ(renderer.getCounters().drawCalls, 6u);
+    EXPECT_EQ(renderer.getCurrentFramebuffer(), 0u) << "no target left pushed";
+    engine::App& app = engine::App::getInstance();
+    app.start(engine::Scene::create());
+    app.stepFrame(1.0f / 60);
+    EXPECT_EQ(render_test::pixelAt(engine::Display::getInstance().captureFrame(), 0, 0),
+              Color4B(0, 0, 0, 255))
+        << "the warm-up's corner is cleared";
+}
+
 TEST_F(CullingGLTest, TheFrameOverlayIsDrawnLastAndLeftOutOfTheCounts) {
     struct CountingOverlay final : engine::FrameOverlay {
         unsigned calls = 0, drawCallsSeen = 0;
