@@ -7,9 +7,8 @@ namespace engine {
 
 AtlasPacker::AtlasPacker(int size) : size_(std::max(0, size)) {}
 
-std::optional<AtlasPacker::Spot> AtlasPacker::locate(int width, int height) const {
-    if (width <= 0 || height <= 0 || width > size_ || height > size_) return std::nullopt;
-    // A freed span: the shelf whose height is closest to the region's, then the narrowest span.
+std::optional<AtlasPacker::Spot> AtlasPacker::freedSpan(int width, int height) const {
+    // The shelf whose height is closest to the region's, then the narrowest span.
     std::optional<Spot> best;
     int bestWaste = INT_MAX, bestSpan = INT_MAX;
     for (size_t s = 0; s < shelves_.size(); ++s) {
@@ -30,7 +29,12 @@ std::optional<AtlasPacker::Spot> AtlasPacker::locate(int width, int height) cons
             }
         }
     }
-    if (best) return best;
+    return best;
+}
+
+std::optional<AtlasPacker::Spot> AtlasPacker::locate(int width, int height) const {
+    if (width <= 0 || height <= 0 || width > size_ || height > size_) return std::nullopt;
+    if (std::optional<Spot> spot = freedSpan(width, height)) return spot;
     // The end of the top shelf, or a new shelf above it.
     if (!shelves_.empty()) {
         const Shelf& top = shelves_.back();

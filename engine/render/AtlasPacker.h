@@ -55,6 +55,7 @@ private:
         int x, y;
     };
     std::optional<Spot> locate(int width, int height) const;
+    std::optional<Spot> freedSpan(int width, int height) const;
     int cellWidthAt(int x, int width) const { return x + width + GAP <= size_ ? width + GAP : size_ - x; }
     void trimTopShelf();
 
