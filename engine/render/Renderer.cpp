@@ -430,28 +430,19 @@ void Renderer::warmUp() {
     // Compiled and linked only: nothing draws with it yet.
     ShaderProgram::getStandard(ShaderProgram::Standard::PositionColor);
     ShaderProgram* program = ShaderProgram::getStandard(ShaderProgram::Standard::PositionTextureColor);
-    // A software rasteriser (llvmpipe) generates a program's code at its first draw with each
-    // blend state, sampling and target format: one draw of each that frames use, here, where it
-    // overlaps the JVM's start, instead of in the first frame. The draws go to a corner of the
-    // screen (its format is not a texture's, and a 4 × 4 target's code would not serve it); the
-    // first frame clears it.
-    RefPtr<RenderTarget> picture = RenderTarget::create(4, 4);
-    if (!picture) return;
-    picture->getTexture()->setSmoothSampling(true);  // as ring textures are sampled
-    Texture* const textures[] = {getWhiteTexture(), picture->getTexture()};
-    const BlendFunc blends[] = {BlendFunc::ALPHA_PREMULTIPLIED, BlendFunc::ALPHA_NON_PREMULTIPLIED,
-                                BlendFunc::DISABLE};
+    // A software rasteriser (llvmpipe) generates a program's code at its first draw: one draw
+    // here, where it overlaps the JVM's start, instead of in the first frame. It goes to a corner
+    // of the screen (a texture's format would get code the screen cannot use), which the first
+    // frame clears. One draw only: measured with an empty shader cache, the variants of further
+    // blend states and samplings cost the warm-up more than they save the first frame, whose
+    // start waits for the warm-up when the JVM is quicker.
     Vertex quad[4];
     for (int i = 0; i < 4; ++i) {
         quad[i].x = quad[i].u = float(i % 2);
         quad[i].y = quad[i].v = float(i / 2);
         quad[i].color = Color4B(255, 255, 255, 128);
     }
-    for (Texture* texture : textures)
-        for (const BlendFunc& blend : blends) {
-            drawQuad({texture, program, blend}, quad, AffineTransform::IDENTITY);
-            flush();
-        }
+    drawQuad({getWhiteTexture(), program, BlendFunc::ALPHA_PREMULTIPLIED}, quad, AffineTransform::IDENTITY);
     finish();
 }
 

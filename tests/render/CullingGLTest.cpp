@@ -122,12 +122,11 @@ engine::Node* plainFullScreenQuad() {
     return node;
 }
 
-TEST_F(CullingGLTest, WarmUpDrawsEachBlendAndSamplingOnceAndTheFirstFrameClearsIt) {
+TEST_F(CullingGLTest, WarmUpDrawsOnceAndTheFirstFrameClearsIt) {
     engine::Renderer& renderer = engine::Renderer::getInstance();
     renderer.resetCounters();
     renderer.warmUp();
-    // Three blend states, each with the white texture and a smoothly sampled one.
-    EXPECT_EQ(renderer.getCounters().drawCalls, 6u);
+    EXPECT_EQ(renderer.getCounters().drawCalls, 1u) << "code is generated at a program's first draw";
     EXPECT_EQ(renderer.getCurrentFramebuffer(), 0u) << "no target left pushed";
     engine::App& app = engine::App::getInstance();
     app.start(engine::Scene::create());
