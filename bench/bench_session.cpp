@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "Autoplayer.h"
-#include "GameManager.h"
-#include "GameScene.h"
+#include "Classes/Autoplayer.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Scene.h"
@@ -65,7 +65,7 @@ bool setUp() {
             std::fprintf(stderr, "bench_session: %s\n", error.c_str());
             return false;
         }
-        display.setDesignSize(320, 480, engine::ResolutionPolicy::FixedWidth);
+        display.setDesignSize(320, 480, engine::FitPolicy::FixedWidth);
         if (!engine::Audio::getInstance().open(engine::AudioDevice::Silent, error))
             std::fprintf(stderr, "bench_session: no sound (%s)\n", error.c_str());
         return true;
@@ -82,7 +82,7 @@ void BM_SessionOfLevels(benchmark::State& state) {
     engine::Renderer& renderer = engine::Renderer::getInstance();
     for (auto _ : state) {
         app.reset();
-        app.setWindowSize(engine::Size(320, 480));
+        app.setDesignSize(engine::Size(320, 480));
         GameScene::setLevelEndedHandler([](GameScene*, GameScene::Outcome) {});
         std::vector<unsigned> draws;
         long rssAfterFirst = 0;

@@ -1,11 +1,11 @@
-#include "FileUrlCache.h"
+#include "Support/net/FileUrlCache.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
 
-#include "FilePath.h"
-#include "StringUtils.h"
+#include "Support/data/FilePath.h"
+#include "Support/data/StringUtils.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Http.h"
@@ -231,7 +231,7 @@ void FileUrlCache::performCacheDataAtUrl(const std::string& url, uint64_t date, 
 void FileUrlCache::performCache(const char* bytes, size_t length, const std::string& url, uint64_t date) {
     const std::string path = getFileCacheForUrl(url);
     // Files replaces the cache file atomically: a failed write leaves the old copy whole.
-    if (!engine::Files::getInstance()->writeStringToFile(std::string(bytes, length), path)) {
+    if (!engine::Files::getInstance()->writeText(std::string(bytes, length), path)) {
         engine::log("Warning: Failed to write cache file: %s for url: %s", path.c_str(), url.c_str());
         didFailCacheForUrl(url);
         return;

@@ -202,7 +202,7 @@ std::string Files::readText(const std::string& name) const {
     return content;
 }
 
-std::vector<uint8_t> Files::getDataFromFile(const std::string& name) const {
+std::vector<uint8_t> Files::readBytes(const std::string& name) const {
     std::string content = readText(name);
     return std::vector<uint8_t>(content.begin(), content.end());
 }
@@ -249,7 +249,7 @@ std::vector<std::string> Files::leftoverTemporariesOf(const std::string& fullPat
     return paths;
 }
 
-bool Files::writeStringToFile(const std::string& data, const std::string& fullPath) {
+bool Files::writeText(const std::string& data, const std::string& fullPath) {
     return writeBytes(data.data(), data.size(), fullPath);
 }
 

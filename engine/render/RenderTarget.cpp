@@ -59,7 +59,7 @@ void clearWithMargin(uint32_t framebuffer, int x, int y, int w, int h, int pageS
     const int x0 = std::max(0, x - 1), y0 = std::max(0, y - 1);
     const int x1 = std::min(pageSize, x + w + 1), y1 = std::min(pageSize, y + h + 1);
     Renderer::getInstance().clearPixels(
-        framebuffer, Rect(float(x0), float(y0), float(x1 - x0), float(y1 - y0)), Color4F(0, 0, 0, 0));
+        framebuffer, Rect(float(x0), float(y0), float(x1 - x0), float(y1 - y0)), RgbaF(0, 0, 0, 0));
 }
 
 }  // namespace
@@ -183,14 +183,14 @@ void RenderTarget::begin() {
     Renderer::getInstance().pushTarget(framebuffer_, pixelRect_, pointSize_);
 }
 
-void RenderTarget::begin(Color4F clearColour) {
+void RenderTarget::begin(RgbaF clearColour) {
     begin();
     clearRegion(clearColour.r, clearColour.g, clearColour.b, clearColour.a);
 }
 
 void RenderTarget::clearRegion(float r, float g, float b, float a) {
     // Only this target's rectangle (it may share its page); whatever clip was on comes back.
-    Renderer::getInstance().clearPixels(framebuffer_, pixelRect_, Color4F(r, g, b, a));
+    Renderer::getInstance().clearPixels(framebuffer_, pixelRect_, RgbaF(r, g, b, a));
 }
 
 void RenderTarget::end() {
@@ -205,7 +205,7 @@ void RenderTarget::clear(float r, float g, float b, float a) {
         clearRegion(r, g, b, a);
         return;
     }
-    begin(Color4F(r, g, b, a));
+    begin(RgbaF(r, g, b, a));
     end();
 }
 

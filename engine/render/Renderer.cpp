@@ -20,7 +20,7 @@
 #include "engine/render/RenderTarget.h"
 #include "engine/render/ShaderProgram.h"
 #include "engine/render/Texture.h"
-#include "engine/render/TextureCache.h"
+#include "engine/render/TextureStore.h"
 
 namespace engine {
 
@@ -46,7 +46,7 @@ inline uint8_t multiply(uint8_t a, uint8_t b) {
     return uint8_t((unsigned(a) * b + 127) / 255);
 }
 
-inline Color4B tinted(Color4B c, Color4B tint) {
+inline Rgba8 tinted(Rgba8 c, Rgba8 tint) {
     return {multiply(c.r, tint.r), multiply(c.g, tint.g), multiply(c.b, tint.b), multiply(c.a, tint.a)};
 }
 
@@ -89,7 +89,7 @@ void Renderer::contextWillBeDestroyed() {
     backdrop_.drawn = false;
     if (frameOverlay_) frameOverlay_->dropGLObjects();
     ShaderProgram::dropStandardPrograms();
-    TextureCache::getInstance().dropGLObjects();
+    TextureStore::getInstance().dropGLObjects();
     contextAvailable_ = false;
     glReady_ = false;
 }
@@ -115,7 +115,7 @@ void Renderer::setScreen(Size framePixels, Size designPoints) {
     }
 }
 
-void Renderer::renderFrame(Scene* scene, Color4B overlay) {
+void Renderer::renderFrame(Scene* scene, Rgba8 overlay) {
     inFrame_ = true;
     frameStart_ = counters_;
     if (contextAvailable_) {
@@ -207,7 +207,7 @@ void Renderer::drawQuad(const DrawState& state, const Vertex quad[4], const Affi
 
 void Renderer::drawTriangles(const DrawState& state, const Vertex* vertices, size_t vertexCount,
                              const uint16_t* indices, size_t indexCount, const AffineTransform& transform,
-                             Color4B tint) {
+                             Rgba8 tint) {
     if (vertexCount == 0 || indexCount == 0) return;
     if (vertexCount > kMaxBatchVertices) {
         log("WARNING: Renderer: %zu vertices in one draw; at most %zu are drawn", vertexCount,
@@ -221,7 +221,7 @@ void Renderer::drawTriangles(const DrawState& state, const Vertex* vertices, siz
         batchOpen_ = true;
     }
     const size_t base = vertices_.size();
-    const bool plainTint = tint == Color4B::WHITE;
+    const bool plainTint = tint == Rgba8::WHITE;
     float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
     vertices_.resize(base + vertexCount);
     Vertex* out = vertices_.data() + base;
@@ -271,8 +271,8 @@ bool Renderer::takeAsBackdrop(const Vertex quad[4], const AffineTransform& trans
         std::min(p[0].y, p[2].y) > 0 || std::max(p[0].y, p[2].y) < screenPoints_.height)
         return false;
     // One colour: a clear to it writes the same 8-bit values.
-    if (std::all_of(fill.colors + 1, fill.colors + 4, [&](Color4B c) { return c == fill.colors[0]; })) {
-        pendingClearColor_ = Color4F(fill.colors[0]);
+    if (std::all_of(fill.colors + 1, fill.colors + 4, [&](Rgba8 c) { return c == fill.colors[0]; })) {
+        pendingClearColor_ = RgbaF(fill.colors[0]);
         ++counters_.backdrops;
         return true;
     }
@@ -337,7 +337,7 @@ void Renderer::clearScreenIfPending() {
     applyScissor();
 }
 
-void Renderer::drawSolidRect(const Rect& worldRect, Color4B color) {
+void Renderer::drawSolidRect(const Rect& worldRect, Rgba8 color) {
     Vertex quad[4];
     const float x0 = worldRect.getMinX(), x1 = worldRect.getMaxX(), y0 = worldRect.getMinY(),
                 y1 = worldRect.getMaxY();
@@ -440,7 +440,7 @@ void Renderer::warmUp() {
     for (int i = 0; i < 4; ++i) {
         quad[i].x = quad[i].u = float(i % 2);
         quad[i].y = quad[i].v = float(i / 2);
-        quad[i].color = Color4B(255, 255, 255, 128);
+        quad[i].color = Rgba8(255, 255, 255, 128);
     }
     drawQuad({getWhiteTexture(), program, BlendFunc::ALPHA_PREMULTIPLIED}, quad, AffineTransform::IDENTITY);
     finish();
@@ -514,7 +514,7 @@ void Renderer::applyScissor() {
     glScissor(s->x, s->y, s->width, s->height);
 }
 
-void Renderer::clearPixels(uint32_t framebuffer, const Rect& pixelRect, Color4F colour) {
+void Renderer::clearPixels(uint32_t framebuffer, const Rect& pixelRect, RgbaF colour) {
     flush();
     if (!contextAvailable_) return;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);

@@ -64,9 +64,9 @@ public:
     // [SECTION] Frames
     /// Clears, draws the scene, draws the fade overlay and, while the App shows statistics, the
     /// frame overlay; then runs the after-frame work (render-target saves).
-    void renderFrame(Scene* scene, Color4B overlay) override;
-    void setClearColor(Color4F color) { clearColor_ = color; }
-    Color4F getClearColor() const { return clearColor_; }
+    void renderFrame(Scene* scene, Rgba8 overlay) override;
+    void setClearColor(RgbaF color) { clearColor_ = color; }
+    RgbaF getClearColor() const { return clearColor_; }
     /// Runs after the drawing of the current frame (or of the next one when called between
     /// frames); if that frame draws nothing, at the start of the frame after it.
     void runAfterFrame(std::function<void()> work);
@@ -82,14 +82,14 @@ public:
     /// is multiplied by `tint` (255 components leave it unchanged).
     void drawTriangles(const DrawState& state, const Vertex* vertices, size_t vertexCount,
                        const uint16_t* indices, size_t indexCount, const AffineTransform& transform,
-                       Color4B tint = Color4B::WHITE);
+                       Rgba8 tint = Rgba8::WHITE);
     /// An unblended quad (drawQuad's corner order) that a layer offers as the frame's backdrop.
     /// Drawn first on the screen and covering all of it, it becomes the frame's clear colour
     /// (one colour) or a copy of a picture of it kept between frames (a gradient); otherwise it is
     /// drawn as an unblended quad with the standard program and the white texture.
     void drawBackdrop(const Vertex quad[4], const AffineTransform& transform);
     /// A rectangle of one colour in world space (the fade overlay, test fills).
-    void drawSolidRect(const Rect& worldRect, Color4B color);
+    void drawSolidRect(const Rect& worldRect, Rgba8 color);
     /// Sends what is collected; called on every state change, target change and frame end.
     void flush();
     /// Flushes and waits until GL has finished every command (benchmarks, readbacks).
@@ -110,7 +110,7 @@ public:
     void popScissor();
     /// Clears a rectangle of a framebuffer's pixels (origin bottom-left) to a colour, whatever is
     /// clipped; the current target and clip stay as they were.
-    void clearPixels(uint32_t framebuffer, const Rect& pixelRect, Color4F colour);
+    void clearPixels(uint32_t framebuffer, const Rect& pixelRect, RgbaF colour);
     /// The framebuffer drawing goes to now (0 is the screen).
     uint32_t getCurrentFramebuffer() const { return targets_.empty() ? 0 : targets_.back().framebuffer; }
     /// The default framebuffer's viewport in pixels and the design size it shows.
@@ -144,7 +144,7 @@ private:
     bool takeAsBackdrop(const Vertex quad[4], const AffineTransform& transform);
     struct Backdrop {
         Vec2 corners[4];  // world points
-        Color4B colors[4];
+        Rgba8 colors[4];
         Size pixels, points;  // of the screen it was seen on
         RefPtr<RenderTarget> picture;
         bool drawn = false;  // the picture holds this fill
@@ -181,9 +181,9 @@ private:
 
     Size screenPixels_{640, 960};
     Size screenPoints_{320, 480};
-    Color4F clearColor_{0, 0, 0, 1};
+    RgbaF clearColor_{0, 0, 0, 1};
     bool pendingClear_ = false;
-    Color4F pendingClearColor_;
+    RgbaF pendingClearColor_;
     bool pendingClearColorBuffer_ = true;
     Backdrop backdrop_;
 

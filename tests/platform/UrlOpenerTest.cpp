@@ -8,8 +8,8 @@
 #include <fstream>
 #include <thread>
 
-#include "TestSupport.h"
 #include "engine/platform/UrlOpener.h"
+#include "tests/TestSupport.h"
 
 using engine::UrlOpener;
 using testing_support::LogCapture;

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <functional>
 
-#include "RenderTestSupport.h"
-#include "TestSupport.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Display.h"
@@ -14,8 +12,10 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/StatsLabel.h"
 #include "engine/render/Texture.h"
+#include "tests/TestSupport.h"
+#include "tests/render/RenderTestSupport.h"
 
-using engine::Color4B;
+using engine::Rgba8;
 using render_test::pixelAt;
 
 namespace {
@@ -35,44 +35,44 @@ TEST_F(CullingGLTest, InvisibleNodesAreNotDrawn) {
         const char* name;
         std::function<void(engine::Scene*)> build;
         unsigned drawCalls, culled;
-        Color4B centre;  // the pixel at (160, 240) on a black screen
+        Rgba8 centre;  // the pixel at (160, 240) on a black screen
     };
     const Case cases[] = {
         {"full-screen layer at opacity 0",
-         [](engine::Scene* scene) { scene->addChild(engine::ColorLayer::create(Color4B(255, 0, 0, 0))); }, 0,
-         0, Color4B(0, 0, 0, 255)},
+         [](engine::Scene* scene) { scene->addChild(engine::ColorLayer::create(Rgba8(255, 0, 0, 0))); }, 0,
+         0, Rgba8(0, 0, 0, 255)},
         {"transparent parent passing its opacity down",
          [](engine::Scene* scene) {
-             engine::ColorLayer* parent = engine::ColorLayer::create(Color4B(255, 0, 0, 255));
+             engine::ColorLayer* parent = engine::ColorLayer::create(Rgba8(255, 0, 0, 255));
              parent->setOpacity(0);
-             parent->addChild(engine::ColorLayer::create(Color4B(0, 255, 0, 255)));
+             parent->addChild(engine::ColorLayer::create(Rgba8(0, 255, 0, 255)));
              scene->addChild(parent);
          },
-         0, 0, Color4B(0, 0, 0, 255)},
+         0, 0, Rgba8(0, 0, 0, 255)},
         {"transparent parent keeping its opacity to itself",
          [](engine::Scene* scene) {
-             engine::ColorLayer* parent = engine::ColorLayer::create(Color4B(255, 255, 255, 255));
+             engine::ColorLayer* parent = engine::ColorLayer::create(Rgba8(255, 255, 255, 255));
              parent->setPassesOpacity(false);
              parent->setOpacity(0);
              // Short of the whole screen, so that it is drawn rather than taken as the clear.
-             parent->addChild(engine::ColorLayer::create(Color4B(0, 255, 0, 255), 320, 470));
+             parent->addChild(engine::ColorLayer::create(Rgba8(0, 255, 0, 255), 320, 470));
              scene->addChild(parent);
          },
-         1, 0, Color4B(0, 255, 0, 255)},
+         1, 0, Rgba8(0, 255, 0, 255)},
         {"sprite wholly right of the screen",
-         [](engine::Scene* scene) { scene->addChild(whiteSprite(340, 240)); }, 0, 1, Color4B(0, 0, 0, 255)},
+         [](engine::Scene* scene) { scene->addChild(whiteSprite(340, 240)); }, 0, 1, Rgba8(0, 0, 0, 255)},
         {"sprite wholly below the screen",
-         [](engine::Scene* scene) { scene->addChild(whiteSprite(160, -9)); }, 0, 1, Color4B(0, 0, 0, 255)},
+         [](engine::Scene* scene) { scene->addChild(whiteSprite(160, -9)); }, 0, 1, Rgba8(0, 0, 0, 255)},
         {"sprite half on screen", [](engine::Scene* scene) { scene->addChild(whiteSprite(-4, 240)); }, 1, 0,
-         Color4B(0, 0, 0, 255)},
+         Rgba8(0, 0, 0, 255)},
         {"sprite in the middle", [](engine::Scene* scene) { scene->addChild(whiteSprite(160, 240)); }, 1, 0,
-         Color4B(255, 255, 255, 255)},
+         Rgba8(255, 255, 255, 255)},
         {"opaque layer over a half-transparent one (drawn without blending)",
          [](engine::Scene* scene) {
-             scene->addChild(engine::ColorLayer::create(Color4B(0, 0, 255, 128)));
-             scene->addChild(engine::ColorLayer::create(Color4B(51, 102, 153, 255)));
+             scene->addChild(engine::ColorLayer::create(Rgba8(0, 0, 255, 128)));
+             scene->addChild(engine::ColorLayer::create(Rgba8(51, 102, 153, 255)));
          },
-         2, 0, Color4B(51, 102, 153, 255)},
+         2, 0, Rgba8(51, 102, 153, 255)},
     };
     engine::App& app = engine::App::getInstance();
     engine::Renderer& renderer = engine::Renderer::getInstance();
@@ -87,7 +87,7 @@ TEST_F(CullingGLTest, InvisibleNodesAreNotDrawn) {
         EXPECT_EQ(stats.drawCalls, c.drawCalls);
         EXPECT_EQ(stats.culled, c.culled);
         const engine::Image frame = engine::Display::getInstance().captureFrame();
-        const Color4B centre = pixelAt(frame, 160, 240);
+        const Rgba8 centre = pixelAt(frame, 160, 240);
         EXPECT_EQ(centre.r, c.centre.r);
         EXPECT_EQ(centre.g, c.centre.g);
         EXPECT_EQ(centre.b, c.centre.b);
@@ -95,9 +95,9 @@ TEST_F(CullingGLTest, InvisibleNodesAreNotDrawn) {
 }
 
 engine::ColorLayer* gradientLayer(float width = 320, float height = 480) {
-    engine::ColorLayer* layer = engine::ColorLayer::create(Color4B(200, 40, 90, 255), width, height);
-    layer->setCornerColor(engine::ColorLayer::Corner::TopLeft, Color4B(20, 180, 250, 255));
-    layer->setCornerColor(engine::ColorLayer::Corner::TopRight, Color4B(90, 250, 10, 255));
+    engine::ColorLayer* layer = engine::ColorLayer::create(Rgba8(200, 40, 90, 255), width, height);
+    layer->setCornerColor(engine::ColorLayer::Corner::TopLeft, Rgba8(20, 180, 250, 255));
+    layer->setCornerColor(engine::ColorLayer::Corner::TopRight, Rgba8(90, 250, 10, 255));
     return layer;
 }
 
@@ -111,7 +111,7 @@ engine::Node* plainFullScreenQuad() {
             for (int i = 0; i < 4; ++i) {
                 quad[i].x = xs[i];
                 quad[i].y = ys[i];
-                quad[i].color = Color4B(30, 90, 160, 255);
+                quad[i].color = Rgba8(30, 90, 160, 255);
                 quad[i].u = quad[i].v = 0.5f;
             }
             renderer.drawQuad({nullptr, nullptr, engine::BlendFunc::DISABLE}, quad, transform);
@@ -132,7 +132,7 @@ TEST_F(CullingGLTest, WarmUpDrawsOnceAndTheFirstFrameClearsIt) {
     app.start(engine::Scene::create());
     app.stepFrame(1.0f / 60);
     EXPECT_EQ(render_test::pixelAt(engine::Display::getInstance().captureFrame(), 0, 0),
-              Color4B(0, 0, 0, 255))
+              Rgba8(0, 0, 0, 255))
         << "the warm-up's corner is cleared";
 }
 
@@ -142,7 +142,7 @@ TEST_F(CullingGLTest, TheFrameOverlayIsDrawnLastAndLeftOutOfTheCounts) {
         void drawOver(engine::Renderer& renderer, const engine::RenderStats& frame) override {
             ++calls;
             drawCallsSeen = frame.drawCalls;
-            renderer.drawSolidRect(engine::Rect(0, 0, 4, 4), Color4B(255, 0, 0, 255));
+            renderer.drawSolidRect(engine::Rect(0, 0, 4, 4), Rgba8(255, 0, 0, 255));
         }
     } overlay;
     engine::App& app = engine::App::getInstance();
@@ -151,12 +151,12 @@ TEST_F(CullingGLTest, TheFrameOverlayIsDrawnLastAndLeftOutOfTheCounts) {
     engine::Scene* scene = engine::Scene::create();
     scene->addChild(whiteSprite(160, 240));
     app.start(scene);
-    app.setDisplayStats(false);
+    app.setStatsVisible(false);
     app.stepFrame(1.0f / 60);
     EXPECT_EQ(overlay.calls, 0u) << "only while the App shows statistics";
-    app.setDisplayStats(true);
+    app.setStatsVisible(true);
     app.stepFrame(1.0f / 60);
-    app.setDisplayStats(false);
+    app.setStatsVisible(false);
     renderer.setFrameOverlay(&engine::StatsLabel::getInstance());  // as the display set it
     EXPECT_EQ(overlay.calls, 1u);
     EXPECT_EQ(overlay.drawCallsSeen, 1u) << "the sprite's draw, before the overlay's";
@@ -176,7 +176,7 @@ TEST_F(CullingGLTest, FullScreenBackdropDrawnFirstIsAClearOrABlitOfTheSamePixels
     const Case cases[] = {
         {"one colour",
          [](engine::Scene* scene) {
-             scene->addChild(engine::ColorLayer::create(Color4B(226, 222, 213, 255)));
+             scene->addChild(engine::ColorLayer::create(Rgba8(226, 222, 213, 255)));
          },
          0, 1},
         {"gradient", [](engine::Scene* scene) { scene->addChild(gradientLayer()); }, 0, 1},
@@ -196,7 +196,7 @@ TEST_F(CullingGLTest, FullScreenBackdropDrawnFirstIsAClearOrABlitOfTheSamePixels
         {"gradient short of the screen",
          [](engine::Scene* scene) { scene->addChild(gradientLayer(320, 470)); }, 1, 0},
         {"half-transparent colour",
-         [](engine::Scene* scene) { scene->addChild(engine::ColorLayer::create(Color4B(120, 60, 30, 128))); },
+         [](engine::Scene* scene) { scene->addChild(engine::ColorLayer::create(Rgba8(120, 60, 30, 128))); },
          1, 0},
         {"a full-screen unblended quad that is not a layer's backdrop",
          [](engine::Scene* scene) { scene->addChild(plainFullScreenQuad()); }, 1, 0},
@@ -218,7 +218,7 @@ TEST_F(CullingGLTest, FullScreenBackdropDrawnFirstIsAClearOrABlitOfTheSamePixels
             app.reset();
             engine::Scene* scene = engine::Scene::create();
             // Black like the clear, so that even a half-transparent layer over it looks the same.
-            if (behindCorner) scene->addChild(engine::ColorLayer::create(Color4B(0, 0, 0, 255), 1, 1));
+            if (behindCorner) scene->addChild(engine::ColorLayer::create(Rgba8(0, 0, 0, 255), 1, 1));
             c.build(scene);
             app.start(scene);
             // A gradient is kept from its second frame on; the third only copies it.
