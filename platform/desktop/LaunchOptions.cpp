@@ -92,7 +92,7 @@ const std::vector<LaunchFlag>& launchFlags() {
          [](Options& o, const std::string&, Error&) { return o.autoplay = true; }},
         {"--physics-debug", "", "draw the physics shapes over the playfield",
          [](Options& o, const std::string&, Error&) { return o.physicsDebug = true; }},
-        {"--stats", "", "show draw calls and frame rate in the corner",
+        {"--stats", "", "show draw calls and frame rate in the corner (with --watch, the level's figures above them)",
          [](Options& o, const std::string&, Error&) { return o.stats = true; }},
         {"--stats-file", "FILE",
          "write one CSV row per drawn frame: frame,level,draw_calls,atlas_pages,rss_kb (level 0 off the game)",
