@@ -88,7 +88,7 @@ const std::vector<LaunchFlag>& launchFlags() {
              return o.show = v, true;
          }},
         {"--autoplay", "", "the autoplayer taps for the player and plays on through the menu (closes an offered "
-         "dialog, presses play), level after level",
+         "dialog, presses play after a second), level after level",
          [](Options& o, const std::string&, Error&) { return o.autoplay = true; }},
         {"--physics-debug", "", "draw the physics shapes over the playfield",
          [](Options& o, const std::string&, Error&) { return o.physicsDebug = true; }},

@@ -100,15 +100,21 @@ int levelOnScreen(const LaunchOptions& options) {
     return options.previewLevel;
 }
 
+/// Game seconds the autoplayer looks at the menu before it presses play: about the menu's intro,
+/// so that an autoplayed session shows the menu as a player sees it.
+constexpr double MENU_PAUSE = 1.0;
+
 /// The autoplayer taps for the player in whichever game scene is running, before each frame. Off
 /// the game it plays on through the menu: an offered dialog is closed, then play is pressed.
 void installAutoplayer() {
     static Autoplayer player;
+    static double menuSince = -1;  // game clock when the menu was first seen bare; -1 when not
     engine::App::getInstance().addFrameHook([] {
         engine::App& app = engine::App::getInstance();
         // Paused in the background the player cannot tap either.
         if (!app.isAnimating() || app.isChangingScene()) return;
         if (GameScene* game = GameScene::getRunning()) {
+            menuSince = -1;
             if (game->getState() == GameScene::PLAYING)
                 player.tapIfSafe(game->getAutoplayView(), game->getPositionForBullet(0));
             return;
@@ -116,9 +122,17 @@ void installAutoplayer() {
         MainMenuScene* menu = MainMenuScene::getRunning();
         if (!menu) return;
         if (Dialog* dialog = GuiUtils::findInRunningScene<Dialog>()) {
-            if (!dialog->isClosing()) dialog->close();
+            if (!dialog->isClosing()) {
+                engine::log("ringshot: autoplay closes the offered dialog at frame %u", app.getFrameCount());
+                dialog->close();
+            }
+            menuSince = -1;
             return;
         }
+        if (menuSince < 0) menuSince = app.getTotalTime();
+        if (app.getTotalTime() - menuSince < MENU_PAUSE) return;
+        menuSince = -1;
+        engine::log("ringshot: autoplay presses play at frame %u", app.getFrameCount());
         menu->play();
     });
 }

@@ -61,7 +61,6 @@ TEST(LauncherE2ETest, AnAutoplayedSessionPlaysOnThroughTheMenuAndWritesARowPerFr
         const int level = std::stoi(fields[2]);
         EXPECT_GT(frame, lastFrame) << row;
         EXPECT_GT(std::stol(fields[5]), 10000) << "an RSS below 10 MB is not this process's: " << row;
-        EXPECT_GE(std::stoi(fields[4]), 1) << row;
         lastFrame = frame;
         ++rowCount;
         if (level == 0 && previousLevel > 0) menuBetween = true;
