@@ -123,6 +123,7 @@ void LevelWatch::start() {
 }
 
 void LevelWatch::poll() {
+    reportReload();
     if (measurement_.valid() && measurement_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         finishMeasurement();
     const auto now = std::chrono::steady_clock::now();
@@ -176,12 +177,20 @@ void LevelWatch::finishMeasurement() {
 void LevelWatch::reload(const std::string& figures) {
     GameManager::getInstance()->setCurrentLevel(level_);
     engine::Scene* scene = GameScene::createScene(false, level_);
-    size_t bullets = 0;
-    for (engine::Node* child : scene->getChildren())
-        if (auto* game = dynamic_cast<GameScene*>(child)) bullets = game->getBullets().size();
-    engine::log("ringshot: watch: level %d reloaded, %zu bullets: %s", level_, bullets, figures.c_str());
     placeFigures(scene, figures);
     engine::App::getInstance().show(scene);
+    reloading_ = scene;
+    reloadFigures_ = figures;
+}
+
+void LevelWatch::reportReload() {
+    // Said once the new scene runs, with the bullets the running game holds.
+    engine::App& app = engine::App::getInstance();
+    if (!reloading_ || app.getRunningScene() != reloading_.get()) return;
+    reloading_ = nullptr;
+    GameScene* game = GameScene::getRunning();
+    engine::log("ringshot: watch: level %d reloaded, %zu bullets: %s", level_,
+                game ? game->getBullets().size() : 0, reloadFigures_.c_str());
 }
 
 void LevelWatch::placeFigures(engine::Scene* scene, const std::string& figures) {

@@ -67,6 +67,7 @@ private:
     void check(bool reload);
     void finishMeasurement();
     void reload(const std::string& figures);
+    void reportReload();
     void placeFigures(engine::Scene* scene, const std::string& figures);
 
     int level_;
@@ -79,6 +80,9 @@ private:
     /// The file changed again while a measurement ran: check it once that one is in.
     bool changedMeanwhile_ = false;
     engine::RefPtr<engine::Label> figuresLabel_;
+    /// The scene a reload showed, until it runs.
+    engine::RefPtr<engine::Scene> reloading_;
+    std::string reloadFigures_;
 };
 
 }  // namespace ringshot
