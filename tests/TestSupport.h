@@ -1,8 +1,13 @@
 #pragma once
-// Shared helpers for the suites: log capture, scratch folders and a fresh app.
+// Shared helpers for the suites: log capture, scratch folders, a fresh app, a bounded wait and
+// table case names.
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Classes/GameApplication.h"
@@ -76,6 +81,27 @@ inline void startFreshApp(const std::string& dataDir) {
     engine::Files::getInstance()->setWritableFolder(dataDir);
     engine::UserDefaults::getInstance()->reload();
     engine::App::getInstance().setDesignSize(engine::Size(320, 480));
+}
+
+/// Sleeps (no frames run) until `done` answers true or `limit` of wall time has passed; answers
+/// `done()`, so a wait that never ends fails its assertion instead of hanging the suite. The
+/// limit only guards against a hang, it is not a speed check.
+inline bool waitFor(const std::function<bool()>& done,
+                    std::chrono::seconds limit = std::chrono::seconds(40)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+/// A table case's name as gtest takes it for a test name: letters and digits kept, every other
+/// character '_'.
+inline std::string caseName(std::string name) {
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
 }
 
 }  // namespace testing_support

@@ -223,7 +223,20 @@ unsigned Audio::playSound(const std::string& file, const SoundDef& how) {
     const unsigned id = nextSoundId_++;
     channelSound_[channel] = id;
     channelGain_[channel] = gain;
+    channelPan_[channel] = pan;
     return id;
+}
+
+std::optional<Audio::SoundState> Audio::getSoundState(unsigned soundId) const {
+    if (!open_) return std::nullopt;
+    const int channel = channelOf(soundId);
+    if (channel < 0) return std::nullopt;
+    SoundState state;
+    state.pan = channelPan_.at(channel);
+    state.gain = channelGain_.at(channel);
+    state.volume = float(Mix_Volume(channel, -1)) / MIX_MAX_VOLUME;
+    state.paused = Mix_Paused(channel) != 0;
+    return state;
 }
 
 int Audio::channelOf(unsigned soundId) const {

@@ -10,6 +10,7 @@
 // SDL's dummy driver, so everything runs and nothing is heard.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -65,6 +66,13 @@ public:
     void unloadSound(const std::string& file);
     /// Sounds decoded so far (pitch variants included).
     size_t getLoadedSoundCount() const { return chunks_.size(); }
+    /// A sound as its channel has it now: pan and gain after clamping, the channel's volume
+    /// (0..1, gain times the sound volume) and whether it is paused; none once it has stopped.
+    struct SoundState {
+        float pan = 0, gain = 1, volume = 1;
+        bool paused = false;
+    };
+    std::optional<SoundState> getSoundState(unsigned soundId) const;
 
 private:
     Audio() = default;
@@ -79,6 +87,7 @@ private:
     std::map<std::string, void*> chunks_;    // key: file, or file + "@" + pitch
     std::map<int, unsigned> channelSound_;  // channel → sound id now playing there
     std::map<int, float> channelGain_;
+    std::map<int, float> channelPan_;
     std::set<std::string> warned_;
     unsigned nextSoundId_ = 1;
 };

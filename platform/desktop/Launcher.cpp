@@ -14,6 +14,7 @@
 #include "Classes/GameManager.h"
 #include "Classes/GameScene.h"
 #include "Classes/MainMenuScene.h"
+#include "Classes/ResourceCheck.h"
 #include "Classes/SegmentMaker.h"
 #include "UI/GuiUtils.h"
 #include "engine/base/Log.h"
@@ -50,6 +51,10 @@ bool prepareFolders(const LaunchOptions& options, std::string& error) {
     } else if (!std::filesystem::is_directory(files->getResourceRoot() + "/Levels")) {
         error =
             "missing resources: " + files->getResourceRoot() + " has no Levels/ folder (use --resources DIR)";
+        return false;
+    }
+    if (const std::string missing = ResourceCheck::firstMissingFile(); !missing.empty()) {
+        error = "missing resources: " + files->getResourceRoot() + " has no " + missing;
         return false;
     }
     if (!options.dataDir.empty()) {
