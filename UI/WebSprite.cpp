@@ -7,8 +7,8 @@
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/platform/Files.h"
-#include "engine/render/ShaderProgram.h"
 #include "engine/render/Image.h"
+#include "engine/render/ShaderProgram.h"
 #include "engine/render/Texture.h"
 
 namespace {
@@ -46,7 +46,7 @@ void WebSprite::setImageUrl(const std::string& url, const engine::Size& size) {
             if (!*token || !success || sprite->imageUrl != url) return;
             if (sprite->showFile(path)) sprite->updateSize();
         },
-        IMAGE_MAX_AGE);
+        {.maxAge = IMAGE_MAX_AGE, .maxBytes = FileUrlCache::IMAGE_MAX_BYTES});
 }
 
 bool WebSprite::showFile(const std::string& path) {

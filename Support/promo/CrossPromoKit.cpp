@@ -85,7 +85,9 @@ std::string CrossPromoKit::AppInfo::getUrlForResource(const std::string& name) c
 }
 
 void CrossPromoKit::AppInfo::downloadResource(const std::string& name) const {
-    FileUrlCache::getInstance()->cacheDataAtUrl(getUrlForResource(name), nullptr, 86400);
+    // Resources are the pictures of a promoted game (its banner).
+    FileUrlCache::getInstance()->cacheDataAtUrl(getUrlForResource(name), nullptr,
+                                                {.maxAge = 86400, .maxBytes = FileUrlCache::IMAGE_MAX_BYTES});
 }
 
 bool CrossPromoKit::AppInfo::isResourceDownloaded(const std::string& name) const {
@@ -126,7 +128,7 @@ void CrossPromoKit::downloadAppInfos() {
         [this](bool success, const std::string&) {
             if (success) loadCachedAppInfos();
         },
-        0);
+        {.maxAge = 0, .maxBytes = FileUrlCache::SMALL_FILE_MAX_BYTES});
 }
 
 std::string CrossPromoKit::getFullPathForCacheFile() const {
@@ -142,7 +144,8 @@ void CrossPromoKit::loadCachedAppInfos() {
         if (root.isVector()) {
             list = std::move(root.asVector());
         } else if (FileUrlCache::getInstance()->hasCachedDataForUrl(getInfoUrl())) {
-            FileUrlCache::getInstance()->dropCachedDataForUrl(getInfoUrl(), "not a JSON array, or nested too deep");
+            FileUrlCache::getInstance()->dropCachedDataForUrl(getInfoUrl(),
+                                                              "not a JSON array, or nested too deep");
             return;
         }
     } else {
@@ -215,9 +218,12 @@ bool CrossPromoKit::isUsableEntryIdentifier(const std::string& identifier) {
     if (identifier.empty() || identifier.size() > 64 || identifier.front() == '.') return false;
     for (unsigned char c : identifier)
         if (!std::isalnum(c) && c != '_' && c != '-' && c != '.') return false;
-    static const char* const gameKeys[] = {GameManager::CURRENT_LEVEL_KEY,  GameManager::COMPLETED_LEVELS_KEY,
-                                           AppSettings::VOLUME_ENABLED_KEY, AppSettings::ALREADY_RATED_KEY,
-                                           AppSettings::FIRST_START_KEY,    AppSettings::SHAPES_ENABLED_KEY,
+    static const char* const gameKeys[] = {GameManager::CURRENT_LEVEL_KEY,
+                                           GameManager::COMPLETED_LEVELS_KEY,
+                                           AppSettings::VOLUME_ENABLED_KEY,
+                                           AppSettings::ALREADY_RATED_KEY,
+                                           AppSettings::FIRST_START_KEY,
+                                           AppSettings::SHAPES_ENABLED_KEY,
                                            FIRST_CHECK_KEY};
     for (const char* key : gameKeys)
         if (identifier == key) return false;
