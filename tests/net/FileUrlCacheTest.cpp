@@ -237,7 +237,8 @@ TEST_P(CacheStandIns, IsNamedOnceAndReplacedByTheNextDownloadNeverWrittenThrough
     EXPECT_EQ(log.count("WARNING") + log.count("Warning"), 1u);
     EXPECT_TRUE(outcome->success);
     EXPECT_EQ(server_->countRequests("GET", "/files/banner.png"), 1u);
-    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+    // (Asserted first: reading a FIFO still in place would hang the suite.)
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
     EXPECT_EQ(readFile(path), "v2");
     EXPECT_EQ(readFile(outside), "someone else's file");
     EXPECT_TRUE(FileUrlCache::getInstance()->hasCachedDataForUrl(fileUrl));
