@@ -88,14 +88,11 @@ void Http::get(const std::string& url, Callback callback, const std::string& tag
     send(std::move(request), std::move(callback));
 }
 
-void Http::post(const std::string& url, std::string body, Callback callback, const std::string& tag,
-                std::vector<std::string> headers) {
+void Http::post(const std::string& url, std::string body, Callback callback) {
     HttpRequest request;
     request.method = HttpMethod::Post;
     request.url = url;
     request.body = std::move(body);
-    request.headers = std::move(headers);
-    request.tag = tag;
     send(std::move(request), std::move(callback));
 }
 

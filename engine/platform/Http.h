@@ -77,9 +77,9 @@ public:
     static Http& getInstance();
 
     void get(const std::string& url, Callback callback, const std::string& tag = {});
-    void post(const std::string& url, std::string body, Callback callback, const std::string& tag = {},
-              std::vector<std::string> headers = {});
-    /// Queues the request; the callback (which may be empty) runs once on the main thread.
+    void post(const std::string& url, std::string body, Callback callback);
+    /// Queues the request (headers, tag, size cap and limits in its fields); the callback (which
+    /// may be empty) runs once on the main thread.
     void send(HttpRequest request, Callback callback);
 
     /// Limits for requests sent from now on whose own fields are zero (tests shorten them; the

@@ -27,6 +27,14 @@ std::optional<engine::HttpResponse> fetch(const std::string& url) {
     return result;
 }
 
+std::optional<engine::HttpResponse> send(engine::HttpRequest request) {
+    std::optional<engine::HttpResponse> result;
+    engine::Http::getInstance().send(std::move(request),
+                                     [&](const engine::HttpResponse& response) { result = response; });
+    EXPECT_TRUE(pumpFrames([&] { return result.has_value(); }));
+    return result;
+}
+
 struct AnswerCase {
     const char* name;
     FaultAnswer answer;
@@ -76,11 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Http, PostSendsBodyAndHeaders) {
     FaultServer server;
     server.answer("POST", "/echo", {FaultAnswer::Kind::Respond, 200, "42", 0});
-    std::optional<engine::HttpResponse> result;
-    engine::Http::getInstance().post(server.baseUrl() + "/echo", "file_url=a%2Fb",
-                                     [&](const engine::HttpResponse& response) { result = response; }, "",
-                                     {"Content-Type: application/x-www-form-urlencoded"});
-    ASSERT_TRUE(pumpFrames([&] { return result.has_value(); }));
+    engine::HttpRequest request;
+    request.method = engine::HttpMethod::Post;
+    request.url = server.baseUrl() + "/echo";
+    request.body = "file_url=a%2Fb";
+    request.headers = {"Content-Type: application/x-www-form-urlencoded"};
+    const auto result = send(std::move(request));
+    ASSERT_TRUE(result);
     EXPECT_TRUE(result->succeeded);
     EXPECT_EQ(std::string(result->body.begin(), result->body.end()), "42");
     const auto requests = server.requests();
@@ -142,14 +152,6 @@ TEST(Http, DefaultLimitsBoundEveryTransfer) {
 
 constexpr size_t CAP = 64 * 1024;
 constexpr size_t FLOOD = 64 * 1024 * 1024;
-
-std::optional<engine::HttpResponse> send(engine::HttpRequest request) {
-    std::optional<engine::HttpResponse> result;
-    engine::Http::getInstance().send(std::move(request),
-                                     [&](const engine::HttpResponse& response) { result = response; });
-    EXPECT_TRUE(pumpFrames([&] { return result.has_value(); }));
-    return result;
-}
 
 struct CapCase {
     const char* name;
