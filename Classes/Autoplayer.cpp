@@ -1,15 +1,15 @@
-#include "Autoplayer.h"
+#include "Classes/Autoplayer.h"
 
 #include <chipmunk/chipmunk.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "ConstantValue.h"
-#include "GamePhysicsHelper.h"
-#include "OrbitNodeHelper.h"
-#include "QueryDependedValue.h"
-#include "TimeDependedValue.h"
+#include "Classes/ConstantValue.h"
+#include "Classes/GamePhysicsHelper.h"
+#include "Classes/OrbitNodeHelper.h"
+#include "Classes/QueryDependedValue.h"
+#include "Classes/TimeDependedValue.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Node.h"

@@ -1,11 +1,11 @@
-#include "ChipmunkDebugNode.h"
+#include "Classes/ChipmunkDebugNode.h"
 
 #include <chipmunk/chipmunk_structs.h>
 
 #include <algorithm>
 #include <cstdlib>
 
-using engine::Color4F;
+using engine::RgbaF;
 using engine::Vec2;
 
 namespace {
@@ -17,7 +17,7 @@ Vec2 toVec2(cpVect v) {
 void drawShape(cpShape* shape, void* data) {
     auto* node = static_cast<ChipmunkDebugNode*>(data);
     cpBody* body = cpShapeGetBody(shape);
-    Color4F color = ChipmunkDebugNode::colorForBody(body, node->getSpace());
+    RgbaF color = ChipmunkDebugNode::colorForBody(body, node->getSpace());
     switch (shape->klass->type) {
         case CP_CIRCLE_SHAPE: {
             cpVect centre = cpBodyLocalToWorld(body, cpCircleShapeGetOffset(shape));
@@ -41,12 +41,12 @@ void drawShape(cpShape* shape, void* data) {
 
 }  // namespace
 
-Color4F ChipmunkDebugNode::colorForBody(const cpBody* body, const cpSpace* space) {
+RgbaF ChipmunkDebugNode::colorForBody(const cpBody* body, const cpSpace* space) {
     if (cpBodyGetType(const_cast<cpBody*>(body)) == CP_BODY_TYPE_KINEMATIC || cpBodyIsSleeping(body))
-        return Color4F(0.5f, 0.5f, 0.5f, 0.5f);
+        return RgbaF(0.5f, 0.5f, 0.5f, 0.5f);
     if (body->sleeping.idleTime > cpSpaceGetSleepTimeThreshold(space))
-        return Color4F(0.33f, 0.33f, 0.33f, 0.5f);
-    return Color4F(1.0f, 0.0f, 0.0f, 0.5f);
+        return RgbaF(0.33f, 0.33f, 0.33f, 0.5f);
+    return RgbaF(1.0f, 0.0f, 0.0f, 0.5f);
 }
 
 ChipmunkDebugNode* ChipmunkDebugNode::create(cpSpace* space) {
@@ -54,7 +54,7 @@ ChipmunkDebugNode* ChipmunkDebugNode::create(cpSpace* space) {
 }
 
 bool ChipmunkDebugNode::init(cpSpace* space) {
-    if (!DrawNode::init()) return false;
+    if (!ShapeNode::init()) return false;
     space_ = space;
     return true;
 }
@@ -73,5 +73,5 @@ void ChipmunkDebugNode::rebuild() {
 void ChipmunkDebugNode::draw(engine::Renderer& renderer, const engine::AffineTransform& transform) {
     if (!space_) return;
     rebuild();
-    DrawNode::draw(renderer, transform);
+    ShapeNode::draw(renderer, transform);
 }

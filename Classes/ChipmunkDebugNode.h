@@ -5,9 +5,9 @@
 // threshold. Place it in the node whose space the bodies live in (the game's GameplayNode).
 #include <chipmunk/chipmunk.h>
 
-#include "engine/render/DrawNode.h"
+#include "engine/render/ShapeNode.h"
 
-class ChipmunkDebugNode : public engine::DrawNode {
+class ChipmunkDebugNode : public engine::ShapeNode {
 public:
     /// Not owned: the space must outlive the node, or be unset first.
     static ChipmunkDebugNode* create(cpSpace* space);
@@ -21,7 +21,7 @@ public:
     /// The primitive list from the space now (what draw() shows); usable without GL.
     void rebuild();
     /// The colour a body's shapes are drawn in (alpha 0.5).
-    static engine::Color4F colorForBody(const cpBody* body, const cpSpace* space);
+    static engine::RgbaF colorForBody(const cpBody* body, const cpSpace* space);
 
 protected:
     ChipmunkDebugNode() = default;

@@ -1,4 +1,4 @@
-#include "CircleMaker.h"
+#include "Classes/CircleMaker.h"
 
 CircleNode* CircleMaker::makeCircleWithRadius(float inner, float outer) {
     CircleNode* node = CircleNode::createAndInit<CircleNode>(inner, outer);

@@ -1,5 +1,5 @@
 #pragma once
-#include "CircleNode.h"
+#include "Classes/CircleNode.h"
 
 class CircleMaker {
 public:

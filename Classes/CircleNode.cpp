@@ -1,8 +1,8 @@
-#include "CircleNode.h"
+#include "Classes/CircleNode.h"
 
 #include "engine/base/RefPtr.h"
 
-using engine::Color4B;
+using engine::Rgba8;
 using engine::ShaderProgram;
 
 namespace {
@@ -67,12 +67,12 @@ ShaderProgram* CircleNode::getCircleShader(float inner, float outer, float side)
 
 bool CircleNode::init(float inner, float outer) {
     const float side = 2 * outer + 4;
-    if (!ColorLayer::init(Color4B(0, 255, 0, 255), side, side)) return false;
+    if (!ColorLayer::init(Rgba8(0, 255, 0, 255), side, side)) return false;
     setProgram(getCircleShader(inner, outer, side));
     // Each corner's position in the unit square, read by the shader as red and green.
-    setCornerColor(Corner::BottomLeft, Color4B(0, 0, 0, 255));
-    setCornerColor(Corner::BottomRight, Color4B(255, 0, 0, 255));
-    setCornerColor(Corner::TopLeft, Color4B(0, 255, 0, 255));
-    setCornerColor(Corner::TopRight, Color4B(255, 255, 0, 255));
+    setCornerColor(Corner::BottomLeft, Rgba8(0, 0, 0, 255));
+    setCornerColor(Corner::BottomRight, Rgba8(255, 0, 0, 255));
+    setCornerColor(Corner::TopLeft, Rgba8(0, 255, 0, 255));
+    setCornerColor(Corner::TopRight, Rgba8(255, 255, 0, 255));
     return true;
 }

@@ -1,16 +1,16 @@
-#include "ColourShapes.h"
+#include "Classes/ColourShapes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
 
-#include "AppSettings.h"
+#include "Support/net/AppSettings.h"
 #include "engine/base/RefPtr.h"
 #include "engine/platform/UserDefaults.h"
-#include "engine/render/DrawNode.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ShapeNode.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 
@@ -104,7 +104,7 @@ std::vector<Polygon> outline(Symbol symbol, float size) {
     return {};
 }
 
-bool cutsOut(engine::Color3B colour) {
+bool cutsOut(engine::Rgb8 colour) {
     // Relative luminance of the sRGB colour: below a quarter, dark ink would barely show.
     auto linear = [](uint8_t c) {
         const float v = float(c) / 255;
@@ -113,8 +113,8 @@ bool cutsOut(engine::Color3B colour) {
     return 0.2126f * linear(colour.r) + 0.7152f * linear(colour.g) + 0.0722f * linear(colour.b) < 0.25f;
 }
 
-void draw(engine::DrawNode* node, Symbol symbol, Vec2 centre, float size, float radians, engine::Color3B colour) {
-    const engine::Color4F ink = cutsOut(colour) ? engine::Color4F(0, 0, 0, 1) : engine::Color4F(kInk, kInk, kInk, 1);
+void draw(engine::ShapeNode* node, Symbol symbol, Vec2 centre, float size, float radians, engine::Rgb8 colour) {
+    const engine::RgbaF ink = cutsOut(colour) ? engine::RgbaF(0, 0, 0, 1) : engine::RgbaF(kInk, kInk, kInk, 1);
     for (Polygon piece : outline(symbol, size)) {
         for (Vec2& p : piece) p = centre + p.rotated(radians);
         node->drawPolygon(piece.data(), piece.size(), ink, 0, ink);
@@ -134,9 +134,9 @@ std::vector<float> markAngles(float innerRadius, float outerRadius) {
     return angles;
 }
 
-engine::DrawNode* makeRingMarks(Symbol symbol, engine::Color3B colour, float innerRadius, float outerRadius,
+engine::ShapeNode* makeRingMarks(Symbol symbol, engine::Rgb8 colour, float innerRadius, float outerRadius,
                                 Vec2 centre) {
-    engine::DrawNode* node = engine::DrawNode::create();
+    engine::ShapeNode* node = engine::ShapeNode::create();
     node->setBlendFunc(cutsOut(colour) ? kCutOut : engine::BlendFunc::DISABLE);
     const float middle = (innerRadius + outerRadius) / 2;
     const float size = markSize(outerRadius - innerRadius);
@@ -171,7 +171,7 @@ void clearBulletCache() {
     bulletTargets.clear();
 }
 
-void markBulletSprite(engine::Node* bulletImage, int colourIndex, engine::Color3B colour) {
+void markBulletSprite(engine::Node* bulletImage, int colourIndex, engine::Rgb8 colour) {
     auto* sprite = dynamic_cast<engine::Sprite*>(bulletImage);
     engine::Renderer& renderer = engine::Renderer::getInstance();
     if (!sprite || !sprite->getTexture() || !renderer.hasContext()) return;
@@ -186,10 +186,10 @@ void markBulletSprite(engine::Node* bulletImage, int colourIndex, engine::Color3
         image->setAnchorPoint(Vec2(0.5f, 0.5f));
         const Vec2 middle(float(target->getContentSize().width) / 2, float(target->getContentSize().height) / 2);
         image->setPosition(middle);
-        engine::DrawNode* mark = engine::DrawNode::create();
+        engine::ShapeNode* mark = engine::ShapeNode::create();
         mark->setBlendFunc(cutsOut(colour) ? kCutOut : engine::BlendFunc::DISABLE);
         draw(mark, forColour(colourIndex), middle, std::min(size.width, size.height) * 0.5f, 0, colour);
-        target->begin(engine::Color4F(0, 0, 0, 0));
+        target->begin(engine::RgbaF(0, 0, 0, 0));
         renderer.visitTree(image);
         renderer.visitTree(mark);
         target->end();

@@ -16,7 +16,7 @@
 #include "engine/base/Geometry.h"
 
 namespace engine {
-class DrawNode;
+class ShapeNode;
 class Node;
 }  // namespace engine
 
@@ -34,16 +34,16 @@ const char* nameOf(Symbol symbol);
 std::vector<std::vector<engine::Vec2>> outline(Symbol symbol, float size);
 
 /// Whether the symbol is cut out of a texture of this colour (dark colours) rather than inked.
-bool cutsOut(engine::Color3B colour);
+bool cutsOut(engine::Rgb8 colour);
 
-/// Draws the symbol at `centre`, turned by `radians` counter-clockwise, into `node` (a DrawNode
+/// Draws the symbol at `centre`, turned by `radians` counter-clockwise, into `node` (a ShapeNode
 /// whose blend the caller sets from cutsOut: ink paints, a cut-out erases).
-void draw(engine::DrawNode* node, Symbol symbol, engine::Vec2 centre, float size, float radians,
-          engine::Color3B colour);
-/// A DrawNode with the symbol repeated along the ring between the radii around `centre`, one at
+void draw(engine::ShapeNode* node, Symbol symbol, engine::Vec2 centre, float size, float radians,
+          engine::Rgb8 colour);
+/// A ShapeNode with the symbol repeated along the ring between the radii around `centre`, one at
 /// the top (every arc is cut centred there, so every arc shows a whole symbol in its middle),
 /// the others evenly around, pointing outward.
-engine::DrawNode* makeRingMarks(Symbol symbol, engine::Color3B colour, float innerRadius, float outerRadius,
+engine::ShapeNode* makeRingMarks(Symbol symbol, engine::Rgb8 colour, float innerRadius, float outerRadius,
                                 engine::Vec2 centre);
 /// Angles (radians) of the marks along a ring of these radii, the first at π/2.
 std::vector<float> markAngles(float innerRadius, float outerRadius);
@@ -60,7 +60,7 @@ void toggleStored();
 /// Texture for a bullet of this colour in shapes mode: the bullet's image with the symbol drawn
 /// in, on the shared atlas with the rings (one per colour, kept for the run). Gives the sprite
 /// the new texture; does nothing without GL.
-void markBulletSprite(engine::Node* bulletImage, int colourIndex, engine::Color3B colour);
+void markBulletSprite(engine::Node* bulletImage, int colourIndex, engine::Rgb8 colour);
 /// Forgets the bullet textures (tests; the GL context is going away).
 void clearBulletCache();
 

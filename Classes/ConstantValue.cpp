@@ -1,4 +1,4 @@
-#include "ConstantValue.h"
+#include "Classes/ConstantValue.h"
 
 ConstantValue::ConstantValue(float value) : value_(value) {}
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "DynamicValue.h"
+#include "Classes/DynamicValue.h"
 
 /// Always the same number; taps and time leave it alone.
 class ConstantValue : public DynamicValue {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "CrossPromoKit.h"
-#include "Dialog.h"
+#include "Classes/Dialog.h"
+#include "Support/promo/CrossPromoKit.h"
 #include "engine/base/RefPtr.h"
 
 class WebSprite;

@@ -1,18 +1,18 @@
-#include "Dialog.h"
+#include "Classes/Dialog.h"
 
 #include <algorithm>
 
-#include "AppUtils.h"
-#include "LayoutAnimationRunner.h"
+#include "Support/jni/AppUtils.h"
+#include "UI/LayoutAnimationRunner.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"
 
 bool Dialog::init() {
     if (!Node::init()) return false;
-    listener_ = engine::EventListenerTouchOneByOne::create();
+    listener_ = engine::TouchListener::create();
     listener_->setSwallowTouches(true);
-    listener_->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
+    listener_->onPress = [](engine::Touch*, engine::Event*) { return true; };
     engine::EventDispatcher& dispatcher = engine::App::getInstance().getEventDispatcher();
     dispatcher.addEventListenerWithSceneGraphPriority(listener_.get(), this);
     // The dialog is above the screen that opened it, so it hears the back key first. While it

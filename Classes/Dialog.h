@@ -18,7 +18,7 @@
 #include "engine/layout/LoaderRegistry.h"
 
 namespace engine {
-class EventListenerTouchOneByOne;
+class TouchListener;
 }
 
 class Dialog : public engine::Node, public engine::LayoutMemberAssigner {
@@ -43,7 +43,7 @@ public:
                                        float visibleHeight);
     static constexpr float VISIBLE_HEIGHT_SHARE = 0.96f;
 
-    engine::EventListenerTouchOneByOne* getTouchListener() const { return listener_.get(); }
+    engine::TouchListener* getTouchListener() const { return listener_.get(); }
 
     /// Notes which members the layout provided, then lets the dialog bind them (bindMember).
     bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName, engine::Node* node) final;
@@ -80,5 +80,5 @@ private:
 
     std::set<std::string> boundMembers_;
     bool closing_ = false;
-    engine::RefPtr<engine::EventListenerTouchOneByOne> listener_;
+    engine::RefPtr<engine::TouchListener> listener_;
 };

@@ -1,12 +1,12 @@
-#include "DialogShowcase.h"
+#include "Classes/DialogShowcase.h"
 
 #include <algorithm>
 
-#include "CrossPromoDialog.h"
-#include "CrossPromoKit.h"
-#include "GameScene.h"
-#include "RateDialog.h"
-#include "SkipLevelDialog.h"
+#include "Classes/CrossPromoDialog.h"
+#include "Classes/GameScene.h"
+#include "Classes/RateDialog.h"
+#include "Classes/SkipLevelDialog.h"
+#include "Support/promo/CrossPromoKit.h"
 #include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
 #include "engine/core/App.h"

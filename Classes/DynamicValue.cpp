@@ -1,4 +1,4 @@
-#include "DynamicValue.h"
+#include "Classes/DynamicValue.h"
 
 DynamicValue::~DynamicValue() = default;
 

@@ -1,20 +1,20 @@
-#include "GameApplication.h"
+#include "Classes/GameApplication.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "AdsManager.h"
-#include "CrossPromoKit.h"
-#include "GameScene.h"
-#include "LayoutButton.h"
-#include "MainMenuScene.h"
-#include "Localization.h"
-#include "NotificationsManager.h"
-#include "ProgressHUD.h"
-#include "Pseudo3DNode.h"
-#include "R.h"
-#include "SkipLevelDialog.h"
-#include "WebSprite.h"
+#include "Classes/GameScene.h"
+#include "Classes/MainMenuScene.h"
+#include "Classes/Pseudo3DNode.h"
+#include "Classes/R.h"
+#include "Classes/SkipLevelDialog.h"
+#include "Support/ads/AdsManager.h"
+#include "Support/data/Localization.h"
+#include "Support/notifications/NotificationsManager.h"
+#include "Support/promo/CrossPromoKit.h"
+#include "UI/LayoutButton.h"
+#include "UI/ProgressHUD.h"
+#include "UI/WebSprite.h"
 #include "engine/base/Log.h"
 #include "engine/layout/LoaderRegistry.h"
 #include "engine/platform/Audio.h"
@@ -35,19 +35,19 @@ GameApplication* GameApplication::getInstance() {
 void GameApplication::setupDisplay() {
     Localization::sAvailableLanguages = {"en", "ru"};
     engine::App& app = engine::App::getInstance();
-    app.setDisplayStats(false);
+    app.setStatsVisible(false);
     app.setAnimationInterval(1.0 / 60.0);
     engine::Display& display = engine::Display::getInstance();
     // Upright windows get the fixed-width fit of the phones; wider ones keep the whole 320 × 480
     // box in view (fixed width there would leave a landscape window 180 points high).
-    display.setDesignSize(DESIGN_WIDTH, DESIGN_HEIGHT, engine::ResolutionPolicy::WholeDesign);
+    display.setDesignSize(DESIGN_WIDTH, DESIGN_HEIGHT, engine::FitPolicy::WholeDesign);
     // The folders follow the pixels per point: the frame width over the visible width (320
     // upright, more in a landscape window).
-    setupScaleFactor(app.windowSize().width);
+    setupScaleFactor(app.designSize().width);
     registerCustomNodeLoaders();
 }
 
-bool GameApplication::applicationDidFinishLaunching() {
+bool GameApplication::onLaunch() {
     setupDisplay();
     engine::App& app = engine::App::getInstance();
 
@@ -60,7 +60,7 @@ bool GameApplication::applicationDidFinishLaunching() {
     return true;
 }
 
-void GameApplication::applicationDidEnterBackground() {
+void GameApplication::onBackground() {
     engine::App::getInstance().stopAnimation();
     engine::Audio::getInstance().pauseMusic();
     if (!NotificationsManager::instance) return;
@@ -71,7 +71,7 @@ void GameApplication::applicationDidEnterBackground() {
         engine::VariantMap{{"Key", engine::Variant(1)}});
 }
 
-void GameApplication::applicationWillEnterForeground() {
+void GameApplication::onForeground() {
     engine::App::getInstance().startAnimation();
     engine::Audio::getInstance().resumeMusic();
     if (NotificationsManager::instance) NotificationsManager::instance->cancelLocalNotifications();

@@ -26,9 +26,9 @@ public:
     using FirstScene = std::function<engine::Scene*()>;
     static void setFirstScene(FirstScene factory);
 
-    bool applicationDidFinishLaunching() override;
-    void applicationDidEnterBackground() override;
-    void applicationWillEnterForeground() override;
+    bool onLaunch() override;
+    void onBackground() override;
+    void onForeground() override;
 
     /// Launch steps 1 to 6: languages, statistics off, frame interval, design resolution, scale
     /// factor and loaders. The level preview and the layout demo run these too.

@@ -1,12 +1,12 @@
-#include "GameManager.h"
+#include "Classes/GameManager.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "GuiUtils.h"
-#include "JsonLevelParser.h"
-#include "R.h"
-#include "ValueSerialization.h"
+#include "Classes/JsonLevelParser.h"
+#include "Classes/R.h"
+#include "Support/data/ValueSerialization.h"
+#include "UI/GuiUtils.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
@@ -27,8 +27,8 @@ GameManager* GameManager::getInstance() {
 
 GameManager::GameManager() : colorScheme_(readColorScheme(R::COLOR_SCHEME)) {}
 
-std::vector<engine::Color4B> GameManager::readColorScheme(const std::string& fileName) {
-    std::vector<engine::Color4B> colors;
+std::vector<engine::Rgba8> GameManager::readColorScheme(const std::string& fileName) {
+    std::vector<engine::Rgba8> colors;
     const std::string text = engine::Files::getInstance()->readText(fileName);
     if (text.empty()) return colors;
     const engine::VariantVector entries = ValueSerialization::valueVectorFromData(text);

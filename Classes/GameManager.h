@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "LevelDefinition.h"
+#include "Classes/LevelDefinition.h"
 #include "engine/base/Color.h"
 
 class GameManager {
@@ -41,14 +41,14 @@ public:
     void setLevelCompleted(int number);
 
     /// Index i is the colour of colour index i in level files.
-    const std::vector<engine::Color4B>& getColorScheme() const { return colorScheme_; }
+    const std::vector<engine::Rgba8>& getColorScheme() const { return colorScheme_; }
 
     /// Reads a palette file (plist array of colour texts, see GuiUtils::getColorRGBAFromString)
     /// through the resource search paths; a missing file gives an empty list.
-    static std::vector<engine::Color4B> readColorScheme(const std::string& fileName);
+    static std::vector<engine::Rgba8> readColorScheme(const std::string& fileName);
 
 private:
     GameManager();
 
-    std::vector<engine::Color4B> colorScheme_;
+    std::vector<engine::Rgba8> colorScheme_;
 };

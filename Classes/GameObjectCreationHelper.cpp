@@ -1,15 +1,15 @@
-#include "GameObjectCreationHelper.h"
+#include "Classes/GameObjectCreationHelper.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
-#include "ColourShapes.h"
-#include "GameManager.h"
-#include "GuiUtils.h"
-#include "Pseudo3DNode.h"
-#include "R.h"
-#include "SegmentMaker.h"
+#include "Classes/ColourShapes.h"
+#include "Classes/GameManager.h"
+#include "Classes/Pseudo3DNode.h"
+#include "Classes/R.h"
+#include "Classes/SegmentMaker.h"
+#include "UI/GuiUtils.h"
 #include "engine/base/Log.h"
 #include "engine/layout/LayoutReader.h"
 #include "engine/render/Sprite.h"
@@ -36,10 +36,10 @@ Node* loadLayout(const char* fileName) {
 GameObjectCreationHelper::GameObjectCreationHelper()
     : colors_(GameManager::getInstance()->getColorScheme()), physics_(GamePhysicsHelper::create()) {}
 
-engine::Color3B GameObjectCreationHelper::colorAt(int index) const {
+engine::Rgb8 GameObjectCreationHelper::colorAt(int index) const {
     ENGINE_ASSERT(index >= 0 && size_t(index) < colors_.size(),
                   "colour index outside color_scheme.plist: fix the level file (levelcheck names it)");
-    if (index < 0 || size_t(index) >= colors_.size()) return engine::Color3B::WHITE;
+    if (index < 0 || size_t(index) >= colors_.size()) return engine::Rgb8::WHITE;
     return colors_[size_t(index)].rgb();
 }
 

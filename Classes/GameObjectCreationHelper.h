@@ -9,9 +9,9 @@
 // indices into GameManager's colour scheme.
 #include <vector>
 
-#include "Bullet.h"
-#include "GamePhysicsHelper.h"
-#include "OrbitDefinition.h"
+#include "Classes/Bullet.h"
+#include "Classes/GamePhysicsHelper.h"
+#include "Classes/OrbitDefinition.h"
 #include "engine/base/Color.h"
 #include "engine/base/RefPtr.h"
 #include "engine/core/Node.h"
@@ -19,7 +19,7 @@
 class GameObjectCreationHelper {
 public:
     /// Grey that tints a segment's shadow (times the segment colour once cascaded).
-    static constexpr engine::Color3B SHADOW_GREY{166, 166, 166};
+    static constexpr engine::Rgb8 SHADOW_GREY{166, 166, 166};
     /// How far below its segment a shadow lies, points.
     static constexpr float SHADOW_OFFSET = 2.0f;
 
@@ -37,12 +37,12 @@ public:
     std::vector<engine::RefPtr<engine::Node>> createSegments(const OrbitDefinition& orbit, float innerRadius);
 
     GamePhysicsHelper* getPhysics() const { return physics_.get(); }
-    const std::vector<engine::Color4B>& getColors() const { return colors_; }
+    const std::vector<engine::Rgba8>& getColors() const { return colors_; }
 
     /// The palette colour of an index; white (with an assertion) outside the palette.
-    engine::Color3B colorAt(int index) const;
+    engine::Rgb8 colorAt(int index) const;
 
 private:
-    std::vector<engine::Color4B> colors_;
+    std::vector<engine::Rgba8> colors_;
     engine::RefPtr<GamePhysicsHelper> physics_;
 };

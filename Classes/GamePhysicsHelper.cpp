@@ -1,4 +1,4 @@
-#include "GamePhysicsHelper.h"
+#include "Classes/GamePhysicsHelper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +67,7 @@ GamePhysicsHelper* GamePhysicsHelper::create() {
     return world;
 }
 
-GamePhysicsHelper::GamePhysicsHelper() : windowSize_(engine::App::getInstance().windowSize()) {
+GamePhysicsHelper::GamePhysicsHelper() : windowSize_(engine::App::getInstance().designSize()) {
     space_ = cpSpaceNew();
     cpSpaceSetGravity(space_, cpv(0, GRAVITY));
     cpSpaceSetDamping(space_, 1.0);

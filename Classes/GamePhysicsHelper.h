@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "DynamicValue.h"
-#include "GameContactListener.h"
+#include "Classes/DynamicValue.h"
+#include "Classes/GameContactListener.h"
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 
@@ -68,7 +68,7 @@ public:
     cpSpace* getSpace() const { return space_; }
     engine::Size windowSize() const { return windowSize_; }
     /// For tests and tools that run without a window.
-    void setWindowSize(engine::Size size) { windowSize_ = size; }
+    void setDesignSize(engine::Size size) { windowSize_ = size; }
 
     /// The body linked to a node (its user data), or null.
     static cpBody* bodyOf(const engine::Node* node);

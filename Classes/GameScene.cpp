@@ -5,26 +5,26 @@
 // [SECTION] Taps and the bullet queue
 // [SECTION] Contacts and the end of a level
 // [SECTION] Frames
-#include "GameScene.h"
+#include "Classes/GameScene.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AdsManager.h"
-#include "Analytics.h"
-#include "AppSettings.h"
-#include "ChipmunkDebugNode.h"
-#include "GameCenter.h"
-#include "GameManager.h"
-#include "GameObjectCreationHelper.h"
-#include "GuiUtils.h"
-#include "LayoutAnimationRunner.h"
-#include "Localization.h"
-#include "PostLevelOffers.h"
-#include "MainMenuScene.h"
-#include "ProgressHUD.h"
-#include "Pseudo3DNode.h"
-#include "R.h"
+#include "Classes/ChipmunkDebugNode.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameObjectCreationHelper.h"
+#include "Classes/MainMenuScene.h"
+#include "Classes/PostLevelOffers.h"
+#include "Classes/Pseudo3DNode.h"
+#include "Classes/R.h"
+#include "Support/ads/AdsManager.h"
+#include "Support/analytics/Analytics.h"
+#include "Support/data/Localization.h"
+#include "Support/gamekit/GameCenter.h"
+#include "Support/net/AppSettings.h"
+#include "UI/GuiUtils.h"
+#include "UI/LayoutAnimationRunner.h"
+#include "UI/ProgressHUD.h"
 #include "engine/base/Log.h"
 #include "engine/core/Actions.h"
 #include "engine/core/App.h"
@@ -131,8 +131,8 @@ void GameScene::onNodeLoaded(Node*, engine::NodeLoader*) {
     else
         scale_ = 1.0f;
 
-    auto* listener = engine::EventListenerTouchOneByOne::create();
-    listener->onTouchBegan = [this](engine::Touch*, engine::Event*) {
+    auto* listener = engine::TouchListener::create();
+    listener->onPress = [this](engine::Touch*, engine::Event*) {
         if (state_ == PLAYING) sendBullet();
         return true;
     };
@@ -146,7 +146,7 @@ void GameScene::onNodeLoaded(Node*, engine::NodeLoader*) {
         engine::App& app = engine::App::getInstance();
         if (!app.isChangingScene()) {
             engine::log("GameScene: level %d left with the back key", levelNumber_);
-            app.show(MainMenuScene::createScene(), MainMenuScene::FADE_DURATION, engine::Color3B::WHITE);
+            app.show(MainMenuScene::createScene(), MainMenuScene::FADE_DURATION, engine::Rgb8::WHITE);
         }
         return true;
     });
@@ -230,8 +230,8 @@ void GameScene::showHint(const std::string& hint, float ringsRadius) {
     hud->setSwallowTouches(false);  // the tap that dismisses also fires
     std::vector<engine::Rect> rooms;
     for (const engine::Rect& room : roomsClearOfPlayfield(ringsRadius, HINT_MARGIN)) {
-        const Vec2 low = convertToWorldSpace(room.origin);
-        const Vec2 high = convertToWorldSpace(Vec2(room.getMaxX(), room.getMaxY()));
+        const Vec2 low = localToWorld(room.origin);
+        const Vec2 high = localToWorld(Vec2(room.getMaxX(), room.getMaxY()));
         rooms.emplace_back(low.x, low.y, high.x - low.x, high.y - low.y);
     }
     hud->setRooms(std::move(rooms));
@@ -341,7 +341,7 @@ void GameScene::gameOver(Node* culprit) {
     std::reverse(standing.begin(), standing.end());
     float delay = SEGMENT_FADE_START;
     for (Node* node : standing) {
-        node->runAction(engine::Sequence::create({engine::DelayTime::create(delay),
+        node->runAction(engine::Sequence::create({engine::Wait::create(delay),
                                                   engine::FadeOut::create(SEGMENT_FADE_DURATION),
                                                   engine::RemoveSelf::create()}));
         delay += SEGMENT_FADE_STEP;
@@ -351,7 +351,7 @@ void GameScene::gameOver(Node* culprit) {
     float bulletDelay = 0;
     for (const RefPtr<Node>& bullet : queue) {
         bullet->runAction(engine::Sequence::create(
-            {engine::DelayTime::create(bulletDelay), engine::FadeOut::create(BULLET_FADE_DURATION)}));
+            {engine::Wait::create(bulletDelay), engine::FadeOut::create(BULLET_FADE_DURATION)}));
         bulletDelay += BULLET_FADE_STEP;
     }
 
@@ -394,9 +394,9 @@ void GameScene::showMainMenu(Outcome outcome) {
     if (outcome == Outcome::Victory) {
         const bool adsOnVictory = AppSettings::getInstance()->getValueForKeyPath({"ads_on_victory"}).asBool();
         if (!adsOnVictory || !AdsManager::getInstance()->fireEvent()) showRateDialog(menu);
-        app.show(menu, 0.3f, engine::Color3B(0, 255, 0));
+        app.show(menu, 0.3f, engine::Rgb8(0, 255, 0));
     } else {
-        app.show(menu, 0.3f, engine::Color3B(255, 0, 0));
+        app.show(menu, 0.3f, engine::Rgb8(255, 0, 0));
         if (!AdsManager::getInstance()->fireEvent()) showCrossPromoDialog(menu);
     }
 }

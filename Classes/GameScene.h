@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "Autoplayer.h"
-#include "GameContactListener.h"
-#include "GamePhysicsHelper.h"
-#include "LevelDefinition.h"
-#include "OrbitNodeHelper.h"
+#include "Classes/Autoplayer.h"
+#include "Classes/GameContactListener.h"
+#include "Classes/GamePhysicsHelper.h"
+#include "Classes/LevelDefinition.h"
+#include "Classes/OrbitNodeHelper.h"
 #include "engine/base/RefPtr.h"
 #include "engine/core/Node.h"
 #include "engine/layout/LayoutMemberAssigner.h"

@@ -1,12 +1,12 @@
-#include "JsonLevelParser.h"
+#include "Classes/JsonLevelParser.h"
 
 #include <rapidjson/error/en.h>
 
 #include <cstring>
 
-#include "ConstantValue.h"
-#include "QueryDependedValue.h"
-#include "TimeDependedValue.h"
+#include "Classes/ConstantValue.h"
+#include "Classes/QueryDependedValue.h"
+#include "Classes/TimeDependedValue.h"
 #include "engine/base/Log.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "Bullet.h"
-#include "DynamicValue.h"
-#include "LevelDefinition.h"
-#include "OrbitDefinition.h"
-#include "SegmentDefinition.h"
+#include "Classes/Bullet.h"
+#include "Classes/DynamicValue.h"
+#include "Classes/LevelDefinition.h"
+#include "Classes/OrbitDefinition.h"
+#include "Classes/SegmentDefinition.h"
 
 class JsonLevelParser {
 public:

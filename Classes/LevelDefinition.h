@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Bullet.h"
-#include "ConstantValue.h"
-#include "OrbitDefinition.h"
+#include "Classes/Bullet.h"
+#include "Classes/ConstantValue.h"
+#include "Classes/OrbitDefinition.h"
 
 struct LevelDefinition {
     /// Radius of the central disc, design points.

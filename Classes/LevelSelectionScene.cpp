@@ -1,15 +1,15 @@
-#include "LevelSelectionScene.h"
+#include "Classes/LevelSelectionScene.h"
 
 #include <algorithm>
 
-#include "Analytics.h"
-#include "CollectionViewLayoutItem.h"
-#include "GameManager.h"
-#include "GameScene.h"
-#include "LayoutButton.h"
-#include "Localization.h"
-#include "MainMenuScene.h"
-#include "R.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
+#include "Classes/MainMenuScene.h"
+#include "Classes/R.h"
+#include "Support/analytics/Analytics.h"
+#include "Support/data/Localization.h"
+#include "UI/CollectionViewLayoutItem.h"
+#include "UI/LayoutButton.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
@@ -129,9 +129,9 @@ void LevelSelectionScene::didSelectItem(CollectionView*, unsigned index) {
     // One level per visit: a second cell tapped during the fade is ignored.
     if (engine::App::getInstance().isChangingScene()) return;
     GameManager::getInstance()->setCurrentLevel(int(index) + 1);
-    engine::App::getInstance().show(GameScene::createScene(false), FADE_DURATION, engine::Color3B::WHITE);
+    engine::App::getInstance().show(GameScene::createScene(false), FADE_DURATION, engine::Rgb8::WHITE);
 }
 
 void LevelSelectionScene::close() {
-    engine::App::getInstance().show(MainMenuScene::createScene(), FADE_DURATION, engine::Color3B::WHITE);
+    engine::App::getInstance().show(MainMenuScene::createScene(), FADE_DURATION, engine::Rgb8::WHITE);
 }

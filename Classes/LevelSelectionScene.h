@@ -2,13 +2,13 @@
 // The level grid: one numbered cell for every completed level and the next one. A tapped cell
 // becomes the current level and starts; the back button (and the back key) return to the menu.
 //
-//     engine::App::getInstance().show(LevelSelectionScene::createScene(), 0.3f, engine::Color3B::WHITE);
+//     engine::App::getInstance().show(LevelSelectionScene::createScene(), 0.3f, engine::Rgb8::WHITE);
 // The layout "UI/LevelSelection/Scene.ccbi" (root class "LevelSelectionScene") binds
 // "CollectionView" (a CollectionView), "TitleLabel" (a Label) and "BackButton" (a LayoutButton);
 // cells are "UI/LevelSelection/LevelItem.ccbi" with a "LevelNumberLabel" Label.
 #include <string>
 
-#include "CollectionView.h"
+#include "UI/CollectionView.h"
 #include "engine/base/RefPtr.h"
 #include "engine/core/Node.h"
 #include "engine/layout/LayoutMemberAssigner.h"

@@ -4,24 +4,24 @@
 // [SECTION] Actions
 // [SECTION] Sound
 // [SECTION] Share
-#include "MainMenuScene.h"
+#include "Classes/MainMenuScene.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Analytics.h"
-#include "AppSettings.h"
-#include "ColourShapes.h"
-#include "GameCenter.h"
-#include "GameManager.h"
-#include "GameScene.h"
-#include "GuiUtils.h"
-#include "LayoutButton.h"
-#include "LevelSelectionScene.h"
-#include "Localization.h"
-#include "R.h"
-#include "ShareManager.h"
-#include "SkipLevelDialog.h"
+#include "Classes/ColourShapes.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
+#include "Classes/LevelSelectionScene.h"
+#include "Classes/R.h"
+#include "Classes/SkipLevelDialog.h"
+#include "Support/analytics/Analytics.h"
+#include "Support/data/Localization.h"
+#include "Support/gamekit/GameCenter.h"
+#include "Support/net/AppSettings.h"
+#include "Support/social/ShareManager.h"
+#include "UI/GuiUtils.h"
+#include "UI/LayoutButton.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
@@ -51,7 +51,7 @@ void updateShapesButton(LayoutButton* button) {
     button->setIcon(ColourShapes::isOn() ? R::Images::Menu::SHAPES_ON_IMG : R::Images::Menu::SHAPES_OFF_IMG);
 }
 
-const engine::Color3B FADE_COLOUR = engine::Color3B::WHITE;
+const engine::Rgb8 FADE_COLOUR = engine::Rgb8::WHITE;
 
 void registerLoaders() {
     engine::LoaderRegistry& loaders = engine::LoaderRegistry::getShared();
@@ -79,7 +79,7 @@ engine::Rect MainMenuScene::getMenuBox(engine::Size window) {
 engine::Scene* MainMenuScene::createScene() {
     registerLoaders();
     engine::Scene* scene = engine::Scene::create();
-    const engine::Size window = engine::App::getInstance().windowSize();
+    const engine::Size window = engine::App::getInstance().designSize();
     {
         engine::LayoutReader reader;
         if (Node* background = reader.readFile(R::UI::MainMenu::BACKGROUND, nullptr, window))
@@ -263,7 +263,7 @@ void MainMenuScene::share(LayoutButton* button) {
     engine::Scene* picture = GameScene::createScene(true);
     // The whole game scene, which fills the window: the menu's box is at most 530 points high,
     // and on taller screens a picture of that size would cut through the rings.
-    const engine::Size window = engine::App::getInstance().windowSize();
+    const engine::Size window = engine::App::getInstance().designSize();
     const int width = int(window.width), height = int(window.height);
     engine::RenderTarget* target =
         width > 0 && height > 0 ? engine::RenderTarget::create(width, height) : nullptr;
@@ -274,7 +274,7 @@ void MainMenuScene::share(LayoutButton* button) {
         return;
     }
     // Opaque: the picture has no transparent parts.
-    target->begin(engine::Color4F(0, 0, 0, 1));
+    target->begin(engine::RgbaF(0, 0, 0, 1));
     picture->visit(engine::Renderer::getInstance(), engine::AffineTransform::IDENTITY);
     target->end();
     const bool started = target->saveToFile(

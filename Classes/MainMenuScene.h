@@ -2,7 +2,7 @@
 // The home screen: the big play button with the current level, skip and levels buttons, and the
 // round sound, share, rate and leaderboard buttons.
 //
-//     engine::App::getInstance().show(MainMenuScene::createScene(), 0.3f, engine::Color3B::WHITE);
+//     engine::App::getInstance().show(MainMenuScene::createScene(), 0.3f, engine::Rgb8::WHITE);
 // createScene reads "UI/MainMenu/Background.ccbi" for the whole window and "UI/MainMenu/Scene.ccbi"
 // (root class "MainMenuScene") for the box at the top of the window (see getMenuBox). The root
 // binds the members "PlayButton", "SkipButton", "LevelsButton", "RateButton", "LeaderboardButton",

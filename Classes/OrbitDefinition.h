@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "DynamicValue.h"
-#include "SegmentDefinition.h"
+#include "Classes/DynamicValue.h"
+#include "Classes/SegmentDefinition.h"
 
 struct OrbitDefinition {
     /// Angular speed, turns per second; positive turns clockwise on screen.

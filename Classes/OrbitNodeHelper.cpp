@@ -1,4 +1,4 @@
-#include "OrbitNodeHelper.h"
+#include "Classes/OrbitNodeHelper.h"
 
 #include "engine/base/Log.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "DynamicValue.h"
+#include "Classes/DynamicValue.h"
 #include "engine/base/RefPtr.h"
 #include "engine/core/Node.h"
 

@@ -1,13 +1,13 @@
-#include "PostLevelOffers.h"
+#include "Classes/PostLevelOffers.h"
 
 #include <cstdlib>
 
-#include "AppSettings.h"
-#include "CrossPromoDialog.h"
-#include "CrossPromoKit.h"
-#include "GameManager.h"
-#include "GameScene.h"
-#include "RateDialog.h"
+#include "Classes/CrossPromoDialog.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
+#include "Classes/RateDialog.h"
+#include "Support/net/AppSettings.h"
+#include "Support/promo/CrossPromoKit.h"
 #include "engine/base/Log.h"
 #include "engine/core/Node.h"
 

@@ -1,4 +1,4 @@
-#include "Pseudo3DNode.h"
+#include "Classes/Pseudo3DNode.h"
 
 #include <cmath>
 

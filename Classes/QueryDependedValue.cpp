@@ -1,4 +1,4 @@
-#include "QueryDependedValue.h"
+#include "Classes/QueryDependedValue.h"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "DynamicValue.h"
+#include "Classes/DynamicValue.h"
 
 class QueryDependedValue : public DynamicValue {
 public:

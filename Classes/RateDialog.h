@@ -8,7 +8,7 @@
 // it logs and the game asks again in a later run. Close changes nothing.
 #include <string>
 
-#include "Dialog.h"
+#include "Classes/Dialog.h"
 
 class RateDialog : public Dialog {
 public:

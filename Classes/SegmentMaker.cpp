@@ -1,4 +1,4 @@
-#include "SegmentMaker.h"
+#include "Classes/SegmentMaker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,12 @@
 #include <deque>
 #include <utility>
 
-#include "CircleMaker.h"
-#include "ColourShapes.h"
+#include "Classes/CircleMaker.h"
+#include "Classes/ColourShapes.h"
 #include "engine/base/Log.h"
-#include "engine/render/DrawNode.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ShapeNode.h"
 #include "engine/render/Texture.h"
 
 using engine::BlendFunc;
@@ -37,7 +37,7 @@ constexpr double kPhysicsPiece = 0.3490658503988659;  // π/9: 20-degree physics
 struct CachedRing {
     float inner, outer;
     int marksColour;
-    engine::Color3B marksTint;
+    engine::Rgb8 marksTint;
     bool upperHalf;
     RefPtr<RenderTarget> target;
     RefPtr<Sprite> sprite;
@@ -65,7 +65,7 @@ void SegmentMaker::warmUp() {
     if (!target) return;
     CircleNode* ring = CircleMaker::makeCircleWithRadius(1, 3);
     ring->setPosition(4, 4);
-    target->begin(engine::Color4F(0, 0, 0, 0));
+    target->begin(engine::RgbaF(0, 0, 0, 0));
     renderer.visitTree(ring);
     target->end();
     // And once onto the screen the way arcs are drawn (the frame after clears it).
@@ -85,8 +85,8 @@ void SegmentMaker::setRadius(double inner, double outer) {
     }
 }
 
-void SegmentMaker::setMarks(int colourIndex, engine::Color3B colour, double widestArc) {
-    if (colourIndex < 0) colour = engine::Color3B::WHITE;
+void SegmentMaker::setMarks(int colourIndex, engine::Rgb8 colour, double widestArc) {
+    if (colourIndex < 0) colour = engine::Rgb8::WHITE;
     const bool upperHalf = colourIndex >= 0 && widestArc <= kPi + kEpsilon;
     if (colourIndex == marksColour_ && colour == marksTint_ && upperHalf == upperHalf_) return;
     marksColour_ = colourIndex;
@@ -133,7 +133,7 @@ void SegmentMaker::prepareSprite() {
     }
     CircleNode* ring = CircleMaker::makeCircleWithRadius(inner, outer);
     ring->setPosition(side / 2, side / 2 - below);
-    target->begin(engine::Color4F(0, 0, 0, 0));
+    target->begin(engine::RgbaF(0, 0, 0, 0));
     renderer.visitTree(ring);
     if (marksColour_ >= 0)
         renderer.visitTree(ColourShapes::makeRingMarks(ColourShapes::forColour(marksColour_), marksTint_, inner,
@@ -192,7 +192,7 @@ PolygonGeometry SegmentMaker::makeArcGeometry(double a) const {
         v.x = x;
         v.y = y;
         v.z = 0;
-        v.color = engine::Color4B::WHITE;
+        v.color = engine::Rgba8::WHITE;
         v.u = x / side;
         v.v = y / side;
         polygon.vertices.push_back(v);

@@ -44,7 +44,7 @@ public:
     /// The symbol of palette colour `colourIndex` (ColourShapes) drawn into the ring for arcs of
     /// `colour`; -1 for a plain ring (the default). `widestArc` (radians) is the widest arc that
     /// will be cut: up to half a turn, the texture holds the ring's upper half only.
-    void setMarks(int colourIndex, engine::Color3B colour = engine::Color3B::WHITE, double widestArc = 7);
+    void setMarks(int colourIndex, engine::Rgb8 colour = engine::Rgb8::WHITE, double widestArc = 7);
     /// Renders (or takes from the process-wide cache) the ring texture into `ringSprite`.
     void prepareSprite();
     /// The arc of the current `angle` (autoreleased): the whole ring sprite at a full turn,
@@ -73,6 +73,6 @@ public:
 
 private:
     int marksColour_ = -1;
-    engine::Color3B marksTint_ = engine::Color3B::WHITE;
+    engine::Rgb8 marksTint_ = engine::Rgb8::WHITE;
     bool upperHalf_ = false;
 };

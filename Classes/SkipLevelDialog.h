@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "Dialog.h"
+#include "Classes/Dialog.h"
 #include "engine/base/RefPtr.h"
 #include "engine/layout/LayoutNodeLoadedListener.h"
 

@@ -1,4 +1,4 @@
-#include "TimeDependedValue.h"
+#include "Classes/TimeDependedValue.h"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "DynamicValue.h"
+#include "Classes/DynamicValue.h"
 
 class TimeDependedValue : public DynamicValue {
 public:

@@ -5,7 +5,7 @@
 // [SECTION] Cells (refresh, recycling)
 // [SECTION] Selection and highlights
 // [SECTION] CollectionView
-#include "CollectionView.h"
+#include "UI/CollectionView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include <map>
 #include <unordered_map>
 
-#include "CollectionViewItem.h"
+#include "UI/CollectionViewItem.h"
 #include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
 #include "engine/core/Touch.h"
@@ -123,8 +123,8 @@ bool CollectionView::Implementation::getVisibleRows(size_t& first, size_t& last)
     if (rowTops.empty()) return false;
     Node* container = view->getContainer();
     const float H = view->getViewSize().height;
-    const float yBottom = container->convertToNodeSpace(view->convertToWorldSpace(Vec2(0, 0))).y;
-    const float yTop = container->convertToNodeSpace(view->convertToWorldSpace(Vec2(0, H))).y;
+    const float yBottom = container->worldToLocal(view->localToWorld(Vec2(0, 0))).y;
+    const float yTop = container->worldToLocal(view->localToWorld(Vec2(0, H))).y;
     // Row tops descend, so "above a line" is a prefix: bisect for its length.
     auto above = [&](float line, bool inclusive) {
         return static_cast<size_t>(
@@ -411,20 +411,20 @@ void CollectionView::update(float dt) {
     }
 }
 
-bool CollectionView::onTouchBegan(Touch* touch, Event* event) {
-    if (!ScrollView::onTouchBegan(touch, event)) return false;
-    int index = implementation_->getItemAtPosition(getContainer()->convertToNodeSpace(touch->getLocation()));
+bool CollectionView::onPress(Touch* touch, Event* event) {
+    if (!ScrollView::onPress(touch, event)) return false;
+    int index = implementation_->getItemAtPosition(getContainer()->worldToLocal(touch->getLocation()));
     if (index >= 0) highlightItem(touch->getId(), static_cast<unsigned>(index));
     return true;
 }
 
-void CollectionView::onTouchEnded(Touch* touch, Event* event) {
-    ScrollView::onTouchEnded(touch, event);
+void CollectionView::onRelease(Touch* touch, Event* event) {
+    ScrollView::onRelease(touch, event);
     unhighlightItem(touch->getId());
-    const Vec2 start = convertToNodeSpace(touch->getStartLocation());
-    const Vec2 end = convertToNodeSpace(touch->getLocation());
+    const Vec2 start = worldToLocal(touch->getStartLocation());
+    const Vec2 end = worldToLocal(touch->getLocation());
     if (start.distanceSquared(end) > TAP_DISTANCE_SQUARED) return;  // a drag
-    int index = implementation_->getItemAtPosition(getContainer()->convertToNodeSpace(touch->getLocation()));
+    int index = implementation_->getItemAtPosition(getContainer()->worldToLocal(touch->getLocation()));
     if (index < 0) return;
     if (implementation_->isSelected(static_cast<unsigned>(index)))
         deselectItem(static_cast<unsigned>(index), true);
@@ -432,8 +432,8 @@ void CollectionView::onTouchEnded(Touch* touch, Event* event) {
         selectItem(static_cast<unsigned>(index), true);
 }
 
-void CollectionView::onTouchCancelled(Touch* touch, Event* event) {
-    ScrollView::onTouchCancelled(touch, event);
+void CollectionView::onCancel(Touch* touch, Event* event) {
+    ScrollView::onCancel(touch, event);
     // A cancelled touch must not leave its cell pressed.
     unhighlightItem(touch->getId());
 }

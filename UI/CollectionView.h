@@ -98,9 +98,9 @@ public:
     void onEnter() override;
     void onExit() override;
     void update(float dt) override;
-    bool onTouchBegan(engine::Touch* touch, engine::Event* event) override;
-    void onTouchEnded(engine::Touch* touch, engine::Event* event) override;
-    void onTouchCancelled(engine::Touch* touch, engine::Event* event) override;
+    bool onPress(engine::Touch* touch, engine::Event* event) override;
+    void onRelease(engine::Touch* touch, engine::Event* event) override;
+    void onCancel(engine::Touch* touch, engine::Event* event) override;
 
     struct Implementation;
 

@@ -1,4 +1,4 @@
-#include "CollectionViewItem.h"
+#include "UI/CollectionViewItem.h"
 
 CollectionViewItem* CollectionViewItem::clone() const {
     CollectionViewItem* copy = createCloneInstance();

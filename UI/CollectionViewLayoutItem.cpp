@@ -1,4 +1,4 @@
-#include "CollectionViewLayoutItem.h"
+#include "UI/CollectionViewLayoutItem.h"
 
 #include "engine/base/Log.h"
 #include "engine/layout/LayoutAnimationManager.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "CollectionViewItem.h"
+#include "UI/CollectionViewItem.h"
 #include "engine/base/RefPtr.h"
 #include "engine/layout/LayoutAnimationManager.h"
 #include "engine/layout/LayoutMemberAssigner.h"

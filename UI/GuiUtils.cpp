@@ -1,4 +1,4 @@
-#include "GuiUtils.h"
+#include "UI/GuiUtils.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,8 +11,8 @@
 #include "engine/core/EventListener.h"
 #include "engine/core/Node.h"
 #include "engine/core/Touch.h"
-#include "engine/render/Sprite.h"
 #include "engine/render/FrameAtlas.h"
+#include "engine/render/Sprite.h"
 
 namespace GuiUtils {
 
@@ -46,7 +46,7 @@ uint8_t byteAt(uint32_t value, int shift) {
 
 enum class AlphaPosition { First, Last };
 
-engine::Color4B colorFromHexadecimal(const std::string& text, AlphaPosition alpha) {
+engine::Rgba8 colorFromHexadecimal(const std::string& text, AlphaPosition alpha) {
     const auto value = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
     if (text.size() == 8) {
         if (alpha == AlphaPosition::First)
@@ -54,12 +54,12 @@ engine::Color4B colorFromHexadecimal(const std::string& text, AlphaPosition alph
         return {byteAt(value, 24), byteAt(value, 16), byteAt(value, 8), byteAt(value, 0)};
     }
     if (text.size() == 6) return {byteAt(value, 16), byteAt(value, 8), byteAt(value, 0), 255};
-    return engine::Color4B::WHITE;
+    return engine::Rgba8::WHITE;
 }
 
 }  // namespace
 
-engine::Color4B getColorRGBAFromString(const std::string& text) {
+engine::Rgba8 getColorRGBAFromString(const std::string& text) {
     if (text.find(',') != std::string::npos) {
         std::vector<std::string> parts = splitAtCommas(text);
         if (parts.size() >= 3) {
@@ -71,7 +71,7 @@ engine::Color4B getColorRGBAFromString(const std::string& text) {
     return colorFromHexadecimal(text, AlphaPosition::Last);
 }
 
-engine::Color4B getColorARGBFromString(const std::string& text) {
+engine::Rgba8 getColorARGBFromString(const std::string& text) {
     if (text.find(',') != std::string::npos) {
         std::vector<std::string> parts = splitAtCommas(text);
         if (parts.size() == 4)
@@ -90,7 +90,7 @@ namespace {
 
 engine::Vec2 toParentSpace(const engine::Node* node, engine::Vec2 world) {
     const engine::Node* parent = node->getParent();
-    return parent ? parent->convertToNodeSpace(world) : world;
+    return parent ? parent->worldToLocal(world) : world;
 }
 
 bool hitsNode(const engine::Node* node, engine::Vec2 world) {
@@ -99,27 +99,27 @@ bool hitsNode(const engine::Node* node, engine::Vec2 world) {
 
 }  // namespace
 
-engine::EventListenerTouchOneByOne* setupSimpleTouchHandler(engine::Node* node, SimpleTouchHandler handler) {
+engine::TouchListener* setupSimpleTouchHandler(engine::Node* node, SimpleTouchHandler handler) {
     return setupSimpleTouchHandler(node, 0.0f, std::move(handler));
 }
 
-engine::EventListenerTouchOneByOne* setupSimpleTouchHandler(engine::Node* node, float tolerance,
+engine::TouchListener* setupSimpleTouchHandler(engine::Node* node, float tolerance,
                                                              SimpleTouchHandler handler) {
     ENGINE_ASSERT(node != nullptr, "setupSimpleTouchHandler needs a node");
     if (!node) return nullptr;
-    auto* listener = engine::EventListenerTouchOneByOne::create();
+    auto* listener = engine::TouchListener::create();
     listener->setSwallowTouches(true);
     // The listener lives no longer than the node (the node's clean-up removes it), so the raw
     // pointer is safe inside the callbacks.
-    listener->onTouchBegan = [node, handler](engine::Touch* touch, engine::Event*) {
+    listener->onPress = [node, handler](engine::Touch* touch, engine::Event*) {
         if (!node->isVisible() || !hitsNode(node, touch->getLocation())) return false;
         if (handler) handler(TouchState::Began, true);
         return true;
     };
-    listener->onTouchMoved = [node, handler](engine::Touch* touch, engine::Event*) {
+    listener->onDrag = [node, handler](engine::Touch* touch, engine::Event*) {
         if (handler) handler(TouchState::Moved, hitsNode(node, touch->getLocation()));
     };
-    listener->onTouchEnded = [node, handler, tolerance](engine::Touch* touch, engine::Event*) {
+    listener->onRelease = [node, handler, tolerance](engine::Touch* touch, engine::Event*) {
         if (tolerance > 0) {
             engine::Vec2 start = toParentSpace(node, touch->getStartLocation());
             engine::Vec2 end = toParentSpace(node, touch->getLocation());
@@ -127,7 +127,7 @@ engine::EventListenerTouchOneByOne* setupSimpleTouchHandler(engine::Node* node, 
         }
         if (handler) handler(TouchState::Ended, hitsNode(node, touch->getLocation()));
     };
-    listener->onTouchCancelled = [handler](engine::Touch*, engine::Event*) {
+    listener->onCancel = [handler](engine::Touch*, engine::Event*) {
         if (handler) handler(TouchState::Ended, false);
     };
     auto& dispatcher = engine::App::getInstance().getEventDispatcher();
@@ -143,8 +143,8 @@ engine::Rect getBoundingBoxInWorldSpace(engine::Node* node) {
     if (!node || !node->getParent()) return engine::Rect::ZERO;
     engine::Rect box = node->getBoundingBox();
     engine::Node* parent = node->getParent();
-    engine::Vec2 lowerLeft = parent->convertToWorldSpace(engine::Vec2(box.getMinX(), box.getMinY()));
-    engine::Vec2 upperRight = parent->convertToWorldSpace(engine::Vec2(box.getMaxX(), box.getMaxY()));
+    engine::Vec2 lowerLeft = parent->localToWorld(engine::Vec2(box.getMinX(), box.getMinY()));
+    engine::Vec2 upperRight = parent->localToWorld(engine::Vec2(box.getMaxX(), box.getMaxY()));
     return engine::Rect(lowerLeft, engine::Size(upperRight.x - lowerLeft.x, upperRight.y - lowerLeft.y));
 }
 

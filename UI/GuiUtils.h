@@ -14,7 +14,7 @@
 #include "engine/core/Scene.h"
 
 namespace engine {
-class EventListenerTouchOneByOne;
+class TouchListener;
 class Node;
 class Sprite;
 }  // namespace engine
@@ -26,12 +26,12 @@ namespace GuiUtils {
 /// "r,g,b" or "r,g,b,a" (decimal, only the low 8 bits of each count; alpha 255 when absent), or
 /// hexadecimal "rrggbb" / "rrggbbaa". Anything else gives opaque white; a leading "#" is not
 /// accepted. Example: "255,128,0" and "ff8000" both give (255, 128, 0, 255).
-engine::Color4B getColorRGBAFromString(const std::string& text);
+engine::Rgba8 getColorRGBAFromString(const std::string& text);
 
 /// Like getColorRGBAFromString with alpha first: "a,r,g,b" (exactly four parts) or "r,g,b"
 /// (exactly three), or hexadecimal "aarrggbb" / "rrggbb". Example: "40ff8000" and "64,255,128,0"
 /// both give (255, 128, 0, 64).
-engine::Color4B getColorARGBFromString(const std::string& text);
+engine::Rgba8 getColorARGBFromString(const std::string& text);
 
 // [SECTION] Touches
 
@@ -44,10 +44,10 @@ using SimpleTouchHandler = std::function<void(TouchState state, bool inside)>;
 /// that begins on the visible node (hit-tested against its bounding box in the parent's space)
 /// is claimed and reported as Began, then Moved and Ended with whether it is inside. Answers the
 /// listener (registered with the node's scene-graph priority).
-engine::EventListenerTouchOneByOne* setupSimpleTouchHandler(engine::Node* node, SimpleTouchHandler handler);
+engine::TouchListener* setupSimpleTouchHandler(engine::Node* node, SimpleTouchHandler handler);
 /// As above; a touch that ends `tolerance` points or more from where it began (in the parent's
 /// space) is not reported at its end at all. A tolerance of 0 disables the check.
-engine::EventListenerTouchOneByOne* setupSimpleTouchHandler(engine::Node* node, float tolerance,
+engine::TouchListener* setupSimpleTouchHandler(engine::Node* node, float tolerance,
                                                              SimpleTouchHandler handler);
 
 // [SECTION] Node trees

@@ -1,4 +1,4 @@
-#include "LayoutAnimationRunner.h"
+#include "UI/LayoutAnimationRunner.h"
 
 #include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"

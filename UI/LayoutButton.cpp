@@ -1,6 +1,6 @@
-#include "LayoutButton.h"
+#include "UI/LayoutButton.h"
 
-#include "GuiUtils.h"
+#include "UI/GuiUtils.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
@@ -49,15 +49,15 @@ bool LayoutButton::init() {
 }
 
 void LayoutButton::setupTouchHandler() {
-    listener_ = EventListenerTouchOneByOne::create();
+    listener_ = TouchListener::create();
     listener_->setSwallowTouches(true);
-    listener_->onTouchBegan = [this](Touch* touch, Event*) {
+    listener_->onPress = [this](Touch* touch, Event*) {
         if (!enabled_) return false;
         bool hit = hitTest(touch->getStartLocation());
         if (hit) animateToState(STATE_PRESSED_NAME, DEFAULT_TWEEN_DURATION);
         return hit;
     };
-    listener_->onTouchMoved = [this](Touch* touch, Event*) {
+    listener_->onDrag = [this](Touch* touch, Event*) {
         bool wasInside = hitTest(touch->getPreviousLocation());
         bool isInside = hitTest(touch->getLocation());
         if (!wasInside && isInside)
@@ -65,8 +65,8 @@ void LayoutButton::setupTouchHandler() {
         else if (wasInside && !isInside)
             animateToState(STATE_NORMAL_NAME, DEFAULT_TWEEN_DURATION);
     };
-    listener_->onTouchEnded = [this](Touch* touch, Event*) { touchEnded(touch, false); };
-    listener_->onTouchCancelled = [this](Touch* touch, Event*) { touchEnded(touch, true); };
+    listener_->onRelease = [this](Touch* touch, Event*) { touchEnded(touch, false); };
+    listener_->onCancel = [this](Touch* touch, Event*) { touchEnded(touch, true); };
     App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener_.get(), this);
 }
 
@@ -82,7 +82,7 @@ void LayoutButton::touchEnded(Touch* touch, bool cancelled) {
 }
 
 bool LayoutButton::hitTest(Vec2 worldPoint) const {
-    Vec2 point = getParent() ? getParent()->convertToNodeSpace(worldPoint) : worldPoint;
+    Vec2 point = getParent() ? getParent()->worldToLocal(worldPoint) : worldPoint;
     return getBoundingBox().containsPoint(point);
 }
 

@@ -21,7 +21,7 @@
 #include "engine/render/Sprite.h"
 
 namespace engine {
-class EventListenerTouchOneByOne;
+class TouchListener;
 class Label;
 class LayoutAnimationManager;
 class Sprite;
@@ -69,7 +69,7 @@ public:
     engine::Sprite* getIcon() const { return icon_.get(); }
     const std::string& getSound() const { return sound_; }
     void setSound(const std::string& sound) { sound_ = sound; }
-    engine::EventListenerTouchOneByOne* getTouchListener() const { return listener_.get(); }
+    engine::TouchListener* getTouchListener() const { return listener_.get(); }
 
     /// Run after a completed click.
     std::function<void()> onClick;
@@ -88,5 +88,5 @@ private:
     engine::RefPtr<engine::Label> title_;
     engine::RefPtr<engine::LayoutAnimationManager> animationManager_;
     std::string sound_;
-    engine::RefPtr<engine::EventListenerTouchOneByOne> listener_;
+    engine::RefPtr<engine::TouchListener> listener_;
 };

@@ -1,10 +1,10 @@
-#include "ProgressHUD.h"
+#include "UI/ProgressHUD.h"
 
 #include <algorithm>
 
-#include "AppUtils.h"
-#include "GuiUtils.h"
-#include "LayoutAnimationRunner.h"
+#include "Support/jni/AppUtils.h"
+#include "UI/GuiUtils.h"
+#include "UI/LayoutAnimationRunner.h"
 #include "engine/base/Log.h"
 #include "engine/core/Actions.h"
 #include "engine/core/App.h"
@@ -127,8 +127,8 @@ void ProgressHUD::ContentNode::resizeToFitContent() {
     }
     // The message's lower edge, from the label's parent through world space into the background.
     Rect labelBox = infoLabel_->getBoundingBox();
-    Vec2 world = infoLabel_->getParent()->convertToWorldSpace(Vec2(0, labelBox.getMinY()));
-    float y0 = background_->convertToNodeSpace(world).y;
+    Vec2 world = infoLabel_->getParent()->localToWorld(Vec2(0, labelBox.getMinY()));
+    float y0 = background_->worldToLocal(world).y;
     size.height += bottomMargin_ - y0;
     background_->setPreferredSize(size);
     verticalOffset_ = (size.height - getContentSize().height) * 0.5f;
@@ -264,8 +264,8 @@ ProgressHUD* ProgressHUD::createWithContent(ContentNode* content) {
 
 bool ProgressHUD::init(ContentNode* content) {
     if (!Node::init()) return false;
-    const Size window = App::getInstance().windowSize();
-    backdrop_ = ColorLayer::create(Color4B(0, 0, 0, 1), window.width, window.height);
+    const Size window = App::getInstance().designSize();
+    backdrop_ = ColorLayer::create(Rgba8(0, 0, 0, 1), window.width, window.height);
     backdrop_->setPosition(Vec2::ZERO);
     backdrop_->setAnchorPoint(Vec2::ZERO);
     // The backdrop's black and its alpha (1, or 100 with blackout) must not tint or fade the box.
@@ -283,8 +283,8 @@ bool ProgressHUD::init(ContentNode* content) {
     GuiUtils::setPassesOpacityRecursively(holder_, true);
     backdrop_->addChild(holder_);
 
-    listener_ = EventListenerTouchOneByOne::create();
-    listener_->onTouchBegan = [this](Touch*, Event*) {
+    listener_ = TouchListener::create();
+    listener_->onPress = [this](Touch*, Event*) {
         if (dismissOnTouch_) dismiss();
         return true;
     };
@@ -386,10 +386,10 @@ void ProgressHUD::fitIntoRooms() {
 }
 
 void ProgressHUD::placeHolder() {
-    const Size window = App::getInstance().windowSize();
+    const Size window = App::getInstance().designSize();
     if (chosenRoom_.size != Size::ZERO) {
         const Vec2 centre(chosenRoom_.getMidX(), chosenRoom_.getMidY());
-        holder_->setPosition(backdrop_->convertToNodeSpace(centre));
+        holder_->setPosition(backdrop_->worldToLocal(centre));
         return;
     }
     // The box is centred on the holder (the content node keeps a grown background centred), so
@@ -415,7 +415,7 @@ float ProgressHUD::getScreenWidthInDp() {
 float ProgressHUD::getContentScale() {
     float dp = getScreenWidthInDp();
     if (!(dp > 0)) return 1;
-    return std::clamp(App::getInstance().windowSize().width / dp, 0.5f, 1.0f);
+    return std::clamp(App::getInstance().designSize().width / dp, 0.5f, 1.0f);
 }
 
 void ProgressHUD::presentAndRunAppearAnimations() {
@@ -439,7 +439,7 @@ void ProgressHUD::runDisappearAnimationsAndRemove() {
     if (!getParent()) return;
     backdrop_->stopAllActions();
     backdrop_->runAction(FadeTo::create(ANIMATION_DURATION, 0));
-    runAction(Sequence::create({DelayTime::create(ANIMATION_DURATION), RemoveSelf::create()}));
+    runAction(Sequence::create({Wait::create(ANIMATION_DURATION), RemoveSelf::create()}));
     holder_->stopAllActions();
     holder_->runAction(ScaleBy::create(ANIMATION_DURATION, popScale()));
     holder_->runAction(FadeTo::create(ANIMATION_DURATION, 0));

@@ -24,7 +24,7 @@
 
 namespace engine {
 class ColorLayer;
-class EventListenerTouchOneByOne;
+class TouchListener;
 class Label;
 class NineSliceSprite;
 class Sprite;
@@ -171,7 +171,7 @@ public:
     ContentNode* getContent() const { return content_.get(); }
     engine::Node* getHolder() const { return holder_; }
     engine::ColorLayer* getBackdrop() const { return backdrop_.get(); }
-    engine::EventListenerTouchOneByOne* getTouchListener() const { return listener_.get(); }
+    engine::TouchListener* getTouchListener() const { return listener_.get(); }
 
     /// The screen's width in density-independent points. The default asks the Java host
     /// (AppUtils) and, when it has no answer, the display (window pixels over a density of 2).
@@ -194,7 +194,7 @@ private:
     void placeHolder();
     void runDisappearAnimationsAndRemove();
 
-    engine::RefPtr<engine::EventListenerTouchOneByOne> listener_;
+    engine::RefPtr<engine::TouchListener> listener_;
     engine::RefPtr<engine::ColorLayer> backdrop_;
     engine::Node* holder_ = nullptr;  // a child of the backdrop
     engine::RefPtr<ContentNode> content_;

@@ -1,9 +1,9 @@
-#include "WebSprite.h"
+#include "UI/WebSprite.h"
 
 #include <algorithm>
 #include <cfloat>
 
-#include "FileUrlCache.h"
+#include "Support/net/FileUrlCache.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/platform/Files.h"
@@ -52,7 +52,7 @@ void WebSprite::setImageUrl(const std::string& url, const engine::Size& size) {
 bool WebSprite::showFile(const std::string& path) {
     std::string error;
     engine::Image image;
-    if (!image.initWithPngData(engine::Files::getInstance()->getDataFromFile(path), error)) {
+    if (!image.initWithPngData(engine::Files::getInstance()->readBytes(path), error)) {
         engine::log("Warning: WebSprite cannot show %s: %s", imageUrl.c_str(), error.c_str());
         return false;
     }

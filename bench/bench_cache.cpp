@@ -14,12 +14,12 @@
 #include <fstream>
 #include <thread>
 
-#include "ApiServer.h"
-#include "FileUrlCache.h"
+#include "Support/net/FileUrlCache.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
+#include "server/ApiServer.h"
 
 namespace {
 

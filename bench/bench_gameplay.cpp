@@ -28,10 +28,10 @@
 #include <functional>
 #include <string>
 
-#include "GameManager.h"
-#include "Autoplayer.h"
-#include "GameScene.h"
-#include "SegmentMaker.h"
+#include "Classes/Autoplayer.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
+#include "Classes/SegmentMaker.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
@@ -163,7 +163,7 @@ bool openDisplay() {
             std::fprintf(stderr, "bench_gameplay: %s\n", error.c_str());
             return false;
         }
-        display.setDesignSize(320, 480, engine::ResolutionPolicy::FixedWidth);
+        display.setDesignSize(320, 480, engine::FitPolicy::FixedWidth);
         // Sound as the headless launcher has it: loaded and mixed, played to no device.
         if (!engine::Audio::getInstance().open(engine::AudioDevice::Silent, error))
             std::fprintf(stderr, "bench_gameplay: no sound (%s)\n", error.c_str());
@@ -196,7 +196,7 @@ int heaviestLevel() {
 GameScene* openHeaviest() {
     engine::App& app = engine::App::getInstance();
     app.reset();
-    app.setWindowSize(engine::Size(320, 480));
+    app.setDesignSize(engine::Size(320, 480));
     GameScene::setLevelEndedHandler([](GameScene*, GameScene::Outcome) {});
     GameManager::getInstance()->setCurrentLevel(heaviestLevel());
     engine::Scene* scene = GameScene::createScene(false);

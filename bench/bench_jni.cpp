@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "Analytics.h"
-#include "AppUtils.h"
+#include "Support/analytics/Analytics.h"
+#include "Support/jni/AppUtils.h"
 #include "engine/platform/Jni.h"
 #include "platform/desktop/JvmHost.h"
 // The JVM host is compiled into the launcher rather than libgame; this program builds it in too.

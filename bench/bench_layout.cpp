@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "CollectionView.h"
-#include "CollectionViewLayoutItem.h"
+#include "UI/CollectionView.h"
+#include "UI/CollectionViewLayoutItem.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "JsonLevelParser.h"
+#include "Classes/JsonLevelParser.h"
 
 namespace {
 

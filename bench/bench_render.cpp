@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "GameApplication.h"
-#include "SegmentMaker.h"
+#include "Classes/GameApplication.h"
+#include "Classes/SegmentMaker.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Display.h"
@@ -45,7 +45,7 @@ bool openDisplay() {
             std::fprintf(stderr, "bench_render: %s\n", error.c_str());
             return false;
         }
-        display.setDesignSize(320, 480, engine::ResolutionPolicy::FixedWidth);
+        display.setDesignSize(320, 480, engine::FitPolicy::FixedWidth);
         GameApplication::applyScaleFactorForFrameWidth(display.getFrameSize().width, 320);
         return true;
     }();

@@ -12,8 +12,8 @@
 #include <chrono>
 #include <string>
 
-#include "JsonValueConverter.h"
-#include "ValueSerialization.h"
+#include "Support/data/JsonValueConverter.h"
+#include "Support/data/ValueSerialization.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "GameManager.h"
-#include "GameScene.h"
-#include "SegmentMaker.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
+#include "Classes/SegmentMaker.h"
 #include "engine/core/App.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Files.h"
@@ -73,8 +73,8 @@ double median(std::vector<double> samples) {
         std::fprintf(stderr, "bench_startup: %s\n", error.c_str());
         std::_Exit(1);
     }
-    display.setDesignSize(320, 480, engine::ResolutionPolicy::FixedWidth);
-    engine::App::getInstance().setWindowSize(engine::Size(320, 480));
+    display.setDesignSize(320, 480, engine::FitPolicy::FixedWidth);
+    engine::App::getInstance().setDesignSize(engine::Size(320, 480));
     // What the launcher does while the JVM boots.
     const auto warmStart = std::chrono::steady_clock::now();
     engine::Renderer::getInstance().warmUp();

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "CrossPromoKit.h"
-#include "FileUrlCache.h"
-#include "FuzzSupport.h"
-#include "JsonValueConverter.h"
+#include "Support/data/JsonValueConverter.h"
+#include "Support/net/FileUrlCache.h"
+#include "Support/promo/CrossPromoKit.h"
 #include "engine/platform/UserDefaults.h"
+#include "fuzz/FuzzSupport.h"
 
 
 namespace {

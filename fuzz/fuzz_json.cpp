@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "JsonValueConverter.h"
+#include "Support/data/JsonValueConverter.h"
 #include "engine/base/Log.h"
 
 namespace {

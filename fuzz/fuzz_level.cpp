@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "JsonLevelParser.h"
+#include "Classes/JsonLevelParser.h"
 #include "engine/base/Log.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "ValueSerialization.h"
+#include "Support/data/ValueSerialization.h"
 
 namespace {
 

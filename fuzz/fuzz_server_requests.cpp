@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "ApiServer.h"
-#include "FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
+#include "server/ApiServer.h"
 
 namespace {
 

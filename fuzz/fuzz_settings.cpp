@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "BaseAppSettings.h"
-#include "FileUrlCache.h"
-#include "FuzzSupport.h"
-#include "JsonValueConverter.h"
+#include "Support/data/JsonValueConverter.h"
+#include "Support/net/BaseAppSettings.h"
+#include "Support/net/FileUrlCache.h"
 #include "engine/platform/UserDefaults.h"
+#include "fuzz/FuzzSupport.h"
 
 
 namespace {

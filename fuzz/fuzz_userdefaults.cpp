@@ -8,8 +8,8 @@
 #include <iterator>
 #include <string>
 
-#include "FuzzSupport.h"
 #include "engine/platform/UserDefaults.h"
+#include "fuzz/FuzzSupport.h"
 
 
 namespace {

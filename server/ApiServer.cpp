@@ -1,4 +1,4 @@
-#include "ApiServer.h"
+#include "server/ApiServer.h"
 
 #include <fcntl.h>
 #include <netdb.h>

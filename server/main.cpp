@@ -16,7 +16,7 @@
 #include <string_view>
 #include <thread>
 
-#include "ApiServer.h"
+#include "server/ApiServer.h"
 
 namespace {
 

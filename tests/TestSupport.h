@@ -70,7 +70,7 @@ inline void startFreshApp(const std::string& dataDir) {
     engine::App::getInstance().reset();
     engine::Files::getInstance()->setWritableFolder(dataDir);
     engine::UserDefaults::getInstance()->reload();
-    engine::App::getInstance().setWindowSize(engine::Size(320, 480));
+    engine::App::getInstance().setDesignSize(engine::Size(320, 480));
 }
 
 }  // namespace testing_support

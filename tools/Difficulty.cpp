@@ -1,4 +1,4 @@
-#include "Difficulty.h"
+#include "tools/Difficulty.h"
 
 #include <algorithm>
 #include <cmath>

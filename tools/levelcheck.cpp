@@ -35,20 +35,20 @@
 #include <string>
 #include <vector>
 
-#include "Autoplayer.h"
-#include "Difficulty.h"
-#include "GameManager.h"
-#include "GameScene.h"
-#include "JsonLevelParser.h"
-#include "Localization.h"
-#include "ProgressHUD.h"
-#include "R.h"
+#include "Classes/Autoplayer.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
+#include "Classes/JsonLevelParser.h"
+#include "Classes/R.h"
+#include "Support/data/Localization.h"
+#include "UI/ProgressHUD.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
+#include "tools/Difficulty.h"
 
 namespace {
 
@@ -433,7 +433,7 @@ void setUpEngine(const std::string& resources, const std::string& dataDir) {
     files->setWritableFolder(dataDir);
     engine::UserDefaults::getInstance()->reload();
     auto& app = engine::App::getInstance();
-    app.setWindowSize(engine::Size(320, 480));
+    app.setDesignSize(engine::Size(320, 480));
     app.setContentScaleFactor(2);
     // As at the game's start-up: hints are shown in the HUD, in the player's language.
     ProgressHUD::setDefaultLayout(R::UI::Support::PROGRESS_HUD);

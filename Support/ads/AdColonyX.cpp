@@ -1,6 +1,6 @@
-#include "AdColonyX.h"
+#include "Support/ads/AdColonyX.h"
 
-#include "AndroidAdColonyX.h"
+#include "Support/jni/AndroidAdColonyX.h"
 
 namespace Advertise {
 

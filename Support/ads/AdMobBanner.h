@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "Banner.h"
+#include "Support/ads/Banner.h"
 
 namespace Advertise {
 

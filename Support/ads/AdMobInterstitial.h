@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "Interstitial.h"
+#include "Support/ads/Interstitial.h"
 
 namespace Advertise {
 

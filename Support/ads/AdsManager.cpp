@@ -1,4 +1,4 @@
-#include "AdsManager.h"
+#include "Support/ads/AdsManager.h"
 
 #include "engine/base/Log.h"
 

@@ -3,8 +3,8 @@
 // screens call presentBanner once at launch and fireEvent after each level.
 #include <memory>
 
-#include "Banner.h"
-#include "InterstitialScheduler.h"
+#include "Support/ads/Banner.h"
+#include "Support/ads/InterstitialScheduler.h"
 
 class AdsManager {
 public:

@@ -1,6 +1,6 @@
-#include "AppodealAds.h"
+#include "Support/ads/AppodealAds.h"
 
-#include "AndroidAppodeal.h"
+#include "Support/jni/AndroidAppodeal.h"
 
 namespace Advertise {
 

@@ -1,6 +1,6 @@
-#include "AppodealBanner.h"
+#include "Support/ads/AppodealBanner.h"
 
-#include "AppodealAds.h"
+#include "Support/ads/AppodealAds.h"
 
 namespace Advertise {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The banner provider AdsManager uses: forwards to the Appodeal adapter.
-#include "Banner.h"
+#include "Support/ads/Banner.h"
 
 namespace Advertise {
 

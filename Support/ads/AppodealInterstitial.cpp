@@ -1,4 +1,4 @@
-#include "AppodealInterstitial.h"
+#include "Support/ads/AppodealInterstitial.h"
 
 #include <cstdlib>
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "AppodealAds.h"
-#include "Interstitial.h"
+#include "Support/ads/AppodealAds.h"
+#include "Support/ads/Interstitial.h"
 
 namespace Advertise {
 

@@ -1,6 +1,6 @@
-#include "ChartboostX.h"
+#include "Support/ads/ChartboostX.h"
 
-#include "AndroidChartboostX.h"
+#include "Support/jni/AndroidChartboostX.h"
 
 namespace Advertise {
 

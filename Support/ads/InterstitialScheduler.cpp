@@ -1,4 +1,4 @@
-#include "InterstitialScheduler.h"
+#include "Support/ads/InterstitialScheduler.h"
 
 namespace Advertise {
 

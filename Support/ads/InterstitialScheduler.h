@@ -13,9 +13,9 @@
 #include <functional>
 #include <memory>
 
-#include "AdsSettings.h"
-#include "Interstitial.h"
-#include "MusicVolumeControl.h"
+#include "Support/ads/AdsSettings.h"
+#include "Support/ads/Interstitial.h"
+#include "Support/ads/MusicVolumeControl.h"
 
 namespace Advertise {
 

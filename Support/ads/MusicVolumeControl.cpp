@@ -1,4 +1,4 @@
-#include "MusicVolumeControl.h"
+#include "Support/ads/MusicVolumeControl.h"
 
 #include "engine/platform/Audio.h"
 

@@ -1,6 +1,6 @@
-#include "UnityAdsX.h"
+#include "Support/ads/UnityAdsX.h"
 
-#include "AndroidUnityAdsX.h"
+#include "Support/jni/AndroidUnityAdsX.h"
 
 namespace Advertise {
 

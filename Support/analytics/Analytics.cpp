@@ -1,4 +1,4 @@
-#include "Analytics.h"
+#include "Support/analytics/Analytics.h"
 
 std::shared_ptr<Analytics> Analytics::getInstance() {
     static auto* instance = new std::shared_ptr<Analytics>(std::make_shared<Analytics>());

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "AnalyticsProvider.h"
+#include "Support/analytics/AnalyticsProvider.h"
 
 class Analytics {
 public:

@@ -1,6 +1,6 @@
-#include "FlurryAnalytics.h"
+#include "Support/analytics/FlurryAnalytics.h"
 
-#include "AndroidFlurryAnalytics.h"
+#include "Support/jni/AndroidFlurryAnalytics.h"
 
 std::shared_ptr<FlurryAnalytics> FlurryAnalytics::getInstance() {
     static auto* instance = new std::shared_ptr<FlurryAnalytics>(std::make_shared<AndroidFlurryAnalytics>());

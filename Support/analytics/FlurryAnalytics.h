@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "AnalyticsProvider.h"
+#include "Support/analytics/AnalyticsProvider.h"
 
 class FlurryAnalytics {
 public:

@@ -1,6 +1,6 @@
-#include "GoogleAnalytics.h"
+#include "Support/analytics/GoogleAnalytics.h"
 
-#include "AndroidGoogleAnalytics.h"
+#include "Support/jni/AndroidGoogleAnalytics.h"
 
 std::shared_ptr<GoogleAnalytics> GoogleAnalytics::getInstance() {
     static auto* instance = new std::shared_ptr<GoogleAnalytics>(std::make_shared<AndroidGoogleAnalytics>());

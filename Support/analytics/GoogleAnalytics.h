@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "AnalyticsProvider.h"
+#include "Support/analytics/AnalyticsProvider.h"
 
 class GoogleAnalytics : public std::enable_shared_from_this<GoogleAnalytics> {
 public:

@@ -1,6 +1,6 @@
-#include "Collections.h"
+#include "Support/data/Collections.h"
 
-#include "StringUtils.h"
+#include "Support/data/StringUtils.h"
 
 using engine::Variant;
 using engine::VariantMap;

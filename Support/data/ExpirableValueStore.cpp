@@ -1,9 +1,9 @@
-#include "ExpirableValueStore.h"
+#include "Support/data/ExpirableValueStore.h"
 
 #include <ctime>
 
-#include "FilePath.h"
-#include "ValueSerialization.h"
+#include "Support/data/FilePath.h"
+#include "Support/data/ValueSerialization.h"
 #include "engine/platform/Files.h"
 
 using engine::Variant;
@@ -62,5 +62,5 @@ void ExpirableValueStore::load() {
 
 bool ExpirableValueStore::save() {
     std::string text = ValueSerialization::dataForValueMap(values_);
-    return !text.empty() && engine::Files::getInstance()->writeStringToFile(text, getFullFilePath());
+    return !text.empty() && engine::Files::getInstance()->writeText(text, getFullFilePath());
 }

@@ -1,6 +1,6 @@
-#include "FilePath.h"
+#include "Support/data/FilePath.h"
 
-#include "StringUtils.h"
+#include "Support/data/StringUtils.h"
 
 namespace FilePath {
 

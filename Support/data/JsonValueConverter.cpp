@@ -1,4 +1,4 @@
-#include "JsonValueConverter.h"
+#include "Support/data/JsonValueConverter.h"
 
 #include <rapidjson/reader.h>
 

@@ -1,11 +1,11 @@
-#include "Localization.h"
+#include "Support/data/Localization.h"
 
 #include <algorithm>
 #include <mutex>
 
-#include "AppUtils.h"
-#include "Collections.h"
-#include "ValueSerialization.h"
+#include "Support/data/Collections.h"
+#include "Support/data/ValueSerialization.h"
+#include "Support/jni/AppUtils.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Files.h"
 

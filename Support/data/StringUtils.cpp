@@ -1,4 +1,4 @@
-#include "StringUtils.h"
+#include "Support/data/StringUtils.h"
 
 #include <cctype>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "ValueSerialization.h"
+#include "Support/data/ValueSerialization.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "GameCenter.h"
+#include "Support/gamekit/GameCenter.h"
 
-#include "AndroidGameCenter.h"
+#include "Support/jni/AndroidGameCenter.h"
 
 namespace GameKit {
 

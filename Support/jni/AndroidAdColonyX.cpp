@@ -1,8 +1,8 @@
-#include "AndroidAdColonyX.h"
+#include "Support/jni/AndroidAdColonyX.h"
 
 #include <jni.h>
 
-#include "JniSupport.h"
+#include "Support/jni/JniSupport.h"
 
 void AndroidAdColonyX::start(const std::string& appId, const std::vector<std::string>& zoneIds, bool) {
     JNIEnv* env = engine::Jni::getEnv();

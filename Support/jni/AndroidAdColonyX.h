@@ -1,6 +1,6 @@
 #pragma once
 // AdColony through the Java host's com/veltrix/libs/ads/AdColonyManager.
-#include "AdColonyX.h"
+#include "Support/ads/AdColonyX.h"
 
 class AndroidAdColonyX : public Advertise::AdColonyX {
 public:

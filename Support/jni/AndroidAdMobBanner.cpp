@@ -1,6 +1,6 @@
-#include "AndroidAdMobBanner.h"
+#include "Support/jni/AndroidAdMobBanner.h"
 
-#include "JniSupport.h"
+#include "Support/jni/JniSupport.h"
 
 namespace Advertise {
 
@@ -11,7 +11,7 @@ std::shared_ptr<AdMobBanner> AdMobBanner::create(const std::string& adUnitId) {
 }  // namespace Advertise
 
 AndroidAdMobBanner::AndroidAdMobBanner(const std::string& unitId) : adUnitId(unitId) {
-    engine::JniMethodInfo constructor = engine::Jni::getMethodInfo(JAVA_CLASS, "<init>", "(Ljava/lang/String;)V");
+    engine::JniMethod constructor = engine::Jni::getMethodInfo(JAVA_CLASS, "<init>", "(Ljava/lang/String;)V");
     if (!constructor.found) return;
     JNIEnv* env = constructor.env;
     engine::JniLocalRef<jstring> javaUnitId(env, engine::Jni::newString(env, adUnitId));

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "AdMobBanner.h"
+#include "Support/ads/AdMobBanner.h"
 
 class AndroidAdMobBanner : public Advertise::AdMobBanner {
 public:

@@ -1,10 +1,10 @@
-#include "AndroidAdMobInterstitial.h"
+#include "Support/jni/AndroidAdMobInterstitial.h"
 
 #include <jni.h>
 
 #include <unordered_set>
 
-#include "JniSupport.h"
+#include "Support/jni/JniSupport.h"
 
 namespace Advertise {
 
@@ -26,7 +26,7 @@ std::unordered_set<const AndroidAdMobInterstitial*>& liveAdapters() {
 
 AndroidAdMobInterstitial::AndroidAdMobInterstitial(const std::string& unitId) : adUnitId(unitId) {
     liveAdapters().insert(this);
-    engine::JniMethodInfo constructor = engine::Jni::getMethodInfo(JAVA_CLASS, "<init>", "(Ljava/lang/String;J)V");
+    engine::JniMethod constructor = engine::Jni::getMethodInfo(JAVA_CLASS, "<init>", "(Ljava/lang/String;J)V");
     if (!constructor.found) return;
     JNIEnv* env = constructor.env;
     engine::JniLocalRef<jstring> javaUnitId(env, engine::Jni::newString(env, adUnitId));

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "AdMobInterstitial.h"
+#include "Support/ads/AdMobInterstitial.h"
 
 class AndroidAdMobInterstitial : public Advertise::AdMobInterstitial {
 public:

@@ -1,8 +1,8 @@
-#include "AndroidAppodeal.h"
+#include "Support/jni/AndroidAppodeal.h"
 
 #include <jni.h>
 
-#include "JniSupport.h"
+#include "Support/jni/JniSupport.h"
 
 void AndroidAppodeal::startWithAppKey(const std::string& appKey) {
     JniSupport::callVoidMethod(JAVA_CLASS, "initialize", "(Ljava/lang/String;)V", appKey);

@@ -1,7 +1,7 @@
 #pragma once
 // Appodeal through the Java host's com/veltrix/libs/ads/AppodealManager singleton. Completions
 // arrive through the exports of AppodealManager$Listener.
-#include "AppodealAds.h"
+#include "Support/ads/AppodealAds.h"
 
 class AndroidAppodeal : public Advertise::AppodealAds {
 public:

@@ -1,8 +1,8 @@
-#include "AndroidChartboostX.h"
+#include "Support/jni/AndroidChartboostX.h"
 
 #include <jni.h>
 
-#include "JniSupport.h"
+#include "Support/jni/JniSupport.h"
 
 bool AndroidChartboostX::hasInterstitial(const std::string& location) const {
     return JniSupport::callBooleanMethod(JAVA_CLASS, "hasInterstitial", "(Ljava/lang/String;)Z", location);

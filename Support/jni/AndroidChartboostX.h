@@ -1,7 +1,7 @@
 #pragma once
 // Chartboost through the Java host's com/veltrix/libs/ads/ChartboostX. Events arrive through the
 // exports of ChartboostX$Listener.
-#include "ChartboostX.h"
+#include "Support/ads/ChartboostX.h"
 
 class AndroidChartboostX : public Advertise::ChartboostX {
 public:

@@ -1,8 +1,8 @@
-#include "AndroidFacebook.h"
+#include "Support/jni/AndroidFacebook.h"
 
 #include <jni.h>
 
-#include "JniSupport.h"
+#include "Support/jni/JniSupport.h"
 
 namespace Social {
 
@@ -22,7 +22,7 @@ bool AndroidFacebook::isLoggedIn() const { return JniSupport::callBooleanMethod(
 
 std::shared_ptr<UserInfo> AndroidFacebook::getUserInfo() {
     // A missing method answers null; a present one always gives a record, empty fields and all.
-    engine::JniMethodInfo info = engine::Jni::getMethodInfo(JAVA_CLASS, "getUserInfo", "()[Ljava/lang/Object;");
+    engine::JniMethod info = engine::Jni::getMethodInfo(JAVA_CLASS, "getUserInfo", "()[Ljava/lang/Object;");
     if (!info.found) return nullptr;
     JNIEnv* env = info.env;
     engine::JniLocalRef<jobject> instance(env, JniSupport::getJavaInstance(env, JAVA_CLASS));

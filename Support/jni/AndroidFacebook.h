@@ -1,7 +1,7 @@
 #pragma once
 // Facebook through the Java host's com/veltrix/libs/social/FacebookManager. Answers arrive
 // through the exports of FacebookManager$Listener.
-#include "Facebook.h"
+#include "Support/social/Facebook.h"
 
 namespace Social {
 

@@ -1,6 +1,6 @@
-#include "AndroidFlurryAnalytics.h"
+#include "Support/jni/AndroidFlurryAnalytics.h"
 
-#include "JniSupport.h"
+#include "Support/jni/JniSupport.h"
 
 namespace {
 

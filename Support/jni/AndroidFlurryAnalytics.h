@@ -1,6 +1,6 @@
 #pragma once
 // Flurry through the static methods of the Java host's com/veltrix/libs/analytics/FlurryAnalytics.
-#include "FlurryAnalytics.h"
+#include "Support/analytics/FlurryAnalytics.h"
 
 class AndroidFlurryAnalytics : public FlurryAnalytics {
 public:

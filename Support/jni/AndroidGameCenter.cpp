@@ -1,10 +1,10 @@
-#include "AndroidGameCenter.h"
+#include "Support/jni/AndroidGameCenter.h"
 
 #include <jni.h>
 
 #include <cmath>
 
-#include "JniSupport.h"
+#include "Support/jni/JniSupport.h"
 
 namespace GameKit {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Google Play games services through the Java host's com/veltrix/libs/gamecenter/GameCenterManager.
 // The sign-in answer arrives through the export of GameCenterManager$Listener.
-#include "GameCenter.h"
+#include "Support/gamekit/GameCenter.h"
 
 namespace GameKit {
 

@@ -1,6 +1,6 @@
-#include "AndroidGoogleAnalytics.h"
+#include "Support/jni/AndroidGoogleAnalytics.h"
 
-#include "JniSupport.h"
+#include "Support/jni/JniSupport.h"
 
 void AndroidGoogleAnalytics::startWithTrackerId(const std::string& trackerId) {
     JniSupport::callStaticVoidMethod(JAVA_CLASS, "startWithTrackerId", "(Ljava/lang/String;)V", trackerId);

@@ -1,6 +1,6 @@
 #pragma once
 // Google Analytics through the Java host's com/veltrix/libs/analytics/GoogleAnalyticsManager.
-#include "GoogleAnalytics.h"
+#include "Support/analytics/GoogleAnalytics.h"
 
 class AndroidGoogleAnalytics : public GoogleAnalytics {
 public:

@@ -1,9 +1,9 @@
-#include "AndroidNotificationsManager.h"
+#include "Support/jni/AndroidNotificationsManager.h"
 
 #include <jni.h>
 
-#include "JniSupport.h"
-#include "ValueSerialization.h"
+#include "Support/data/ValueSerialization.h"
+#include "Support/jni/JniSupport.h"
 
 AndroidNotificationsManager::AndroidNotificationsManager(std::shared_ptr<Handler> notificationHandler)
     : handler(std::move(notificationHandler)) {}

@@ -4,7 +4,7 @@
 // the export of NotificationsScheduler$Listener.
 #include <memory>
 
-#include "NotificationsManager.h"
+#include "Support/notifications/NotificationsManager.h"
 
 class AndroidNotificationsManager : public NotificationsManager {
 public:

@@ -1,4 +1,4 @@
-#include "AndroidUnityAdsX.h"
+#include "Support/jni/AndroidUnityAdsX.h"
 
 void AndroidUnityAdsX::start(const std::string&) {}
 

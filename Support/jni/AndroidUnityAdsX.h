@@ -1,7 +1,7 @@
 #pragma once
 // Unity Ads on this platform: nothing is called and no video is ever shown, so a
 // showRewardedVideo callback never runs.
-#include "UnityAdsX.h"
+#include "Support/ads/UnityAdsX.h"
 
 class AndroidUnityAdsX : public Advertise::UnityAdsX {
 public:

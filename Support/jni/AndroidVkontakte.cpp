@@ -1,8 +1,8 @@
-#include "AndroidVkontakte.h"
+#include "Support/jni/AndroidVkontakte.h"
 
 #include <jni.h>
 
-#include "JniSupport.h"
+#include "Support/jni/JniSupport.h"
 
 namespace Social {
 

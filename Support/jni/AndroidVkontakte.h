@@ -1,7 +1,7 @@
 #pragma once
 // VKontakte through the Java host's com/veltrix/libs/social/VkManager. Answers arrive through the
 // exports of VkManager$Listener.
-#include "Vkontakte.h"
+#include "Support/social/Vkontakte.h"
 
 namespace Social {
 

@@ -1,6 +1,6 @@
-#include "AppUtils.h"
+#include "Support/jni/AppUtils.h"
 
-#include "JniSupport.h"
+#include "Support/jni/JniSupport.h"
 
 namespace AppUtils {
 

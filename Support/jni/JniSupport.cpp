@@ -1,14 +1,14 @@
-#include "JniSupport.h"
+#include "Support/jni/JniSupport.h"
 
 namespace JniSupport {
 
 using engine::Jni;
 using engine::JniLocalRef;
-using engine::JniMethodInfo;
+using engine::JniMethod;
 
 namespace detail {
 
-bool finishCall(const JniMethodInfo& info, const char* method) {
+bool finishCall(const JniMethod& info, const char* method) {
     const bool threw = Jni::clearPendingException(info.env, method);
     info.env->DeleteLocalRef(info.classID);
     return threw;
@@ -20,7 +20,7 @@ namespace {
 
 // A new object of the class through its no-argument constructor; null when it cannot be made.
 jobject newObject(const char* classPath) {
-    JniMethodInfo constructor = Jni::getMethodInfo(classPath, "<init>", "()V");
+    JniMethod constructor = Jni::getMethodInfo(classPath, "<init>", "()V");
     if (!constructor.found) return nullptr;
     jobject object = constructor.env->NewObject(constructor.classID, constructor.methodID);
     if (detail::finishCall(constructor, "<init>") && object) {
@@ -59,7 +59,7 @@ void putEntries(JNIEnv* env, jobject javaMap, const std::map<std::string, std::s
 jobject StdStringVectorToJavaStringArrayList(const std::vector<std::string>& list) {
     jobject javaList = newObject(ARRAY_LIST_CLASS);
     if (!javaList) return nullptr;
-    JniMethodInfo add = Jni::getMethodInfo(ARRAY_LIST_CLASS, "add", "(Ljava/lang/Object;)Z");
+    JniMethod add = Jni::getMethodInfo(ARRAY_LIST_CLASS, "add", "(Ljava/lang/Object;)Z");
     if (!add.found) return javaList;
     for (const std::string& element : list) {
         JniLocalRef<jstring> javaElement(add.env, Jni::newString(add.env, element));
@@ -99,7 +99,7 @@ std::vector<int32_t> JavaIntArrayToVectorInt(jintArray array) {
 }
 
 int64_t keepObject(jobject object) {
-    JniMethodInfo info = Jni::getStaticMethodInfo(OBJECT_KEEPER_CLASS, "keepObject", "(Ljava/lang/Object;)J");
+    JniMethod info = Jni::getStaticMethodInfo(OBJECT_KEEPER_CLASS, "keepObject", "(Ljava/lang/Object;)J");
     if (!info.found) return 0;
     const jlong handle = info.env->CallStaticLongMethod(info.classID, info.methodID, object);
     return detail::finishCall(info, "keepObject") ? 0 : handle;

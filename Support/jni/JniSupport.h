@@ -95,13 +95,13 @@ private:
 
 /// Clears a pending exception and deletes the lookup's class reference; answers whether the
 /// call threw.
-bool finishCall(const engine::JniMethodInfo& info, const char* method);
+bool finishCall(const engine::JniMethod& info, const char* method);
 
 }  // namespace detail
 
 template <typename... Args>
 void callStaticVoidMethod(const char* classPath, const char* method, const char* signature, const Args&... args) {
-    engine::JniMethodInfo info = engine::Jni::getStaticMethodInfo(classPath, method, signature);
+    engine::JniMethod info = engine::Jni::getStaticMethodInfo(classPath, method, signature);
     if (!info.found) return;
     {
         detail::Arguments convert(info.env);
@@ -112,7 +112,7 @@ void callStaticVoidMethod(const char* classPath, const char* method, const char*
 
 template <typename... Args>
 bool callStaticBooleanMethod(const char* classPath, const char* method, const char* signature, const Args&... args) {
-    engine::JniMethodInfo info = engine::Jni::getStaticMethodInfo(classPath, method, signature);
+    engine::JniMethod info = engine::Jni::getStaticMethodInfo(classPath, method, signature);
     if (!info.found) return false;
     jboolean result = JNI_FALSE;
     {
@@ -125,7 +125,7 @@ bool callStaticBooleanMethod(const char* classPath, const char* method, const ch
 /// A local reference the caller owns, or null.
 template <typename... Args>
 jobject callStaticObjectMethod(const char* classPath, const char* method, const char* signature, const Args&... args) {
-    engine::JniMethodInfo info = engine::Jni::getStaticMethodInfo(classPath, method, signature);
+    engine::JniMethod info = engine::Jni::getStaticMethodInfo(classPath, method, signature);
     if (!info.found) return nullptr;
     jobject result = nullptr;
     {
@@ -151,7 +151,7 @@ template <typename... Args>
 void callVoidMethodOn(jobject object, const char* classPath, const char* method, const char* signature,
                       const Args&... args) {
     if (!object) return;
-    engine::JniMethodInfo info = engine::Jni::getMethodInfo(classPath, method, signature);
+    engine::JniMethod info = engine::Jni::getMethodInfo(classPath, method, signature);
     if (!info.found) return;
     {
         detail::Arguments convert(info.env);
@@ -164,7 +164,7 @@ template <typename... Args>
 bool callBooleanMethodOn(jobject object, const char* classPath, const char* method, const char* signature,
                          const Args&... args) {
     if (!object) return false;
-    engine::JniMethodInfo info = engine::Jni::getMethodInfo(classPath, method, signature);
+    engine::JniMethod info = engine::Jni::getMethodInfo(classPath, method, signature);
     if (!info.found) return false;
     jboolean result = JNI_FALSE;
     {
@@ -178,7 +178,7 @@ template <typename... Args>
 jobject callObjectMethodOn(jobject object, const char* classPath, const char* method, const char* signature,
                            const Args&... args) {
     if (!object) return nullptr;
-    engine::JniMethodInfo info = engine::Jni::getMethodInfo(classPath, method, signature);
+    engine::JniMethod info = engine::Jni::getMethodInfo(classPath, method, signature);
     if (!info.found) return nullptr;
     jobject result = nullptr;
     {
@@ -196,7 +196,7 @@ jobject callObjectMethodOn(jobject object, const char* classPath, const char* me
 /// the singleton is fetched through getInstance().
 template <typename... Args>
 void callVoidMethod(const char* classPath, const char* method, const char* signature, const Args&... args) {
-    engine::JniMethodInfo info = engine::Jni::getMethodInfo(classPath, method, signature);
+    engine::JniMethod info = engine::Jni::getMethodInfo(classPath, method, signature);
     if (!info.found) return;
     engine::JniLocalRef<jobject> instance(info.env, getJavaInstance(info.env, classPath));
     if (instance) {
@@ -208,7 +208,7 @@ void callVoidMethod(const char* classPath, const char* method, const char* signa
 
 template <typename... Args>
 bool callBooleanMethod(const char* classPath, const char* method, const char* signature, const Args&... args) {
-    engine::JniMethodInfo info = engine::Jni::getMethodInfo(classPath, method, signature);
+    engine::JniMethod info = engine::Jni::getMethodInfo(classPath, method, signature);
     if (!info.found) return false;
     engine::JniLocalRef<jobject> instance(info.env, getJavaInstance(info.env, classPath));
     jboolean result = JNI_FALSE;
@@ -222,7 +222,7 @@ bool callBooleanMethod(const char* classPath, const char* method, const char* si
 /// A local reference the caller owns, or null.
 template <typename... Args>
 jobject callObjectMethod(const char* classPath, const char* method, const char* signature, const Args&... args) {
-    engine::JniMethodInfo info = engine::Jni::getMethodInfo(classPath, method, signature);
+    engine::JniMethod info = engine::Jni::getMethodInfo(classPath, method, signature);
     if (!info.found) return nullptr;
     engine::JniLocalRef<jobject> instance(info.env, getJavaInstance(info.env, classPath));
     jobject result = nullptr;

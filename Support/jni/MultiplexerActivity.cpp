@@ -8,22 +8,22 @@
 #include <string>
 #include <vector>
 
-#include "AdsManager.h"
-#include "Analytics.h"
-#include "AppodealAds.h"
-#include "AppodealBanner.h"
-#include "AppSettings.h"
-#include "AppodealInterstitial.h"
-#include "CrossPromoKit.h"
-#include "CrossPromoRewarder.h"
-#include "Facebook.h"
-#include "FlurryAnalytics.h"
-#include "GameCenter.h"
-#include "GoogleAnalytics.h"
-#include "InterstitialScheduler.h"
-#include "NotificationHandler.h"
-#include "NotificationsManager.h"
-#include "Vkontakte.h"
+#include "Support/ads/AdsManager.h"
+#include "Support/ads/AppodealAds.h"
+#include "Support/ads/AppodealBanner.h"
+#include "Support/ads/AppodealInterstitial.h"
+#include "Support/ads/InterstitialScheduler.h"
+#include "Support/analytics/Analytics.h"
+#include "Support/analytics/FlurryAnalytics.h"
+#include "Support/analytics/GoogleAnalytics.h"
+#include "Support/gamekit/GameCenter.h"
+#include "Support/net/AppSettings.h"
+#include "Support/notifications/NotificationHandler.h"
+#include "Support/notifications/NotificationsManager.h"
+#include "Support/promo/CrossPromoKit.h"
+#include "Support/promo/CrossPromoRewarder.h"
+#include "Support/social/Facebook.h"
+#include "Support/social/Vkontakte.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "AppSettings.h"
+#include "Support/net/AppSettings.h"
 
 #include <mutex>
 
-#include "AppUtils.h"
-#include "FileUrlCache.h"
-#include "R.h"
+#include "Classes/R.h"
+#include "Support/jni/AppUtils.h"
+#include "Support/net/FileUrlCache.h"
 #include "engine/platform/UserDefaults.h"
 
 std::shared_ptr<AppSettings> AppSettings::getInstance() {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "BaseAppSettings.h"
+#include "Support/net/BaseAppSettings.h"
 
 class AppSettings : public BaseAppSettings {
 public:

@@ -1,12 +1,12 @@
-#include "BaseAppSettings.h"
+#include "Support/net/BaseAppSettings.h"
 
 #include <algorithm>
 
-#include "Collections.h"
-#include "FilePath.h"
-#include "FileUrlCache.h"
-#include "JsonValueConverter.h"
-#include "ValueSerialization.h"
+#include "Support/data/Collections.h"
+#include "Support/data/FilePath.h"
+#include "Support/data/JsonValueConverter.h"
+#include "Support/data/ValueSerialization.h"
+#include "Support/net/FileUrlCache.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Files.h"
 

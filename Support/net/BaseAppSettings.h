@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "AdsSettings.h"
+#include "Support/ads/AdsSettings.h"
 #include "engine/base/Variant.h"
 
 class BaseAppSettings : public Advertise::AdsSettings {

@@ -1,4 +1,4 @@
-#include "FileUrlCache.h"
+#include "Support/net/FileUrlCache.h"
 
 #include <sys/stat.h>
 
@@ -7,8 +7,8 @@
 #include <ctime>
 #include <filesystem>
 
-#include "FilePath.h"
-#include "StringUtils.h"
+#include "Support/data/FilePath.h"
+#include "Support/data/StringUtils.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Http.h"
@@ -283,7 +283,7 @@ void FileUrlCache::performCache(const char* bytes, size_t length, const std::str
         std::filesystem::remove_all(path, error);
     }
     // Files replaces the cache file atomically: a failed write leaves the old copy whole.
-    if (!engine::Files::getInstance()->writeStringToFile(std::string(bytes, length), path)) {
+    if (!engine::Files::getInstance()->writeText(std::string(bytes, length), path)) {
         engine::log("Warning: Failed to write cache file: %s for url: %s", path.c_str(), url.c_str());
         didFailCacheForUrl(url);
         return;

@@ -1,8 +1,8 @@
-#include "NotificationHandler.h"
+#include "Support/notifications/NotificationHandler.h"
 
-#include "Analytics.h"
-#include "GameManager.h"
-#include "MainMenuScene.h"
+#include "Classes/GameManager.h"
+#include "Classes/MainMenuScene.h"
+#include "Support/analytics/Analytics.h"
 #include "engine/core/App.h"
 
 void NotificationHandler::hanleNotification(const engine::VariantMap&) {

@@ -2,7 +2,7 @@
 // The game's answer to the reminder notification: opening it completes the player's next level
 // as a gift. When the main menu is showing it is built again, so its play button shows the new
 // current level.
-#include "NotificationsManager.h"
+#include "Support/notifications/NotificationsManager.h"
 
 class NotificationHandler : public NotificationsManager::Handler {
 public:

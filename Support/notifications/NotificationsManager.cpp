@@ -1,6 +1,6 @@
-#include "NotificationsManager.h"
+#include "Support/notifications/NotificationsManager.h"
 
-#include "AndroidNotificationsManager.h"
+#include "Support/jni/AndroidNotificationsManager.h"
 
 NotificationsManager* NotificationsManager::instance = nullptr;
 

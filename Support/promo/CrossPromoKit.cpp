@@ -1,17 +1,17 @@
-#include "CrossPromoKit.h"
+#include "Support/promo/CrossPromoKit.h"
 
 #include <cctype>
 #include <cstdlib>
 
-#include "AppSettings.h"
-#include "AppUtils.h"
-#include "Collections.h"
-#include "FilePath.h"
-#include "FileUrlCache.h"
-#include "GameManager.h"
-#include "JsonValueConverter.h"
-#include "Localization.h"
-#include "ValueSerialization.h"
+#include "Classes/GameManager.h"
+#include "Support/data/Collections.h"
+#include "Support/data/FilePath.h"
+#include "Support/data/JsonValueConverter.h"
+#include "Support/data/Localization.h"
+#include "Support/data/ValueSerialization.h"
+#include "Support/jni/AppUtils.h"
+#include "Support/net/AppSettings.h"
+#include "Support/net/FileUrlCache.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UrlOpener.h"

@@ -1,6 +1,6 @@
-#include "CrossPromoRewarder.h"
+#include "Support/promo/CrossPromoRewarder.h"
 
-#include "Analytics.h"
+#include "Support/analytics/Analytics.h"
 
 void CrossPromoRewarder::makeRewardsForInstallingCrossPromoApps(const CrossPromoKit::AppList& apps) {
     for (const auto& app : apps)

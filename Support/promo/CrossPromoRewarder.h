@@ -1,6 +1,6 @@
 #pragma once
 // The game's answer to games installed through the cross-promotion: one analytics event each.
-#include "CrossPromoKit.h"
+#include "Support/promo/CrossPromoKit.h"
 
 class CrossPromoRewarder : public CrossPromoKit::Rewarder {
 public:

@@ -1,6 +1,6 @@
-#include "Facebook.h"
+#include "Support/social/Facebook.h"
 
-#include "AndroidFacebook.h"
+#include "Support/jni/AndroidFacebook.h"
 
 namespace Social {
 

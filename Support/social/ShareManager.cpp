@@ -1,12 +1,12 @@
-#include "ShareManager.h"
+#include "Support/social/ShareManager.h"
 
 #include <jni.h>
 
-#include "JniSupport.h"
+#include "Support/jni/JniSupport.h"
 #include "engine/platform/Files.h"
 
 void ShareManager::doShare() {
-    engine::JniMethodInfo constructor = engine::Jni::getMethodInfo(JAVA_CLASS, "<init>", "()V");
+    engine::JniMethod constructor = engine::Jni::getMethodInfo(JAVA_CLASS, "<init>", "()V");
     if (!constructor.found) return;
     JNIEnv* env = constructor.env;
     engine::JniLocalRef<jobject> share(env, env->NewObject(constructor.classID, constructor.methodID));

@@ -1,6 +1,6 @@
-#include "Vkontakte.h"
+#include "Support/social/Vkontakte.h"
 
-#include "AndroidVkontakte.h"
+#include "Support/jni/AndroidVkontakte.h"
 
 namespace Social {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "SocialLoginResult.h"
-#include "SocialUserInfo.h"
+#include "Support/social/SocialLoginResult.h"
+#include "Support/social/SocialUserInfo.h"
 
 namespace Social {
 

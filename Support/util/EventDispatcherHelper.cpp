@@ -1,10 +1,10 @@
-#include "EventDispatcherHelper.h"
+#include "Support/util/EventDispatcherHelper.h"
 
 #include <algorithm>
 #include <map>
 #include <vector>
 
-#include "SchedulerHelper.h"
+#include "Support/util/SchedulerHelper.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
 
@@ -15,7 +15,7 @@ struct EventDispatcherHelper::Implementation {
 };
 
 RefPtr<EventDispatcherHelper::EventListenerHolder> EventDispatcherHelper::EventListenerHolder::create(
-    engine::EventListenerCustom* listener, void* target) {
+    engine::NamedEventListener* listener, void* target) {
     return engine::adoptRef(new EventListenerHolder(listener, target));
 }
 
@@ -35,9 +35,9 @@ EventDispatcherHelper* EventDispatcherHelper::getInstance() {
 EventDispatcherHelper::EventDispatcherHelper() : implementation_(std::make_unique<Implementation>()) {}
 
 void EventDispatcherHelper::addEventListener(const std::string& eventName,
-                                             std::function<void(engine::EventCustom*)> callback,
+                                             std::function<void(engine::NamedEvent*)> callback,
                                              void* target) {
-    engine::EventListenerCustom* listener =
+    engine::NamedEventListener* listener =
         engine::App::getInstance().getEventDispatcher().addCustomEventListener(eventName,
                                                                                std::move(callback));
     implementation_->holders[eventName].push_back(EventListenerHolder::create(listener, target));
@@ -71,7 +71,7 @@ void EventDispatcherHelper::dispatchEvent(const std::string& eventName, const en
     engine::EventDispatcher& dispatcher = engine::App::getInstance().getEventDispatcher();
     if (dispatcher.isEnabled()) {
         engine::Variant payload = value;
-        dispatcher.dispatchCustomEvent(eventName, &payload);
+        dispatcher.sendNamedEvent(eventName, &payload);
         return;
     }
     SchedulerHelper::getInstance()->schedule([this, eventName, value] { dispatchEvent(eventName, value); },
@@ -79,5 +79,5 @@ void EventDispatcherHelper::dispatchEvent(const std::string& eventName, const en
 }
 
 void EventDispatcherHelper::dispatchEvent(const std::string& eventName, void* userData) {
-    engine::App::getInstance().getEventDispatcher().dispatchCustomEvent(eventName, userData);
+    engine::App::getInstance().getEventDispatcher().sendNamedEvent(eventName, userData);
 }

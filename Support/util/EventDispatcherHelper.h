@@ -3,7 +3,7 @@
 // "target", an opaque pointer never dereferenced), so that the owner can drop all of them in one
 // call, and dispatch of events that carry a Variant.
 //
-//     helper->addEventListener("coins_changed", [this](engine::EventCustom* event) {
+//     helper->addEventListener("coins_changed", [this](engine::NamedEvent* event) {
 //         auto* value = static_cast<engine::Variant*>(event->getUserData());
 //     }, this);
 //     ...
@@ -23,23 +23,23 @@ public:
     /// One registered listener and the target it was registered for.
     class EventListenerHolder : public engine::Ref {
     public:
-        static engine::RefPtr<EventListenerHolder> create(engine::EventListenerCustom* listener,
+        static engine::RefPtr<EventListenerHolder> create(engine::NamedEventListener* listener,
                                                           void* target);
         /// Unregisters the listener from the engine's dispatcher.
         ~EventListenerHolder() override;
-        engine::EventListenerCustom* getListener() const { return listener_.get(); }
+        engine::NamedEventListener* getListener() const { return listener_.get(); }
         void* getTarget() const { return target_; }
 
     private:
-        EventListenerHolder(engine::EventListenerCustom* listener, void* target)
+        EventListenerHolder(engine::NamedEventListener* listener, void* target)
             : listener_(listener), target_(target) {}
-        engine::RefPtr<engine::EventListenerCustom> listener_;
+        engine::RefPtr<engine::NamedEventListener> listener_;
         void* target_;
     };
 
     static EventDispatcherHelper* getInstance();
 
-    void addEventListener(const std::string& eventName, std::function<void(engine::EventCustom*)> callback,
+    void addEventListener(const std::string& eventName, std::function<void(engine::NamedEvent*)> callback,
                           void* target);
     void removeEventListener(const std::string& eventName, void* target);
     void removeEventListenersForTarget(void* target);

@@ -1,4 +1,4 @@
-#include "SchedulerHelper.h"
+#include "Support/util/SchedulerHelper.h"
 
 #include <cstdlib>
 #include <string>

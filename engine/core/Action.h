@@ -32,7 +32,7 @@ private:
     int tag_ = INVALID_TAG;
 };
 
-class FiniteTimeAction : public Action {
+class FiniteAction : public Action {
 public:
     float getDuration() const { return duration_; }
 
@@ -41,7 +41,7 @@ protected:
 };
 
 /// An action with a duration: update(t) receives the elapsed fraction.
-class ActionInterval : public FiniteTimeAction {
+class TimedAction : public FiniteAction {
 public:
     void startWithTarget(Node* target) override;
     void step(float dt) override;
@@ -49,17 +49,17 @@ public:
     float getElapsed() const { return elapsed_; }
 
 protected:
-    explicit ActionInterval(float duration);
+    explicit TimedAction(float duration);
     float elapsed_ = 0;
     bool firstTick_ = true;
     bool started_ = false;
 };
 
 /// An action that completes at once, on its first step.
-class ActionInstant : public FiniteTimeAction {
+class InstantAction : public FiniteAction {
 public:
     void startWithTarget(Node* target) override {
-        FiniteTimeAction::startWithTarget(target);
+        FiniteAction::startWithTarget(target);
         done_ = false;
     }
     void step(float dt) override {

@@ -18,24 +18,24 @@ uint8_t lerpByte(uint8_t a, uint8_t b, float t) {
     return static_cast<uint8_t>(std::lround(std::clamp(lerp(a, b, t), 0.0f, 255.0f)));
 }
 /// Time an interval action ran past its end, carried into whatever follows it.
-float overshoot(FiniteTimeAction* action, float dt) {
-    if (auto* interval = dynamic_cast<ActionInterval*>(action)) return std::max(0.0f, interval->getElapsed() - interval->getDuration());
+float overshoot(FiniteAction* action, float dt) {
+    if (auto* interval = dynamic_cast<TimedAction*>(action)) return std::max(0.0f, interval->getElapsed() - interval->getDuration());
     return dt;
 }
 }  // namespace
 
-// ---- ActionInterval ---------------------------------------------------------------------------
+// ---- TimedAction ---------------------------------------------------------------------------
 
-ActionInterval::ActionInterval(float duration) { duration_ = std::max(0.0f, duration); }
+TimedAction::TimedAction(float duration) { duration_ = std::max(0.0f, duration); }
 
-void ActionInterval::startWithTarget(Node* target) {
+void TimedAction::startWithTarget(Node* target) {
     Action::startWithTarget(target);
     elapsed_ = 0;
     firstTick_ = true;
     started_ = true;
 }
 
-void ActionInterval::step(float dt) {
+void TimedAction::step(float dt) {
     if (firstTick_) {
         firstTick_ = false;
         elapsed_ = dt;
@@ -52,29 +52,29 @@ FadeOut* FadeOut::create(float duration) { return autoreleased(new FadeOut(durat
 FadeIn* FadeIn::create(float duration) { return autoreleased(new FadeIn(duration)); }
 
 void FadeTo::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
+    TimedAction::startWithTarget(target);
     fromOpacity_ = target->getOpacity();
 }
 void FadeTo::update(float t) {
     if (target_) target_->setOpacity(lerpByte(fromOpacity_, toOpacity_, t));
 }
 
-TintTo* TintTo::create(float duration, Color3B color) { return autoreleased(new TintTo(duration, color)); }
+TintTo* TintTo::create(float duration, Rgb8 color) { return autoreleased(new TintTo(duration, color)); }
 void TintTo::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
+    TimedAction::startWithTarget(target);
     from_ = target->getColor();
 }
 void TintTo::update(float t) {
     if (target_) target_->setColor({lerpByte(from_.r, to_.r, t), lerpByte(from_.g, to_.g, t), lerpByte(from_.b, to_.b, t)});
 }
 
-DelayTime* DelayTime::create(float duration) { return autoreleased(new DelayTime(duration)); }
+Wait* Wait::create(float duration) { return autoreleased(new Wait(duration)); }
 
 // ---- Moves, scales, rotations -----------------------------------------------------------------
 
 MoveTo* MoveTo::create(float duration, Vec2 position) { return autoreleased(new MoveTo(duration, position)); }
 void MoveTo::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
+    TimedAction::startWithTarget(target);
     from_ = target->getPosition();
 }
 void MoveTo::update(float t) {
@@ -83,7 +83,7 @@ void MoveTo::update(float t) {
 
 MoveBy* MoveBy::create(float duration, Vec2 delta) { return autoreleased(new MoveBy(duration, delta)); }
 void MoveBy::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
+    TimedAction::startWithTarget(target);
     from_ = target->getPosition();
 }
 void MoveBy::update(float t) {
@@ -93,7 +93,7 @@ void MoveBy::update(float t) {
 ScaleTo* ScaleTo::create(float duration, float scale) { return create(duration, scale, scale); }
 ScaleTo* ScaleTo::create(float duration, float sx, float sy) { return autoreleased(new ScaleTo(duration, sx, sy)); }
 void ScaleTo::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
+    TimedAction::startWithTarget(target);
     fromX_ = target->getScaleX();
     fromY_ = target->getScaleY();
 }
@@ -111,7 +111,7 @@ void ScaleBy::startWithTarget(Node* target) {
 
 RotateTo* RotateTo::create(float duration, float degrees) { return autoreleased(new RotateTo(duration, degrees)); }
 void RotateTo::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
+    TimedAction::startWithTarget(target);
     from_ = target->getRotation();
 }
 void RotateTo::update(float t) {
@@ -120,7 +120,7 @@ void RotateTo::update(float t) {
 
 RotateBy* RotateBy::create(float duration, float degrees) { return autoreleased(new RotateBy(duration, degrees)); }
 void RotateBy::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
+    TimedAction::startWithTarget(target);
     from_ = target->getRotation();
 }
 void RotateBy::update(float t) {
@@ -129,16 +129,16 @@ void RotateBy::update(float t) {
 
 // ---- Easing -----------------------------------------------------------------------------------
 
-EaseInOut::EaseInOut(ActionInterval* inner, float rate)
-    : ActionInterval(inner ? inner->getDuration() : 0), inner_(inner), rate_(rate) {}
-EaseInOut* EaseInOut::create(ActionInterval* inner, float rate) { return autoreleased(new EaseInOut(inner, rate)); }
+EaseInOut::EaseInOut(TimedAction* inner, float rate)
+    : TimedAction(inner ? inner->getDuration() : 0), inner_(inner), rate_(rate) {}
+EaseInOut* EaseInOut::create(TimedAction* inner, float rate) { return autoreleased(new EaseInOut(inner, rate)); }
 void EaseInOut::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
+    TimedAction::startWithTarget(target);
     if (inner_) inner_->startWithTarget(target);
 }
 void EaseInOut::stop() {
     if (inner_) inner_->stop();
-    ActionInterval::stop();
+    TimedAction::stop();
 }
 void EaseInOut::update(float t) {
     if (!inner_) return;
@@ -149,25 +149,25 @@ void EaseInOut::update(float t) {
 
 // ---- Sequence and repeat ----------------------------------------------------------------------
 
-Sequence::Sequence(const std::vector<FiniteTimeAction*>& actions) : ActionInterval(0) {
+Sequence::Sequence(const std::vector<FiniteAction*>& actions) : TimedAction(0) {
     actions_.reserve(actions.size());  // one allocation, not one per doubling
     float total = 0;
-    for (FiniteTimeAction* action : actions) {
+    for (FiniteAction* action : actions) {
         if (!action) continue;
         actions_.emplace_back(action);
         total += action->getDuration();
     }
     duration_ = total;
 }
-Sequence* Sequence::create(std::initializer_list<FiniteTimeAction*> actions) {
-    return create(std::vector<FiniteTimeAction*>(actions));
+Sequence* Sequence::create(std::initializer_list<FiniteAction*> actions) {
+    return create(std::vector<FiniteAction*>(actions));
 }
-Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
+Sequence* Sequence::create(const std::vector<FiniteAction*>& actions) {
     return autoreleased(new Sequence(actions));
 }
 
 void Sequence::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
+    TimedAction::startWithTarget(target);
     current_ = 0;
     if (!actions_.empty()) actions_[0]->startWithTarget(target);
 }
@@ -176,7 +176,7 @@ void Sequence::step(float dt) {
     elapsed_ += dt;
     float remaining = dt;
     while (current_ < actions_.size() && target_) {
-        FiniteTimeAction* action = actions_[current_].get();
+        FiniteAction* action = actions_[current_].get();
         action->step(remaining);
         if (!action->isDone()) break;
         remaining = overshoot(action, remaining);
@@ -189,15 +189,15 @@ void Sequence::step(float dt) {
 
 void Sequence::stop() {
     if (current_ < actions_.size() && actions_[current_]->getTarget()) actions_[current_]->stop();
-    ActionInterval::stop();
+    TimedAction::stop();
 }
 
-Repeat::Repeat(ActionInterval* inner, unsigned times)
-    : ActionInterval(inner ? inner->getDuration() * static_cast<float>(times) : 0), inner_(inner), times_(times) {}
-Repeat* Repeat::create(ActionInterval* inner, unsigned times) { return autoreleased(new Repeat(inner, times)); }
+Repeat::Repeat(TimedAction* inner, unsigned times)
+    : TimedAction(inner ? inner->getDuration() * static_cast<float>(times) : 0), inner_(inner), times_(times) {}
+Repeat* Repeat::create(TimedAction* inner, unsigned times) { return autoreleased(new Repeat(inner, times)); }
 
 void Repeat::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
+    TimedAction::startWithTarget(target);
     count_ = 0;
     if (inner_) inner_->startWithTarget(target);
 }
@@ -221,7 +221,7 @@ void Repeat::step(float dt) {
 
 void Repeat::stop() {
     if (inner_ && inner_->getTarget()) inner_->stop();
-    ActionInterval::stop();
+    TimedAction::stop();
 }
 
 // ---- Instants ---------------------------------------------------------------------------------
@@ -231,8 +231,8 @@ void RemoveSelf::update(float t) {
     if (target_) target_->removeFromParent(cleanup_);
 }
 
-CallFunc* CallFunc::create(std::function<void()> function) { return autoreleased(new CallFunc(std::move(function))); }
-void CallFunc::update(float t) {
+Call* Call::create(std::function<void()> function) { return autoreleased(new Call(std::move(function))); }
+void Call::update(float t) {
     if (function_) function_();
 }
 

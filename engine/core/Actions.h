@@ -13,14 +13,14 @@
 
 namespace engine {
 
-class FadeTo : public ActionInterval {
+class FadeTo : public TimedAction {
 public:
     static FadeTo* create(float duration, uint8_t opacity);
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
 protected:
-    FadeTo(float duration, uint8_t opacity) : ActionInterval(duration), toOpacity_(opacity) {}
+    FadeTo(float duration, uint8_t opacity) : TimedAction(duration), toOpacity_(opacity) {}
     uint8_t fromOpacity_ = 255, toOpacity_;
 };
 
@@ -40,48 +40,48 @@ private:
     explicit FadeIn(float duration) : FadeTo(duration, 255) {}
 };
 
-class TintTo : public ActionInterval {
+class TintTo : public TimedAction {
 public:
-    static TintTo* create(float duration, Color3B color);
+    static TintTo* create(float duration, Rgb8 color);
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
 private:
-    TintTo(float duration, Color3B color) : ActionInterval(duration), to_(color) {}
-    Color3B from_, to_;
+    TintTo(float duration, Rgb8 color) : TimedAction(duration), to_(color) {}
+    Rgb8 from_, to_;
 };
 
-class DelayTime : public ActionInterval {
+class Wait : public TimedAction {
 public:
-    static DelayTime* create(float duration);
+    static Wait* create(float duration);
 
 private:
-    explicit DelayTime(float duration) : ActionInterval(duration) {}
+    explicit Wait(float duration) : TimedAction(duration) {}
 };
 
-class MoveTo : public ActionInterval {
+class MoveTo : public TimedAction {
 public:
     static MoveTo* create(float duration, Vec2 position);
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
 private:
-    MoveTo(float duration, Vec2 position) : ActionInterval(duration), to_(position) {}
+    MoveTo(float duration, Vec2 position) : TimedAction(duration), to_(position) {}
     Vec2 from_, to_;
 };
 
-class MoveBy : public ActionInterval {
+class MoveBy : public TimedAction {
 public:
     static MoveBy* create(float duration, Vec2 delta);
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
 private:
-    MoveBy(float duration, Vec2 delta) : ActionInterval(duration), delta_(delta) {}
+    MoveBy(float duration, Vec2 delta) : TimedAction(duration), delta_(delta) {}
     Vec2 from_, delta_;
 };
 
-class ScaleTo : public ActionInterval {
+class ScaleTo : public TimedAction {
 public:
     static ScaleTo* create(float duration, float scale);
     static ScaleTo* create(float duration, float scaleX, float scaleY);
@@ -89,7 +89,7 @@ public:
     void update(float t) override;
 
 protected:
-    ScaleTo(float duration, float sx, float sy) : ActionInterval(duration), toX_(sx), toY_(sy) {}
+    ScaleTo(float duration, float sx, float sy) : TimedAction(duration), toX_(sx), toY_(sy) {}
     float fromX_ = 1, fromY_ = 1, toX_, toY_;
 };
 
@@ -105,75 +105,75 @@ private:
     float byX_, byY_;
 };
 
-class RotateTo : public ActionInterval {
+class RotateTo : public TimedAction {
 public:
     static RotateTo* create(float duration, float degreesClockwise);
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
 private:
-    RotateTo(float duration, float degrees) : ActionInterval(duration), to_(degrees) {}
+    RotateTo(float duration, float degrees) : TimedAction(duration), to_(degrees) {}
     float from_ = 0, to_;
 };
 
-class RotateBy : public ActionInterval {
+class RotateBy : public TimedAction {
 public:
     static RotateBy* create(float duration, float degreesClockwise);
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
 private:
-    RotateBy(float duration, float degrees) : ActionInterval(duration), by_(degrees) {}
+    RotateBy(float duration, float degrees) : TimedAction(duration), by_(degrees) {}
     float from_ = 0, by_;
 };
 
 /// Eases the inner action: slow at both ends. rate 2 is quadratic, 3 cubic.
-class EaseInOut : public ActionInterval {
+class EaseInOut : public TimedAction {
 public:
-    static EaseInOut* create(ActionInterval* inner, float rate);
+    static EaseInOut* create(TimedAction* inner, float rate);
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
 
 private:
-    EaseInOut(ActionInterval* inner, float rate);
-    RefPtr<ActionInterval> inner_;
+    EaseInOut(TimedAction* inner, float rate);
+    RefPtr<TimedAction> inner_;
     float rate_;
 };
 
 /// Runs actions one after the other; the duration is the sum of theirs.
-class Sequence : public ActionInterval {
+class Sequence : public TimedAction {
 public:
-    static Sequence* create(std::initializer_list<FiniteTimeAction*> actions);
-    static Sequence* create(const std::vector<FiniteTimeAction*>& actions);
+    static Sequence* create(std::initializer_list<FiniteAction*> actions);
+    static Sequence* create(const std::vector<FiniteAction*>& actions);
     void startWithTarget(Node* target) override;
     void step(float dt) override;
     void stop() override;
     bool isDone() const override { return current_ >= actions_.size() && started_; }
 
 private:
-    explicit Sequence(const std::vector<FiniteTimeAction*>& actions);
-    std::vector<RefPtr<FiniteTimeAction>> actions_;
+    explicit Sequence(const std::vector<FiniteAction*>& actions);
+    std::vector<RefPtr<FiniteAction>> actions_;
     size_t current_ = 0;
 };
 
 /// Runs an interval action `times` times (0 = forever).
-class Repeat : public ActionInterval {
+class Repeat : public TimedAction {
 public:
-    static Repeat* create(ActionInterval* inner, unsigned times);
-    static Repeat* createForever(ActionInterval* inner) { return create(inner, 0); }
+    static Repeat* create(TimedAction* inner, unsigned times);
+    static Repeat* createForever(TimedAction* inner) { return create(inner, 0); }
     void startWithTarget(Node* target) override;
     void step(float dt) override;
     void stop() override;
     bool isDone() const override { return times_ != 0 && count_ >= times_; }
 
 private:
-    Repeat(ActionInterval* inner, unsigned times);
-    RefPtr<ActionInterval> inner_;
+    Repeat(TimedAction* inner, unsigned times);
+    RefPtr<TimedAction> inner_;
     unsigned times_, count_ = 0;
 };
 
-class RemoveSelf : public ActionInstant {
+class RemoveSelf : public InstantAction {
 public:
     static RemoveSelf* create(Cleanup cleanup = Cleanup::Yes);
     void update(float t) override;
@@ -183,23 +183,23 @@ private:
     Cleanup cleanup_;
 };
 
-class CallFunc : public ActionInstant {
+class Call : public InstantAction {
 public:
-    static CallFunc* create(std::function<void()> function);
+    static Call* create(std::function<void()> function);
     void update(float t) override;
 
 private:
-    explicit CallFunc(std::function<void()> function) : function_(std::move(function)) {}
+    explicit Call(std::function<void()> function) : function_(std::move(function)) {}
     std::function<void()> function_;
 };
 
-class Show : public ActionInstant {
+class Show : public InstantAction {
 public:
     static Show* create();
     void update(float t) override;
 };
 
-class Hide : public ActionInstant {
+class Hide : public InstantAction {
 public:
     static Hide* create();
     void update(float t) override;

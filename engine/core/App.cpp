@@ -24,20 +24,20 @@ App::App()
 
 bool App::launch() {
     ENGINE_ASSERT(delegate_ != nullptr, "App::launch without a delegate: call setDelegate first");
-    return delegate_ ? delegate_->applicationDidFinishLaunching() : false;
+    return delegate_ ? delegate_->onLaunch() : false;
 }
 
 void App::enterBackground() {
     if (inBackground_) return;
     inBackground_ = true;
     eventDispatcher_->cancelAllTouches();
-    if (delegate_) delegate_->applicationDidEnterBackground();
+    if (delegate_) delegate_->onBackground();
 }
 
 void App::enterForeground() {
     if (!inBackground_) return;
     inBackground_ = false;
-    if (delegate_) delegate_->applicationWillEnterForeground();
+    if (delegate_) delegate_->onForeground();
 }
 
 void App::pressBack() {
@@ -115,7 +115,7 @@ void App::stepFrame(float dt) {
         setNextScene();
 
     if (renderer_ && runningScene_) {
-        Color4B overlay(fadeColor_, 0);
+        Rgba8 overlay(fadeColor_, 0);
         if (fadeDuration_ > 0) {
             float half = fadeDuration_ / 2;
             float t = fadeElapsed_ < half ? fadeElapsed_ / half : 1.0f - (fadeElapsed_ - half) / half;
@@ -150,7 +150,7 @@ void App::show(Scene* scene) {
     nextScene_ = scene;
 }
 
-void App::show(Scene* scene, float fadeDuration, Color3B color) {
+void App::show(Scene* scene, float fadeDuration, Rgb8 color) {
     show(scene);
     if (!scene || fadeDuration <= 0 || nextScene_.get() != scene) return;
     fadeDuration_ = fadeDuration;

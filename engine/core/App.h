@@ -23,9 +23,9 @@ class Scheduler;
 class AppDelegate {
 public:
     virtual ~AppDelegate() = default;
-    virtual bool applicationDidFinishLaunching() = 0;
-    virtual void applicationDidEnterBackground() {}
-    virtual void applicationWillEnterForeground() {}
+    virtual bool onLaunch() = 0;
+    virtual void onBackground() {}
+    virtual void onForeground() {}
 };
 
 /// Draws a frame; implemented by the renderer. `overlay` is the colour of a scene-change fade
@@ -33,7 +33,7 @@ public:
 class FrameRenderer {
 public:
     virtual ~FrameRenderer() = default;
-    virtual void renderFrame(Scene* scene, Color4B overlay) = 0;
+    virtual void renderFrame(Scene* scene, Rgba8 overlay) = 0;
 };
 
 class App {
@@ -78,7 +78,7 @@ public:
     double getAnimationInterval() const { return animationInterval_; }
     double getTotalTime() const { return totalTime_; }
     unsigned getFrameCount() const { return frameCount_; }
-    void setDisplayStats(bool enabled) { displayStats_ = enabled; }
+    void setStatsVisible(bool enabled) { displayStats_ = enabled; }
     bool isDisplayStats() const { return displayStats_; }
 
     // [SECTION] Scenes
@@ -86,14 +86,14 @@ public:
     /// Takes effect at the end of the current frame's updates.
     void show(Scene* scene);
     /// Fades the old scene out to `color` over half the duration, then the new one in.
-    void show(Scene* scene, float fadeDuration, Color3B color);
+    void show(Scene* scene, float fadeDuration, Rgb8 color);
     Scene* getRunningScene() const { return runningScene_.get(); }
     bool isChangingScene() const { return fadeDuration_ > 0; }
 
     // [SECTION] Display
     /// The design size in points (320 wide with the fixed-width policy).
     Size windowSize() const { return windowSize_; }
-    void setWindowSize(Size size) { windowSize_ = size; }
+    void setDesignSize(Size size) { windowSize_ = size; }
     /// The part of the design space on screen (origin bottom-left).
     Rect visibleRect() const { return Rect(Vec2::ZERO, windowSize_); }
     /// Pixels of the chosen resource folder per design point.
@@ -124,7 +124,7 @@ private:
 
     RefPtr<Scene> runningScene_, nextScene_;
     float fadeDuration_ = 0, fadeElapsed_ = 0;
-    Color3B fadeColor_;
+    Rgb8 fadeColor_;
     bool fadeSwitched_ = false;
 
     Size windowSize_{320, 480};

@@ -37,9 +37,9 @@ private:
     Phase phase_;
 };
 
-class EventCustom : public Event {
+class NamedEvent : public Event {
 public:
-    EventCustom(std::string name, void* userData = nullptr) : Event(Type::Custom), name_(std::move(name)), userData_(userData) {}
+    NamedEvent(std::string name, void* userData = nullptr) : Event(Type::Custom), name_(std::move(name)), userData_(userData) {}
     const std::string& getEventName() const { return name_; }
     void* getUserData() const { return userData_; }
     void setUserData(void* data) { userData_ = data; }

@@ -9,8 +9,8 @@
 
 namespace engine {
 
-EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
-    auto* listener = new EventListenerTouchOneByOne();
+TouchListener* TouchListener::create() {
+    auto* listener = new TouchListener();
     listener->autorelease();
     return listener;
 }
@@ -22,9 +22,9 @@ EventListenerBack* EventListenerBack::create(std::function<bool()> onBack) {
     return listener;
 }
 
-EventListenerCustom* EventListenerCustom::create(const std::string& eventName,
-                                                 std::function<void(EventCustom*)> callback) {
-    auto* listener = new EventListenerCustom();
+NamedEventListener* NamedEventListener::create(const std::string& eventName,
+                                                 std::function<void(NamedEvent*)> callback) {
+    auto* listener = new NamedEventListener();
     listener->eventName_ = eventName;
     listener->callback_ = std::move(callback);
     listener->autorelease();
@@ -60,9 +60,9 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
     listeners_.emplace_back(listener);
 }
 
-EventListenerCustom* EventDispatcher::addCustomEventListener(const std::string& eventName,
-                                                             std::function<void(EventCustom*)> callback) {
-    EventListenerCustom* listener = EventListenerCustom::create(eventName, std::move(callback));
+NamedEventListener* EventDispatcher::addCustomEventListener(const std::string& eventName,
+                                                             std::function<void(NamedEvent*)> callback) {
+    NamedEventListener* listener = NamedEventListener::create(eventName, std::move(callback));
     addEventListenerWithFixedPriority(listener, 1);
     return listener;
 }
@@ -84,7 +84,7 @@ void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) 
 void EventDispatcher::removeCustomEventListeners(const std::string& eventName) {
     for (auto& listener : listeners_)
         if (listener->type_ == EventListener::Type::Custom &&
-            static_cast<EventListenerCustom*>(listener.get())->eventName_ == eventName)
+            static_cast<NamedEventListener*>(listener.get())->eventName_ == eventName)
             listener->registered_ = false;
     if (dispatching_ == 0) cleanRemoved();
 }
@@ -115,15 +115,15 @@ void EventDispatcher::cleanRemoved() {
                      listeners_.end());
 }
 
-void EventDispatcher::dispatchCustomEvent(const std::string& eventName, void* userData) {
-    EventCustom event(eventName, userData);
+void EventDispatcher::sendNamedEvent(const std::string& eventName, void* userData) {
+    NamedEvent event(eventName, userData);
     dispatchEvent(&event);
 }
 
 void EventDispatcher::dispatchEvent(Event* event) {
     if (!enabled_ || !event) return;
     if (event->getType() != Event::Type::Custom) return;  // touches come through handleTouch
-    auto* custom = static_cast<EventCustom*>(event);
+    auto* custom = static_cast<NamedEvent*>(event);
     ++dispatching_;
     // Listeners added during the dispatch do not receive this event.
     std::vector<RefPtr<EventListener>> snapshot = listeners_;
@@ -132,7 +132,7 @@ void EventDispatcher::dispatchEvent(Event* event) {
         if (listener->type_ != EventListener::Type::Custom || !listener->registered_ || !listener->enabled_ ||
             listener->paused_)
             continue;
-        auto* customListener = static_cast<EventListenerCustom*>(listener.get());
+        auto* customListener = static_cast<NamedEventListener*>(listener.get());
         if (customListener->eventName_ != custom->getEventName() || !customListener->callback_) continue;
         event->setCurrentTarget(listener->node_);
         auto callback = customListener->callback_;
@@ -247,14 +247,14 @@ void EventDispatcher::dispatchTouchEvent(EventTouch& event, Touch* touch) {
     Walk& walk = beginWalk(EventListener::Type::TouchOneByOne);
     for (EventListener* base : walk.ordered) {
         if (event.isStopped()) break;
-        auto* listener = static_cast<EventListenerTouchOneByOne*>(base);
+        auto* listener = static_cast<TouchListener*>(base);
         auto& claimed = listener->claimedTouches_;
         auto claim = std::find(claimed.begin(), claimed.end(), touch);
         bool active = listener->registered_ && listener->enabled_ && !listener->paused_;
         event.setCurrentTarget(listener->node_);
         if (event.getPhase() == EventTouch::Phase::Began) {
-            if (!active || !listener->onTouchBegan) continue;
-            if (listener->onTouchBegan(touch, &event)) {
+            if (!active || !listener->onPress) continue;
+            if (listener->onPress(touch, &event)) {
                 if (listener->registered_) claimed.push_back(touch);
                 if (listener->swallowTouches_) break;
             }
@@ -265,13 +265,13 @@ void EventDispatcher::dispatchTouchEvent(EventTouch& event, Touch* touch) {
         if (!active) continue;
         switch (event.getPhase()) {
             case EventTouch::Phase::Moved:
-                if (listener->onTouchMoved) listener->onTouchMoved(touch, &event);
+                if (listener->onDrag) listener->onDrag(touch, &event);
                 break;
             case EventTouch::Phase::Ended:
-                if (listener->onTouchEnded) listener->onTouchEnded(touch, &event);
+                if (listener->onRelease) listener->onRelease(touch, &event);
                 break;
             case EventTouch::Phase::Cancelled:
-                if (listener->onTouchCancelled) listener->onTouchCancelled(touch, &event);
+                if (listener->onCancel) listener->onCancel(touch, &event);
                 break;
             default:
                 break;

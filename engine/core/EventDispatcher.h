@@ -25,8 +25,8 @@ public:
     void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);
     /// Priority 0 is reserved for scene-graph listeners.
     void addEventListenerWithFixedPriority(EventListener* listener, int priority);
-    EventListenerCustom* addCustomEventListener(const std::string& eventName,
-                                                std::function<void(EventCustom*)> callback);
+    NamedEventListener* addCustomEventListener(const std::string& eventName,
+                                                std::function<void(NamedEvent*)> callback);
     void removeEventListener(EventListener* listener);
     void removeEventListenersForTarget(Node* node, bool recursive = false);
     void removeCustomEventListeners(const std::string& eventName);
@@ -35,7 +35,7 @@ public:
     void resumeEventListenersForTarget(Node* node);
 
     void dispatchEvent(Event* event);
-    void dispatchCustomEvent(const std::string& eventName, void* userData = nullptr);
+    void sendNamedEvent(const std::string& eventName, void* userData = nullptr);
     /// The back key: offered to back listeners, topmost node first, until one handles it. False
     /// when none did. While the dispatcher is disabled (a scene change is fading) the key is
     /// swallowed: answers true.

@@ -39,15 +39,15 @@ private:
     uint64_t order_ = 0;
 };
 
-class EventListenerTouchOneByOne : public EventListener {
+class TouchListener : public EventListener {
 public:
-    static EventListenerTouchOneByOne* create();
+    static TouchListener* create();
 
     /// Answer true to claim the touch: the claiming listener then gets its moves and its end.
-    std::function<bool(Touch*, Event*)> onTouchBegan;
-    std::function<void(Touch*, Event*)> onTouchMoved;
-    std::function<void(Touch*, Event*)> onTouchEnded;
-    std::function<void(Touch*, Event*)> onTouchCancelled;
+    std::function<bool(Touch*, Event*)> onPress;
+    std::function<void(Touch*, Event*)> onDrag;
+    std::function<void(Touch*, Event*)> onRelease;
+    std::function<void(Touch*, Event*)> onCancel;
 
     /// A swallowing listener that claims a touch hides it from the listeners after it.
     void setSwallowTouches(bool swallow) { swallowTouches_ = swallow; }
@@ -55,22 +55,22 @@ public:
 
 private:
     friend class EventDispatcher;
-    EventListenerTouchOneByOne() : EventListener(Type::TouchOneByOne) {}
+    TouchListener() : EventListener(Type::TouchOneByOne) {}
     bool swallowTouches_ = false;
     std::vector<Touch*> claimedTouches_;
 };
 
-class EventListenerCustom : public EventListener {
+class NamedEventListener : public EventListener {
 public:
-    static EventListenerCustom* create(const std::string& eventName,
-                                       std::function<void(EventCustom*)> callback);
+    static NamedEventListener* create(const std::string& eventName,
+                                       std::function<void(NamedEvent*)> callback);
     const std::string& getEventName() const { return eventName_; }
 
 private:
     friend class EventDispatcher;
-    EventListenerCustom() : EventListener(Type::Custom) {}
+    NamedEventListener() : EventListener(Type::Custom) {}
     std::string eventName_;
-    std::function<void(EventCustom*)> callback_;
+    std::function<void(NamedEvent*)> callback_;
 };
 
 /// The back key (Escape on the desktop, Android's back button). Registered with scene-graph

@@ -121,15 +121,15 @@ AffineTransform Node::localToWorld() const {
     return t;
 }
 
-Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return worldToLocal().apply(worldPoint); }
-Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return localToWorld().apply(nodePoint); }
-Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
-    return convertToNodeSpace(worldPoint) - getAnchorPointInPoints();
+Vec2 Node::worldToLocal(const Vec2& worldPoint) const { return worldToLocal().apply(worldPoint); }
+Vec2 Node::localToWorld(const Vec2& nodePoint) const { return localToWorld().apply(nodePoint); }
+Vec2 Node::worldToAnchored(const Vec2& worldPoint) const {
+    return worldToLocal(worldPoint) - getAnchorPointInPoints();
 }
-Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
-    return convertToWorldSpace(nodePoint + getAnchorPointInPoints());
+Vec2 Node::anchoredToWorld(const Vec2& nodePoint) const {
+    return localToWorld(nodePoint + getAnchorPointInPoints());
 }
-Vec2 Node::convertTouchToNodeSpace(const Touch* touch) const { return convertToNodeSpace(touch->getLocation()); }
+Vec2 Node::convertTouchToNodeSpace(const Touch* touch) const { return worldToLocal(touch->getLocation()); }
 
 Rect Node::getBoundingBox() const {
     return localToParent().apply(Rect(0, 0, contentSize_.width, contentSize_.height));
@@ -149,14 +149,14 @@ void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
         for (Node* child : children_) child->updateDisplayedOpacity(displayedOpacity_);
 }
 
-void Node::setColor(const Color3B& color) {
+void Node::setColor(const Rgb8& color) {
     color_ = color;
-    Color3B parentColor = parent_ && parent_->passesColor_ ? parent_->displayedColor_ : Color3B::WHITE;
+    Rgb8 parentColor = parent_ && parent_->passesColor_ ? parent_->displayedColor_ : Rgb8::WHITE;
     updateDisplayedColor(parentColor);
 }
 
-void Node::updateDisplayedColor(const Color3B& parentColor) {
-    displayedColor_ = Color3B(static_cast<uint8_t>(color_.r * parentColor.r / 255),
+void Node::updateDisplayedColor(const Rgb8& parentColor) {
+    displayedColor_ = Rgb8(static_cast<uint8_t>(color_.r * parentColor.r / 255),
                               static_cast<uint8_t>(color_.g * parentColor.g / 255),
                               static_cast<uint8_t>(color_.b * parentColor.b / 255));
     if (passesColor_)
@@ -170,7 +170,7 @@ void Node::setPassesOpacity(bool enabled) {
 
 void Node::setPassesColor(bool enabled) {
     passesColor_ = enabled;
-    for (Node* child : children_) child->updateDisplayedColor(enabled ? displayedColor_ : Color3B::WHITE);
+    for (Node* child : children_) child->updateDisplayedColor(enabled ? displayedColor_ : Rgb8::WHITE);
 }
 
 // [SECTION] Hierarchy
@@ -203,7 +203,7 @@ void Node::insertChild(Node* child, int localZOrder) {
     child->arrivalOrder_ = ++nextArrivalOrder;
     reorderDirty_ = true;
     child->updateDisplayedOpacity(passesOpacity_ ? displayedOpacity_ : 255);
-    child->updateDisplayedColor(passesColor_ ? displayedColor_ : Color3B::WHITE);
+    child->updateDisplayedColor(passesColor_ ? displayedColor_ : Rgb8::WHITE);
     if (running_) {
         child->onEnter();
         child->onEntered();
@@ -236,10 +236,10 @@ void Node::removeAllChildren(Cleanup cleanup) {
 }
 
 void Node::removeChildByTag(int tag, Cleanup cleanup) {
-    if (Node* child = getChildByTag(tag)) removeChild(child, cleanup);
+    if (Node* child = childWithTag(tag)) removeChild(child, cleanup);
 }
 
-Node* Node::getChildByTag(int tag) const {
+Node* Node::childWithTag(int tag) const {
     for (Node* child : children_)
         if (child->tag_ == tag) return child;
     return nullptr;

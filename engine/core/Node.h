@@ -61,11 +61,11 @@ public:
     AffineTransform parentToLocal() const { return localToParent().inverted(); }
     AffineTransform localToWorld() const;
     AffineTransform worldToLocal() const { return localToWorld().inverted(); }
-    Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
-    Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
+    Vec2 worldToLocal(const Vec2& worldPoint) const;
+    Vec2 localToWorld(const Vec2& nodePoint) const;
     /// Relative to the anchor point instead of the lower-left corner.
-    Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const;
-    Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
+    Vec2 worldToAnchored(const Vec2& worldPoint) const;
+    Vec2 anchoredToWorld(const Vec2& nodePoint) const;
     Vec2 convertTouchToNodeSpace(const Touch* touch) const;
     /// The content rectangle in the parent's space.
     Rect getBoundingBox() const;
@@ -76,15 +76,15 @@ public:
     virtual void setOpacity(uint8_t opacity);
     uint8_t getOpacity() const { return opacity_; }
     uint8_t getDisplayedOpacity() const { return displayedOpacity_; }
-    virtual void setColor(const Color3B& color);
-    const Color3B& getColor() const { return color_; }
-    const Color3B& getDisplayedColor() const { return displayedColor_; }
+    virtual void setColor(const Rgb8& color);
+    const Rgb8& getColor() const { return color_; }
+    const Rgb8& getDisplayedColor() const { return displayedColor_; }
     void setPassesOpacity(bool enabled);
     bool passesOpacity() const { return passesOpacity_; }
     void setPassesColor(bool enabled);
     bool passesColor() const { return passesColor_; }
     virtual void updateDisplayedOpacity(uint8_t parentOpacity);
-    virtual void updateDisplayedColor(const Color3B& parentColor);
+    virtual void updateDisplayedColor(const Rgb8& parentColor);
 
     // [SECTION] Hierarchy
     virtual void addChild(Node* child);
@@ -97,7 +97,7 @@ public:
     void removeChildByTag(int tag, Cleanup cleanup = Cleanup::Yes);
     const std::vector<Node*>& getChildren() const { return children_; }
     size_t getChildrenCount() const { return children_.size(); }
-    Node* getChildByTag(int tag) const;
+    Node* childWithTag(int tag) const;
     Node* getChildByName(const std::string& name) const;
     Node* getParent() const { return parent_; }
     virtual void setLocalZOrder(int z);
@@ -188,7 +188,7 @@ private:
     bool positionsCorner_ = false;
     bool visible_ = true;
     uint8_t opacity_ = 255, displayedOpacity_ = 255;
-    Color3B color_ = Color3B::WHITE, displayedColor_ = Color3B::WHITE;
+    Rgb8 color_ = Rgb8::WHITE, displayedColor_ = Rgb8::WHITE;
     bool passesOpacity_ = true, passesColor_ = true;
 
     Node* parent_ = nullptr;  // the parent outlives its attached children

@@ -9,7 +9,7 @@ Scene* Scene::create() { return createAndInit<Scene>(); }
 bool Scene::init() {
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
     setPositionsCorner(true);
-    setContentSize(App::getInstance().windowSize());
+    setContentSize(App::getInstance().designSize());
     return true;
 }
 

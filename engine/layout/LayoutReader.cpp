@@ -25,10 +25,10 @@
 #include "engine/layout/LayoutNodeLoadedListener.h"
 #include "engine/platform/Files.h"
 #include "engine/render/ColorLayer.h"
+#include "engine/render/FrameAtlas.h"
 #include "engine/render/Label.h"
 #include "engine/render/NineSliceSprite.h"
 #include "engine/render/Sprite.h"
-#include "engine/render/FrameAtlas.h"
 #include "engine/ui/ScrollView.h"
 
 namespace engine {
@@ -237,7 +237,7 @@ private:
     Vec2 readVec2(const Json& value, const std::string& path) const;
     Vec2 readPosition(const Json& value, Corner corner, const Size& parentBox, const std::string& path) const;
     Size readSize(const Json& value, const Size& parentBox, const std::string& path) const;
-    Color4B readColor(const Json& value, const std::string& path, bool allowAlpha) const;
+    Rgba8 readColor(const Json& value, const std::string& path, bool allowAlpha) const;
     Corner readCorner(const Json& value, const std::string& path) const;
     Variant toVariant(const Json& value, const std::string& path, int depth) const;
 
@@ -340,7 +340,7 @@ Size LayoutFileParser::readSize(const Json& value, const Size& parentBox, const 
     return Size(width, height);
 }
 
-Color4B LayoutFileParser::readColor(const Json& value, const std::string& path, bool allowAlpha) const {
+Rgba8 LayoutFileParser::readColor(const Json& value, const std::string& path, bool allowAlpha) const {
     if (value.IsString()) {
         std::string text = readString(value, path);
         if (text.size() == 6 || (allowAlpha && text.size() == 8)) {
@@ -353,7 +353,7 @@ Color4B LayoutFileParser::readColor(const Json& value, const std::string& path, 
                 else
                     channels[i / 2] = static_cast<uint8_t>(high * 16 + low);
             }
-            if (valid) return Color4B(channels[0], channels[1], channels[2], channels[3]);
+            if (valid) return Rgba8(channels[0], channels[1], channels[2], channels[3]);
         }
     } else if (value.IsArray() && (value.Size() == 3 || (allowAlpha && value.Size() == 4))) {
         uint8_t channels[4] = {0, 0, 0, 255};
@@ -362,7 +362,7 @@ Color4B LayoutFileParser::readColor(const Json& value, const std::string& path, 
             if (channel < 0 || channel > 255) fail(path, "colour channels run from 0 to 255");
             channels[i] = static_cast<uint8_t>(channel);
         }
-        return Color4B(channels[0], channels[1], channels[2], channels[3]);
+        return Rgba8(channels[0], channels[1], channels[2], channels[3]);
     }
     fail(path, allowAlpha ? "expected a colour: [r, g, b], [r, g, b, a], \"rrggbb\" or \"rrggbbaa\""
                           : "expected a colour: [r, g, b] or \"rrggbb\"");
@@ -477,7 +477,7 @@ Node* LayoutFileParser::createNode(const Json& json, const std::string& classNam
     if (className == "Sprite") return Sprite::create();
     if (className == "Label") return Label::create("");
     if (className == "ColorLayer")
-        return ColorLayer::create(Color4B::WHITE, parentBox.width, parentBox.height);
+        return ColorLayer::create(Rgba8::WHITE, parentBox.width, parentBox.height);
     if (className == "ScrollView") return ScrollView::create(parentBox);
     if (className == "NineSlice") {
         const Json* image = member(json, "image");
@@ -797,7 +797,7 @@ LayoutValue LayoutFileParser::readKeyframeValue(const Json& value, LayoutPropert
             break;
         }
         case LayoutProperty::Color: {
-            Color4B color = readColor(value, path, false);
+            Rgba8 color = readColor(value, path, false);
             result.v[0] = color.r;
             result.v[1] = color.g;
             result.v[2] = color.b;
@@ -1047,7 +1047,7 @@ void LayoutReader::addMemberAssigner(LayoutMemberAssigner* assigner) {
 }
 
 Node* LayoutReader::readFile(const std::string& fileName, Ref* owner) {
-    return readFile(fileName, owner, App::getInstance().windowSize());
+    return readFile(fileName, owner, App::getInstance().designSize());
 }
 
 Node* LayoutReader::readFile(const std::string& fileName, Ref* owner, const Size& box) {

@@ -83,7 +83,7 @@ LayoutValue readLayoutValue(const Node* node, LayoutProperty property) {
             value.v[0] = node->getOpacity();
             break;
         case LayoutProperty::Color: {
-            Color3B color = node->getColor();
+            Rgb8 color = node->getColor();
             value.v[0] = color.r;
             value.v[1] = color.g;
             value.v[2] = color.b;
@@ -111,7 +111,7 @@ void writeLayoutValue(Node* node, LayoutProperty property, const LayoutValue& va
             if (toByte(value.v[0]) != node->getOpacity()) node->setOpacity(toByte(value.v[0]));
             break;
         case LayoutProperty::Color: {
-            Color3B color(toByte(value.v[0]), toByte(value.v[1]), toByte(value.v[2]));
+            Rgb8 color(toByte(value.v[0]), toByte(value.v[1]), toByte(value.v[2]));
             if (color != node->getColor()) node->setColor(color);
             break;
         }

@@ -133,7 +133,7 @@ void Display::close() {
     SDL_VideoQuit();
 }
 
-void Display::setDesignSize(float width, float height, ResolutionPolicy policy) {
+void Display::setDesignSize(float width, float height, FitPolicy policy) {
     ENGINE_ASSERT(width > 0 && height > 0, "the design resolution must be positive");
     if (width <= 0 || height <= 0) return;
     designSize_ = Size(width, height);
@@ -145,24 +145,24 @@ void Display::applyDesignResolution() {
     const Size frame = isOpen() ? frameSize_ : Size(float(config_.width), float(config_.height));
     Size visible = designSize_;
     switch (policy_) {
-        case ResolutionPolicy::FixedWidth:
+        case FitPolicy::FixedWidth:
             scaleX_ = scaleY_ = frame.width / designSize_.width;
             visible = Size(designSize_.width, frame.height / scaleY_);
             break;
-        case ResolutionPolicy::FixedHeight:
+        case FitPolicy::FixedHeight:
             scaleX_ = scaleY_ = frame.height / designSize_.height;
             visible = Size(frame.width / scaleX_, designSize_.height);
             break;
-        case ResolutionPolicy::ExactFit:
+        case FitPolicy::ExactFit:
             scaleX_ = frame.width / designSize_.width;
             scaleY_ = frame.height / designSize_.height;
             break;
-        case ResolutionPolicy::WholeDesign:
+        case FitPolicy::WholeDesign:
             scaleX_ = scaleY_ = std::min(frame.width / designSize_.width, frame.height / designSize_.height);
             visible = Size(frame.width / scaleX_, frame.height / scaleY_);
             break;
     }
-    App::getInstance().setWindowSize(visible);
+    App::getInstance().setDesignSize(visible);
     Renderer::getInstance().setScreen(frame, visible);
 }
 

@@ -6,7 +6,7 @@
 //     if (!engine::Display::getInstance().open({.mode = DisplayMode::Auto, .width = 640, .height = 960},
 //     error))
 //         return fail(error);
-//     display.setDesignSize(320, 480, ResolutionPolicy::FixedWidth);  // window size 320 × 480
+//     display.setDesignSize(320, 480, FitPolicy::FixedWidth);  // window size 320 × 480
 //     while (display.pollEvents()) { app.stepFrame(dt); display.present(); }
 // Auto falls back to the offscreen surface with a one-line notice when no window can be made.
 #include <string>
@@ -23,7 +23,7 @@ enum class DisplayMode {
     Offscreen,
 };
 
-enum class ResolutionPolicy {
+enum class FitPolicy {
     /// Scales by the frame width; the visible height in points follows the frame's shape.
     FixedWidth,
     /// Scales by the frame height; the visible width follows.
@@ -69,9 +69,9 @@ public:
     /// The drawable size in pixels.
     Size getFrameSize() const { return frameSize_; }
     /// Sets the design size and policy; updates the App's window size and the projection.
-    void setDesignSize(float width, float height, ResolutionPolicy policy);
+    void setDesignSize(float width, float height, FitPolicy policy);
     Size designSize() const { return designSize_; }
-    ResolutionPolicy getResolutionPolicy() const { return policy_; }
+    FitPolicy getFitPolicy() const { return policy_; }
     /// Pixels per design point along each axis.
     float getScaleX() const { return scaleX_; }
     float getScaleY() const { return scaleY_; }
@@ -97,7 +97,7 @@ private:
     bool offscreen_ = false;
     Size frameSize_;
     Size designSize_{320, 480};
-    ResolutionPolicy policy_ = ResolutionPolicy::FixedWidth;
+    FitPolicy policy_ = FitPolicy::FixedWidth;
     float scaleX_ = 1, scaleY_ = 1;
 };
 

@@ -201,7 +201,7 @@ std::string Files::readText(const std::string& name) const {
     return content;
 }
 
-std::vector<uint8_t> Files::getDataFromFile(const std::string& name) const {
+std::vector<uint8_t> Files::readBytes(const std::string& name) const {
     std::string content = readText(name);
     return std::vector<uint8_t>(content.begin(), content.end());
 }
@@ -277,7 +277,7 @@ std::string Files::describeNonRegular(const std::string& path, bool& missing, Li
            ", not a regular file";
 }
 
-bool Files::writeStringToFile(const std::string& data, const std::string& fullPath) {
+bool Files::writeText(const std::string& data, const std::string& fullPath) {
     return writeBytes(data.data(), data.size(), fullPath);
 }
 

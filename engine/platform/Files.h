@@ -43,7 +43,7 @@ public:
 
     /// The whole file as text or bytes; empty when missing or unreadable.
     std::string readText(const std::string& name) const;
-    std::vector<uint8_t> getDataFromFile(const std::string& name) const;
+    std::vector<uint8_t> readBytes(const std::string& name) const;
     /// Reads the whole file at path when it is a regular file (or a link to one); false for
     /// anything else, a FIFO included, without waiting on it.
     static bool readRegularFile(const std::string& path, std::string& content);
@@ -66,7 +66,7 @@ public:
     void setWritableFolder(const std::string& path);
 
     /// Atomically replaces the file at fullPath; false (and the old content kept) on any failure.
-    bool writeStringToFile(const std::string& data, const std::string& fullPath);
+    bool writeText(const std::string& data, const std::string& fullPath);
     bool writeDataToFile(const std::vector<uint8_t>& data, const std::string& fullPath);
     /// Every temporary file of a write to fullPath is named this followed by "-" and six random
     /// letters or digits; what a killed write leaves behind starts with it.

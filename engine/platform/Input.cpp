@@ -37,7 +37,7 @@ void TouchInput::mouseWheel(float pixelX, float pixelY, float notches) {
     MouseWheel wheel;
     wheel.location = Display::getInstance().convertPixelToDesign(pixelX, pixelY);
     wheel.notches = notches;
-    App::getInstance().getEventDispatcher().dispatchCustomEvent(MouseWheel::EVENT_NAME, &wheel);
+    App::getInstance().getEventDispatcher().sendNamedEvent(MouseWheel::EVENT_NAME, &wheel);
 }
 
 void TouchInput::finger(EventTouch::Phase phase, int64_t fingerId, float normalizedX, float normalizedY) {

@@ -83,8 +83,8 @@ uint32_t decodeUtf8(std::string_view text, size_t& i) {
     return code;
 }
 
-JniMethodInfo lookup(const char* classPath, const char* methodName, const char* signature, bool isStatic) {
-    JniMethodInfo info;
+JniMethod lookup(const char* classPath, const char* methodName, const char* signature, bool isStatic) {
+    JniMethod info;
     if (!classPath || !methodName || !signature) {
         ENGINE_ASSERT(false, "Jni lookup needs a class path, a method name and a signature");
         return info;
@@ -149,11 +149,11 @@ JNIEnv* Jni::getEnv() {
     return env;
 }
 
-JniMethodInfo Jni::getStaticMethodInfo(const char* classPath, const char* methodName, const char* signature) {
+JniMethod Jni::getStaticMethodInfo(const char* classPath, const char* methodName, const char* signature) {
     return lookup(classPath, methodName, signature, true);
 }
 
-JniMethodInfo Jni::getMethodInfo(const char* classPath, const char* methodName, const char* signature) {
+JniMethod Jni::getMethodInfo(const char* classPath, const char* methodName, const char* signature) {
     return lookup(classPath, methodName, signature, false);
 }
 

@@ -2,7 +2,7 @@
 // JNI access for the services that live in the Java host: the environment of the calling thread,
 // method lookup by class path, name and signature, and string conversion in both directions.
 //
-//   engine::JniMethodInfo info = engine::Jni::getStaticMethodInfo("com/veltrix/libs/x/Y", "init", "()V");
+//   engine::JniMethod info = engine::Jni::getStaticMethodInfo("com/veltrix/libs/x/Y", "init", "()V");
 //   if (!info.found) return;  // the pending Java exception has already been cleared
 //   info.env->CallStaticVoidMethod(info.classID, info.methodID);
 //   info.env->DeleteLocalRef(info.classID);
@@ -18,7 +18,7 @@
 namespace engine {
 
 /// The result of a method lookup. `classID` is a local reference the caller deletes.
-struct JniMethodInfo {
+struct JniMethod {
     JNIEnv* env = nullptr;
     jclass classID = nullptr;
     jmethodID methodID = nullptr;
@@ -38,9 +38,9 @@ public:
 
     /// Looks up a static method. When the class or the method is missing, the pending Java
     /// exception is cleared, a debug line is logged and `found` is false.
-    static JniMethodInfo getStaticMethodInfo(const char* classPath, const char* methodName, const char* signature);
+    static JniMethod getStaticMethodInfo(const char* classPath, const char* methodName, const char* signature);
     /// The same for an instance method of the class.
-    static JniMethodInfo getMethodInfo(const char* classPath, const char* methodName, const char* signature);
+    static JniMethod getMethodInfo(const char* classPath, const char* methodName, const char* signature);
 
     /// A Java string as UTF-8 ("" for null). Characters outside the BMP come out as proper
     /// four-byte sequences, not as the JVM's modified UTF-8.

@@ -228,7 +228,7 @@ void UserDefaults::load() {
     if (hasMain && !mainContent.empty()) {
         // The damaged bytes stay beside the mended file, for whoever wants to dig in them.
         keptAs = nameForDamagedCopy(path_);
-        if (!Files::getInstance()->writeStringToFile(mainContent, keptAs)) keptAs.clear();
+        if (!Files::getInstance()->writeText(mainContent, keptAs)) keptAs.clear();
     }
     if (recoveredWhole) {
         values_ = std::move(recovered);
@@ -264,7 +264,7 @@ void UserDefaults::dropTemporaries(const std::vector<std::string>& temporaries) 
 }
 
 bool UserDefaults::save() {
-    return Files::getInstance()->writeStringToFile(serialize(values_), path_);
+    return Files::getInstance()->writeText(serialize(values_), path_);
 }
 
 bool UserDefaults::store(const std::string& key, Variant value) {

@@ -7,20 +7,20 @@
 
 namespace engine {
 
-ColorLayer* ColorLayer::create(const Color4B& color) {
-    Size size = App::getInstance().windowSize();
+ColorLayer* ColorLayer::create(const Rgba8& color) {
+    Size size = App::getInstance().designSize();
     return create(color, size.width, size.height);
 }
 
-ColorLayer* ColorLayer::create(const Color4B& color, float width, float height) {
+ColorLayer* ColorLayer::create(const Rgba8& color, float width, float height) {
     return createAndInit<ColorLayer>(color, width, height);
 }
 
 bool ColorLayer::init() {
-    return init(Color4B::TRANSPARENT, 0, 0);
+    return init(Rgba8::TRANSPARENT, 0, 0);
 }
 
-bool ColorLayer::init(const Color4B& color, float width, float height) {
+bool ColorLayer::init(const Rgba8& color, float width, float height) {
     for (auto& corner : corners_) corner = color;
     Node::setColor(color.rgb());
     Node::setOpacity(color.a);
@@ -28,7 +28,7 @@ bool ColorLayer::init(const Color4B& color, float width, float height) {
     return true;
 }
 
-void ColorLayer::setColor(const Color3B& color) {
+void ColorLayer::setColor(const Rgb8& color) {
     Node::setColor(color);
     for (auto& corner : corners_) {
         corner.r = color.r;
@@ -42,7 +42,7 @@ void ColorLayer::setOpacity(uint8_t opacity) {
     for (auto& corner : corners_) corner.a = opacity;
 }
 
-void ColorLayer::setCornerColor(Corner corner, const Color4B& color) {
+void ColorLayer::setCornerColor(Corner corner, const Rgba8& color) {
     corners_[static_cast<int>(corner)] = color;
 }
 
@@ -55,7 +55,7 @@ void ColorLayer::draw(Renderer& renderer, const AffineTransform& transform) {
     if (size.width <= 0 || size.height <= 0) return;
     // The corners hold this layer's own colour and opacity; what the parents add through
     // cascading is the displayed value over the own one.
-    const Color3B own = getColor(), shown = getDisplayedColor();
+    const Rgb8 own = getColor(), shown = getDisplayedColor();
     const float opacityFactor = getOpacity() > 0 ? float(getDisplayedOpacity()) / getOpacity() : 0.0f;
     const float rFactor = own.r > 0 ? float(shown.r) / own.r : 1.0f;
     const float gFactor = own.g > 0 ? float(shown.g) / own.g : 1.0f;
@@ -65,7 +65,7 @@ void ColorLayer::draw(Renderer& renderer, const AffineTransform& transform) {
     const float xs[4] = {0, size.width, 0, size.width}, ys[4] = {0, 0, size.height, size.height};
     Vertex quad[4];
     for (int i = 0; i < 4; ++i) {
-        Color4B c = corners_[i];
+        Rgba8 c = corners_[i];
         if (!custom) {  // a custom program reads the corners as data: hand them over unchanged
             auto scale = [](uint8_t value, float factor) {
                 return uint8_t(std::min(255.0f, value * factor + 0.5f));

@@ -14,13 +14,13 @@ public:
     enum class Corner { BottomLeft = 0, BottomRight = 1, TopLeft = 2, TopRight = 3 };
 
     /// The size of the window in design points.
-    static ColorLayer* create(const Color4B& color);
-    static ColorLayer* create(const Color4B& color, float width, float height);
+    static ColorLayer* create(const Rgba8& color);
+    static ColorLayer* create(const Rgba8& color, float width, float height);
 
-    void setColor(const Color3B& color) override;
+    void setColor(const Rgb8& color) override;
     void setOpacity(uint8_t opacity) override;
-    void setCornerColor(Corner corner, const Color4B& color);
-    Color4B getCornerColor(Corner corner) const { return corners_[static_cast<int>(corner)]; }
+    void setCornerColor(Corner corner, const Rgba8& color);
+    Rgba8 getCornerColor(Corner corner) const { return corners_[static_cast<int>(corner)]; }
 
     void setBlendFunc(const BlendFunc& blend) { blend_ = blend; }
     const BlendFunc& getBlendFunc() const { return blend_; }
@@ -33,10 +33,10 @@ public:
 protected:
     ColorLayer() = default;
     bool init() override;
-    virtual bool init(const Color4B& color, float width, float height);
+    virtual bool init(const Rgba8& color, float width, float height);
 
 private:
-    Color4B corners_[4];
+    Rgba8 corners_[4];
     RefPtr<ShaderProgram> program_;
     BlendFunc blend_ = BlendFunc::ALPHA_NON_PREMULTIPLIED;
 };

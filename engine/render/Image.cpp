@@ -113,7 +113,7 @@ bool Image::initWithPngData(const std::vector<uint8_t>& data, std::string& error
 }
 
 bool Image::initWithPngFile(const std::string& fullPath, std::string& error) {
-    std::vector<uint8_t> data = Files::getInstance()->getDataFromFile(fullPath);
+    std::vector<uint8_t> data = Files::getInstance()->readBytes(fullPath);
     if (data.empty()) {
         error = "cannot read " + fullPath;
         return false;

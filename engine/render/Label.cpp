@@ -110,7 +110,7 @@ bool fallbackAnnounced = false;
 
 /// Opens the face of the file at `path` into the atlas; false when it is missing or no font.
 bool openFace(FontAtlas& atlas, const std::string& path) {
-    atlas.fileData = path.empty() ? std::vector<uint8_t>() : Files::getInstance()->getDataFromFile(path);
+    atlas.fileData = path.empty() ? std::vector<uint8_t>() : Files::getInstance()->readBytes(path);
     if (!atlas.fileData.empty() && FT_New_Memory_Face(freeType(), atlas.fileData.data(),
                                                       FT_Long(atlas.fileData.size()), 0, &atlas.face) == 0)
         return true;
@@ -405,10 +405,10 @@ void Label::layout() {
                     const float v0 = float(glyph->y + glyph->height) / atlasSize,
                                 v1 = float(glyph->y) / atlasSize;
                     const auto base = uint16_t(vertices_.size());
-                    vertices_.push_back({x0, y0, 0, Color4B::WHITE, u0, v0});
-                    vertices_.push_back({x1, y0, 0, Color4B::WHITE, u1, v0});
-                    vertices_.push_back({x0, y1, 0, Color4B::WHITE, u0, v1});
-                    vertices_.push_back({x1, y1, 0, Color4B::WHITE, u1, v1});
+                    vertices_.push_back({x0, y0, 0, Rgba8::WHITE, u0, v0});
+                    vertices_.push_back({x1, y0, 0, Rgba8::WHITE, u1, v0});
+                    vertices_.push_back({x0, y1, 0, Rgba8::WHITE, u0, v1});
+                    vertices_.push_back({x1, y1, 0, Rgba8::WHITE, u1, v1});
                     for (uint16_t k : {0, 1, 2, 3, 2, 1}) indices_.push_back(uint16_t(base + k));
                 }
                 pen += glyph->advance;
@@ -439,8 +439,8 @@ void Label::draw(Renderer& renderer, const AffineTransform& transform) {
     if (indices_.empty() || !atlas_) return;
     const uint8_t opacity = getDisplayedOpacity();
     if (opacity == 0) return;
-    const Color3B color = getDisplayedColor();
-    const Color4B tint(uint8_t(unsigned(color.r) * opacity / 255), uint8_t(unsigned(color.g) * opacity / 255),
+    const Rgb8 color = getDisplayedColor();
+    const Rgba8 tint(uint8_t(unsigned(color.r) * opacity / 255), uint8_t(unsigned(color.g) * opacity / 255),
                        uint8_t(unsigned(color.b) * opacity / 255), opacity);
     renderer.drawTriangles({atlas_.get(), nullptr, blend_}, vertices_.data(), vertices_.size(),
                            indices_.data(), indices_.size(), transform, tint);

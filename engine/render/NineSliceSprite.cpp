@@ -1,6 +1,6 @@
 #include "engine/render/NineSliceSprite.h"
 
-#include "engine/render/TextureCache.h"
+#include "engine/render/TextureStore.h"
 
 namespace engine {
 
@@ -14,7 +14,7 @@ NineSliceSprite* NineSliceSprite::createWithTexture(Texture* texture, const Rect
 
 bool NineSliceSprite::init(const std::string& imageName, const Rect& capInsets) {
     // A missing image is logged by the cache; the node stays empty and draws nothing.
-    return init(TextureCache::getInstance().addImage(imageName), capInsets);
+    return init(TextureStore::getInstance().addImage(imageName), capInsets);
 }
 
 bool NineSliceSprite::init(Texture* texture, const Rect& capInsets) {
@@ -81,7 +81,7 @@ void NineSliceSprite::rebuild() {
             v.x = xs[column];
             v.y = ys[row];
             v.z = 0;
-            v.color = Color4B::WHITE;
+            v.color = Rgba8::WHITE;
             v.u = imageXs[column] * scale / pixelsWide;
             const float t = imageYs[row] * scale / pixelsHigh;
             v.v = topLeft ? t : 1.0f - t;
@@ -101,10 +101,10 @@ void NineSliceSprite::draw(Renderer& renderer, const AffineTransform& transform)
     if (dirty_) rebuild();
     const uint8_t opacity = getDisplayedOpacity();
     if (opacity == 0) return;
-    const Color3B color = getDisplayedColor();
-    Color4B tint(color, opacity);
+    const Rgb8 color = getDisplayedColor();
+    Rgba8 tint(color, opacity);
     if (blend_ != BlendFunc::ALPHA_NON_PREMULTIPLIED)
-        tint = Color4B(uint8_t(unsigned(color.r) * opacity / 255), uint8_t(unsigned(color.g) * opacity / 255),
+        tint = Rgba8(uint8_t(unsigned(color.r) * opacity / 255), uint8_t(unsigned(color.g) * opacity / 255),
                        uint8_t(unsigned(color.b) * opacity / 255), opacity);
     renderer.drawTriangles({texture_.get(), nullptr, blend_}, vertices_, 16, indices_, 54, transform, tint);
 }

@@ -191,7 +191,7 @@ void RenderTarget::begin() {
     Renderer::getInstance().pushTarget(framebuffer_, pixelRect_, pointSize_);
 }
 
-void RenderTarget::begin(Color4F clearColour) {
+void RenderTarget::begin(RgbaF clearColour) {
     begin();
     clearRegion(clearColour.r, clearColour.g, clearColour.b, clearColour.a);
 }
@@ -223,7 +223,7 @@ void RenderTarget::clear(float r, float g, float b, float a) {
         clearRegion(r, g, b, a);
         return;
     }
-    begin(Color4F(r, g, b, a));
+    begin(RgbaF(r, g, b, a));
     end();
 }
 

@@ -2,7 +2,7 @@
 // Offscreen drawing into a texture, shown through its sprite.
 //
 //     auto* target = RenderTarget::create(256, 256);
-//     target->begin(Color4F(0, 0, 0, 0));
+//     target->begin(RgbaF(0, 0, 0, 0));
 //     node->visit(Renderer::getInstance(), AffineTransform::IDENTITY);
 //     target->end();
 //     target->saveToFile("shot.png", [](RenderTarget*, const std::string& path) { ... });
@@ -38,7 +38,7 @@ public:
 
     void begin();
     /// Begins and clears the target's region to the colour.
-    void begin(Color4F clearColour);
+    void begin(RgbaF clearColour);
     void end();
     /// Clears the target outside begin/end.
     void clear(float r, float g, float b, float a);

@@ -21,7 +21,7 @@
 #include "engine/render/RenderTarget.h"
 #include "engine/render/ShaderProgram.h"
 #include "engine/render/Texture.h"
-#include "engine/render/TextureCache.h"
+#include "engine/render/TextureStore.h"
 
 namespace engine {
 
@@ -47,7 +47,7 @@ inline uint8_t multiply(uint8_t a, uint8_t b) {
     return uint8_t((unsigned(a) * b + 127) / 255);
 }
 
-inline Color4B tinted(Color4B c, Color4B tint) {
+inline Rgba8 tinted(Rgba8 c, Rgba8 tint) {
     return {multiply(c.r, tint.r), multiply(c.g, tint.g), multiply(c.b, tint.b), multiply(c.a, tint.a)};
 }
 
@@ -90,7 +90,7 @@ void Renderer::contextWillBeDestroyed() {
     backdrop_.drawn = false;
     statsLabel_ = nullptr;
     ShaderProgram::dropStandardPrograms();
-    TextureCache::getInstance().dropGLObjects();
+    TextureStore::getInstance().dropGLObjects();
     contextAvailable_ = false;
     glReady_ = false;
 }
@@ -116,7 +116,7 @@ void Renderer::setScreen(Size framePixels, Size designPoints) {
     }
 }
 
-void Renderer::renderFrame(Scene* scene, Color4B overlay) {
+void Renderer::renderFrame(Scene* scene, Rgba8 overlay) {
     inFrame_ = true;
     frameStart_ = counters_;
     if (contextAvailable_) {
@@ -222,7 +222,7 @@ void Renderer::drawQuad(const DrawState& state, const Vertex quad[4], const Affi
 
 void Renderer::drawTriangles(const DrawState& state, const Vertex* vertices, size_t vertexCount,
                              const uint16_t* indices, size_t indexCount, const AffineTransform& transform,
-                             Color4B tint) {
+                             Rgba8 tint) {
     if (vertexCount == 0 || indexCount == 0) return;
     if (pendingClear_ && takeAsBackdrop(state, vertices, vertexCount, indices, indexCount, transform, tint))
         return;
@@ -238,7 +238,7 @@ void Renderer::drawTriangles(const DrawState& state, const Vertex* vertices, siz
         batchOpen_ = true;
     }
     const size_t base = vertices_.size();
-    const bool plainTint = tint == Color4B::WHITE;
+    const bool plainTint = tint == Rgba8::WHITE;
     float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
     vertices_.resize(base + vertexCount);
     Vertex* out = vertices_.data() + base;
@@ -269,7 +269,7 @@ void Renderer::drawTriangles(const DrawState& state, const Vertex* vertices, siz
 
 bool Renderer::takeAsBackdrop(const DrawState& state, const Vertex* vertices, size_t vertexCount,
                               const uint16_t* indices, size_t indexCount, const AffineTransform& transform,
-                              Color4B tint) {
+                              Rgba8 tint) {
     // Only an unblended fill with the standard program and the white texture: it writes each
     // pixel's interpolated colour whatever was under it.
     if (!targets_.empty() || !scissors_.empty() || !vertices_.empty() || vertexCount != 4 ||
@@ -279,7 +279,7 @@ bool Renderer::takeAsBackdrop(const DrawState& state, const Vertex* vertices, si
     Backdrop fill;
     for (size_t i = 0; i < 4; ++i) {
         fill.corners[i] = transform.apply(Vec2(vertices[i].x, vertices[i].y));
-        fill.colors[i] = tint == Color4B::WHITE ? vertices[i].color : tinted(vertices[i].color, tint);
+        fill.colors[i] = tint == Rgba8::WHITE ? vertices[i].color : tinted(vertices[i].color, tint);
     }
     const Vec2* p = fill.corners;
     // An upright rectangle (bottom-left, bottom-right, top-left, top-right) over the whole screen.
@@ -288,8 +288,8 @@ bool Renderer::takeAsBackdrop(const DrawState& state, const Vertex* vertices, si
         std::min(p[0].y, p[2].y) > 0 || std::max(p[0].y, p[2].y) < screenPoints_.height)
         return false;
     // One colour: a clear to it writes the same 8-bit values.
-    if (std::all_of(fill.colors + 1, fill.colors + 4, [&](Color4B c) { return c == fill.colors[0]; })) {
-        pendingClearColor_ = Color4F(fill.colors[0]);
+    if (std::all_of(fill.colors + 1, fill.colors + 4, [&](Rgba8 c) { return c == fill.colors[0]; })) {
+        pendingClearColor_ = RgbaF(fill.colors[0]);
         ++counters_.backdrops;
         return true;
     }
@@ -309,7 +309,7 @@ bool Renderer::takeAsBackdrop(const DrawState& state, const Vertex* vertices, si
 }
 
 bool Renderer::drawBackdropPicture(const DrawState& state, const Vertex* vertices,
-                                   const AffineTransform& transform, Color4B tint, const Backdrop& fill) {
+                                   const AffineTransform& transform, Rgba8 tint, const Backdrop& fill) {
     // A fill is kept once it shows unchanged in two frames running: one that changes every frame
     // (a fading gradient) is drawn as it is instead of into a new picture each time.
     if (!std::equal(fill.corners, fill.corners + 4, backdrop_.corners) ||
@@ -354,7 +354,7 @@ void Renderer::clearScreenIfPending() {
     if (!scissors_.empty()) applyScissor();
 }
 
-void Renderer::drawSolidRect(const Rect& worldRect, Color4B color) {
+void Renderer::drawSolidRect(const Rect& worldRect, Rgba8 color) {
     Vertex quad[4];
     const float x0 = worldRect.getMinX(), x1 = worldRect.getMaxX(), y0 = worldRect.getMinY(),
                 y1 = worldRect.getMaxY();

@@ -54,9 +54,9 @@ public:
     // [SECTION] Frames
     /// Clears, draws the scene, draws the fade overlay and the statistics, then runs the
     /// after-frame work (render-target saves).
-    void renderFrame(Scene* scene, Color4B overlay) override;
-    void setClearColor(Color4F color) { clearColor_ = color; }
-    Color4F getClearColor() const { return clearColor_; }
+    void renderFrame(Scene* scene, Rgba8 overlay) override;
+    void setClearColor(RgbaF color) { clearColor_ = color; }
+    RgbaF getClearColor() const { return clearColor_; }
     /// Runs after the drawing of the current frame (or of the next one when called between
     /// frames); if that frame draws nothing, at the start of the frame after it.
     void runAfterFrame(std::function<void()> work);
@@ -70,9 +70,9 @@ public:
     /// is multiplied by `tint` (255 components leave it unchanged).
     void drawTriangles(const DrawState& state, const Vertex* vertices, size_t vertexCount,
                        const uint16_t* indices, size_t indexCount, const AffineTransform& transform,
-                       Color4B tint = Color4B::WHITE);
+                       Rgba8 tint = Rgba8::WHITE);
     /// A rectangle of one colour in world space (the fade overlay, test fills).
-    void drawSolidRect(const Rect& worldRect, Color4B color);
+    void drawSolidRect(const Rect& worldRect, Rgba8 color);
     /// Sends what is collected; called on every state change, target change and frame end.
     void flush();
     /// Flushes and waits until GL has finished every command (benchmarks, readbacks).
@@ -122,16 +122,16 @@ private:
     /// gradient is blitted from a picture of it kept between frames.
     bool takeAsBackdrop(const DrawState& state, const Vertex* vertices, size_t vertexCount,
                         const uint16_t* indices, size_t indexCount, const AffineTransform& transform,
-                        Color4B tint);
+                        Rgba8 tint);
     struct Backdrop {
         Vec2 corners[4];  // world points
-        Color4B colors[4];
+        Rgba8 colors[4];
         Size pixels, points;  // of the screen it was seen on
         RefPtr<RenderTarget> picture;
         bool drawn = false;  // the picture holds this fill
     };
     bool drawBackdropPicture(const DrawState& state, const Vertex* vertices, const AffineTransform& transform,
-                             Color4B tint, const Backdrop& fill);
+                             Rgba8 tint, const Backdrop& fill);
     void clearScreenIfPending();
 
     struct Target {
@@ -160,9 +160,9 @@ private:
 
     Size screenPixels_{640, 960};
     Size screenPoints_{320, 480};
-    Color4F clearColor_{0, 0, 0, 1};
+    RgbaF clearColor_{0, 0, 0, 1};
     bool pendingClear_ = false;
-    Color4F pendingClearColor_;
+    RgbaF pendingClearColor_;
     bool pendingClearColorBuffer_ = true;
     Backdrop backdrop_;
 

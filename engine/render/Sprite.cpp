@@ -1,9 +1,9 @@
 #include "engine/render/Sprite.h"
 
 #include "engine/base/Log.h"
-#include "engine/render/ShaderProgram.h"
 #include "engine/render/FrameAtlas.h"
-#include "engine/render/TextureCache.h"
+#include "engine/render/ShaderProgram.h"
+#include "engine/render/TextureStore.h"
 
 namespace engine {
 
@@ -67,14 +67,14 @@ bool Sprite::initWithTexture(Texture* texture, const Rect& rect) {
 }
 
 bool Sprite::initWithFile(const std::string& imageName) {
-    Texture* texture = TextureCache::getInstance().addImage(imageName);
+    Texture* texture = TextureStore::getInstance().addImage(imageName);
     if (!texture) return true;  // logged by the cache; an empty sprite keeps the frame going
     Size size = texture->getContentSize();
     return initWithTexture(texture, Rect(0, 0, size.width, size.height));
 }
 
 bool Sprite::initWithFileRect(const std::string& imageName, const Rect& rect) {
-    Texture* texture = TextureCache::getInstance().addImage(imageName);
+    Texture* texture = TextureStore::getInstance().addImage(imageName);
     if (!texture) return true;
     return initWithTexture(texture, rect);
 }
@@ -110,7 +110,7 @@ void Sprite::setTexture(Texture* texture) {
 }
 
 void Sprite::setTexture(const std::string& imageName) {
-    Texture* texture = TextureCache::getInstance().addImage(imageName);
+    Texture* texture = TextureStore::getInstance().addImage(imageName);
     texture_ = texture;
     polygon_.reset();
     Size size = texture ? texture->getContentSize() : Size::ZERO;
@@ -176,7 +176,7 @@ void Sprite::updateQuad() {
         quad_[i].x = xs[i];
         quad_[i].y = ys[i];
         quad_[i].z = 0;
-        quad_[i].color = Color4B::WHITE;
+        quad_[i].color = Rgba8::WHITE;
         quad_[i].u = us[i];
         quad_[i].v = vs[i];
     }
@@ -188,8 +188,8 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& transform) {
     if (!texture_) return;
     const uint8_t opacity = getDisplayedOpacity();
     if (opacity == 0) return;
-    Color3B color = getDisplayedColor();
-    Color4B tint(color, opacity);
+    Rgb8 color = getDisplayedColor();
+    Rgba8 tint(color, opacity);
     if (blend_ != BlendFunc::ALPHA_NON_PREMULTIPLIED) {
         // Premultiplied texels: the tint's colour carries its opacity too.
         tint.r = uint8_t((unsigned(color.r) * opacity + 127) / 255);

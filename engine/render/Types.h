@@ -13,7 +13,7 @@ namespace engine {
 /// colour, texture coordinate in GL texture space (0..1, v = 0 at the first uploaded row).
 struct Vertex {
     float x = 0, y = 0, z = 0;
-    Color4B color;
+    Rgba8 color;
     float u = 0, v = 0;
 };
 static_assert(sizeof(Vertex) == 24, "Vertex is sent to GL as one interleaved array");

@@ -47,7 +47,7 @@ ScrollView* ScrollView::create(const Size& viewSize, Node* container) {
 }
 
 bool ScrollView::init() {
-    return initWithViewSize(App::getInstance().windowSize(), nullptr);
+    return initWithViewSize(App::getInstance().designSize(), nullptr);
 }
 
 bool ScrollView::initWithViewSize(const Size& size, Node* container) {
@@ -170,7 +170,7 @@ void ScrollView::setTouchEnabled(bool enabled) {
 }
 
 bool ScrollView::containsWorldPoint(Vec2 world) const {
-    Vec2 local = convertToNodeSpace(world);
+    Vec2 local = worldToLocal(world);
     const Size& view = getViewSize();
     return local.x >= 0 && local.y >= 0 && local.x <= view.width && local.y <= view.height;
 }
@@ -195,7 +195,7 @@ bool ScrollView::scrollByWheel(Vec2 worldPoint, float notches) {
     return true;
 }
 
-bool ScrollView::onTouchBegan(Touch* touch, Event* event) {
+bool ScrollView::onPress(Touch* touch, Event* event) {
     if (!touchEnabled_ || touch_) return false;
     for (const Node* node = this; node; node = node->getParent())
         if (!node->isVisible()) return false;
@@ -210,15 +210,15 @@ bool ScrollView::onTouchBegan(Touch* touch, Event* event) {
     return true;
 }
 
-void ScrollView::onTouchMoved(Touch* touch, Event* event) {
+void ScrollView::onDrag(Touch* touch, Event* event) {
     if (touch != touch_.get() || !dragging_) return;
     if (!touchMoved_) {
         if (touch->getLocation().distance(touch->getStartLocation()) < DRAG_THRESHOLD) return;
         touchMoved_ = true;
     }
     // In the scroll view's own space, so a scaled or rotated parent drags at the finger's pace.
-    Vec2 delta = restrictToDirection(convertToNodeSpace(touch->getLocation()) -
-                                     convertToNodeSpace(touch->getPreviousLocation()));
+    Vec2 delta = restrictToDirection(worldToLocal(touch->getLocation()) -
+                                     worldToLocal(touch->getPreviousLocation()));
     Vec2 offset = getContentOffset();
     Vec2 clamped = clampOffset(offset);
     if (bounceable_) {
@@ -233,11 +233,11 @@ void ScrollView::onTouchMoved(Touch* touch, Event* event) {
     movedThisFrame_ = true;
 }
 
-void ScrollView::onTouchEnded(Touch* touch, Event* event) {
+void ScrollView::onRelease(Touch* touch, Event* event) {
     if (touch == touch_.get()) endTouch();
 }
 
-void ScrollView::onTouchCancelled(Touch* touch, Event* event) {
+void ScrollView::onCancel(Touch* touch, Event* event) {
     if (touch == touch_.get()) endTouch();
 }
 
@@ -302,16 +302,16 @@ void ScrollView::onEnter() {
     Node::onEnter();
     // A clean-up (removal) drops the node's listeners; a new one comes with each entrance.
     if (!listener_ || !listener_->isRegistered()) {
-        listener_ = EventListenerTouchOneByOne::create();
+        listener_ = TouchListener::create();
         listener_->setSwallowTouches(true);
-        listener_->onTouchBegan = [this](Touch* touch, Event* event) { return onTouchBegan(touch, event); };
-        listener_->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
-        listener_->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
-        listener_->onTouchCancelled = [this](Touch* touch, Event* event) { onTouchCancelled(touch, event); };
+        listener_->onPress = [this](Touch* touch, Event* event) { return onPress(touch, event); };
+        listener_->onDrag = [this](Touch* touch, Event* event) { onDrag(touch, event); };
+        listener_->onRelease = [this](Touch* touch, Event* event) { onRelease(touch, event); };
+        listener_->onCancel = [this](Touch* touch, Event* event) { onCancel(touch, event); };
         App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener_.get(), this);
     }
     if (!wheelListener_ || !wheelListener_->isRegistered()) {
-        wheelListener_ = EventListenerCustom::create(MouseWheel::EVENT_NAME, [this](EventCustom* event) {
+        wheelListener_ = NamedEventListener::create(MouseWheel::EVENT_NAME, [this](NamedEvent* event) {
             auto* wheel = static_cast<MouseWheel*>(event->getUserData());
             if (!wheel || wheel->handled) return;
             if (scrollByWheel(wheel->location, wheel->notches)) {

@@ -8,7 +8,7 @@
 // the content in view) up to 0 (its start in view) on each scrolled axis. Children added to the
 // scroll view go into the container. Dragging moves the container, with resistance past the ends
 // when bouncing is on; a released drag keeps gliding (inertia) and springs back inside the ends.
-// Subclasses that handle touches override onTouchBegan… and call the scroll view's first.
+// Subclasses that handle touches override onPress… and call the scroll view's first.
 #include "engine/base/RefPtr.h"
 #include "engine/core/EventListener.h"
 #include "engine/core/Node.h"
@@ -17,7 +17,7 @@
 namespace engine {
 
 class Event;
-class EventListenerTouchOneByOne;
+class TouchListener;
 class Touch;
 
 class ScrollView : public Node {
@@ -78,10 +78,10 @@ public:
     /// answers true; false when the point is outside, the view hidden or touches are off.
     bool scrollByWheel(Vec2 worldPoint, float notches);
     /// Claims a touch that starts inside the view while no other touch is on it.
-    virtual bool onTouchBegan(Touch* touch, Event* event);
-    virtual void onTouchMoved(Touch* touch, Event* event);
-    virtual void onTouchEnded(Touch* touch, Event* event);
-    virtual void onTouchCancelled(Touch* touch, Event* event);
+    virtual bool onPress(Touch* touch, Event* event);
+    virtual void onDrag(Touch* touch, Event* event);
+    virtual void onRelease(Touch* touch, Event* event);
+    virtual void onCancel(Touch* touch, Event* event);
     void update(float dt) override;
     void onEnter() override;
     void onExit() override;
@@ -99,7 +99,7 @@ private:
     bool containsWorldPoint(Vec2 world) const;
 
     RefPtr<Node> container_;
-    RefPtr<EventListenerTouchOneByOne> listener_;
+    RefPtr<TouchListener> listener_;
     RefPtr<EventListener> wheelListener_;
     Direction direction_ = Direction::Both;
     bool bounceable_ = true, clipping_ = true, touchEnabled_ = true;

@@ -47,7 +47,7 @@ bool isFile(const fs::path& path) {
 
 // Calls a static no-argument Java method; false (exception cleared and described) on failure.
 bool callStatic(const char* classPath, const char* method, const char* signature, std::string& error) {
-    engine::JniMethodInfo info = engine::Jni::getStaticMethodInfo(classPath, method, signature);
+    engine::JniMethod info = engine::Jni::getStaticMethodInfo(classPath, method, signature);
     if (!info.found) {
         error = std::string("the Java host has no ") + classPath + "." + method + signature +
                 " (is the host jar up to date?)";

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "R.h"
+#include "Classes/R.h"
 #include "platform/desktop/ShowScreens.h"
 
 namespace ringshot {

@@ -6,13 +6,12 @@
 #include <thread>
 #include <vector>
 
-#include "Autoplayer.h"
-#include "ColourShapes.h"
-#include "GameApplication.h"
-#include "GameManager.h"
-#include "GameScene.h"
-#include "SegmentMaker.h"
-#include "platform/desktop/LayoutDemoScene.h"
+#include "Classes/Autoplayer.h"
+#include "Classes/ColourShapes.h"
+#include "Classes/GameApplication.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
+#include "Classes/SegmentMaker.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
@@ -24,6 +23,7 @@
 #include "engine/platform/UrlOpener.h"
 #include "engine/render/Renderer.h"
 #include "platform/desktop/JvmHost.h"
+#include "platform/desktop/LayoutDemoScene.h"
 #include "platform/desktop/LevelPreview.h"
 #include "platform/desktop/ShowScreens.h"
 
@@ -177,7 +177,7 @@ int runLauncher(const LaunchOptions& options, std::string& error) {
         display.close();
         return 1;
     }
-    app.setDisplayStats(options.stats);
+    app.setStatsVisible(options.stats);
     if (shown && shown->opened)
         app.post([opened = shown->opened] {
             if (engine::Scene* scene = engine::App::getInstance().getRunningScene()) opened(scene);

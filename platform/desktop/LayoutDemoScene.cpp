@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "CollectionViewLayoutItem.h"
-#include "CrossPromoKit.h"
-#include "LayoutButton.h"
-#include "ProgressHUD.h"
-#include "R.h"
-#include "WebSprite.h"
+#include "Classes/R.h"
+#include "Support/promo/CrossPromoKit.h"
+#include "UI/CollectionViewLayoutItem.h"
+#include "UI/LayoutButton.h"
+#include "UI/ProgressHUD.h"
+#include "UI/WebSprite.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/layout/LayoutReader.h"

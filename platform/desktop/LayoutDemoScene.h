@@ -5,7 +5,7 @@
 // "UI/Demo/Scene.ccbi"; the cells are "UI/Demo/Cell.ccbi".
 #include <string>
 
-#include "CollectionView.h"
+#include "UI/CollectionView.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/layout/LayoutMemberAssigner.h"

@@ -1,6 +1,6 @@
 #include "platform/desktop/LevelPreview.h"
 
-#include "GameScene.h"
+#include "Classes/GameScene.h"
 
 namespace ringshot {
 

@@ -1,8 +1,8 @@
 #include "platform/desktop/ShowScreens.h"
 
-#include "DialogShowcase.h"
-#include "LevelSelectionScene.h"
-#include "MainMenuScene.h"
+#include "Classes/DialogShowcase.h"
+#include "Classes/LevelSelectionScene.h"
+#include "Classes/MainMenuScene.h"
 
 namespace ringshot {
 

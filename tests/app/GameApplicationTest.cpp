@@ -1,4 +1,4 @@
-#include "GameApplication.h"
+#include "Classes/GameApplication.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "FileUrlCache.h"
-#include "TestSupport.h"
+#include "Support/net/FileUrlCache.h"
 #include "engine/platform/Files.h"
+#include "tests/TestSupport.h"
 
 using testing_support::ScratchDir;
 

@@ -7,11 +7,11 @@
 #include <set>
 #include <string>
 
-#include "AppSettings.h"
-#include "ColourShapes.h"
-#include "TestSupport.h"
+#include "Classes/ColourShapes.h"
+#include "Support/net/AppSettings.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
+#include "tests/TestSupport.h"
 
 using ColourShapes::Symbol;
 using engine::Vec2;
@@ -88,7 +88,7 @@ TEST(ColourShapesTest, NoTwoSymbolsMatchHoweverTheRingIsTurned) {
 
 TEST(ColourShapesTest, LightColoursGetInkDarkOnesACutOut) {
     struct Case {
-        engine::Color3B colour;
+        engine::Rgb8 colour;
         bool cutOut;
     };
     // The shipped palette, lightest first.

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "GameManager.h"
-#include "R.h"
-#include "TestSupport.h"
+#include "Classes/GameManager.h"
+#include "Classes/R.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
+#include "tests/TestSupport.h"
 
 namespace {
 
@@ -275,7 +275,7 @@ TEST_F(GameManagerTest, UnplayableLevelFilesLoadAndSayWhyInOneLine) {
 }
 
 TEST_F(GameManagerTest, ColorSchemeFromThePaletteFile) {
-    const std::vector<engine::Color4B> expected{
+    const std::vector<engine::Rgba8> expected{
         {0xEE, 0xCC, 0x66, 255},  // EECC66
         {255, 128, 0, 255},       // 255,128,0
         {255, 128, 0, 64},        // ff800040

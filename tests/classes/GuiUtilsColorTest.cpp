@@ -3,18 +3,18 @@
 
 #include <string>
 
-#include "GuiUtils.h"
+#include "UI/GuiUtils.h"
 
 namespace {
 
 struct ColorCase {
     const char* name;
     std::string text;
-    engine::Color4B rgba;  // read with getColorRGBAFromString
-    engine::Color4B argb;  // read with getColorARGBFromString
+    engine::Rgba8 rgba;  // read with getColorRGBAFromString
+    engine::Rgba8 argb;  // read with getColorARGBFromString
 };
 
-constexpr engine::Color4B WHITE{255, 255, 255, 255};
+constexpr engine::Rgba8 WHITE{255, 255, 255, 255};
 
 class ColorText : public testing::TestWithParam<ColorCase> {};
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "ConstantValue.h"
-#include "JsonLevelParser.h"
-#include "QueryDependedValue.h"
-#include "TestSupport.h"
-#include "TimeDependedValue.h"
+#include "Classes/ConstantValue.h"
+#include "Classes/JsonLevelParser.h"
+#include "Classes/QueryDependedValue.h"
+#include "Classes/TimeDependedValue.h"
+#include "tests/TestSupport.h"
 
 namespace {
 

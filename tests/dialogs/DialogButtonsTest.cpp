@@ -7,27 +7,26 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Analytics.h"
-#include "AndroidAppodeal.h"
-#include "AndroidFacebook.h"
-#include "AppSettings.h"
-#include "CrossPromoDialog.h"
-#include "CrossPromoKit.h"
-#include "ExpirableValueStore.h"
-#include "Facebook.h"
-#include "FileUrlCache.h"
-#include "GameManager.h"
-#include "GameScene.h"
-#include "GuiUtils.h"
-#include "LayoutButton.h"
-#include "Localization.h"
-#include "MainMenuScene.h"
-#include "MusicVolumeControl.h"
-#include "PostLevelOffers.h"
-#include "RateDialog.h"
-#include "SkipLevelDialog.h"
-#include "TestSupport.h"
-#include "WebSprite.h"
+#include "Classes/CrossPromoDialog.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
+#include "Classes/MainMenuScene.h"
+#include "Classes/PostLevelOffers.h"
+#include "Classes/RateDialog.h"
+#include "Classes/SkipLevelDialog.h"
+#include "Support/ads/MusicVolumeControl.h"
+#include "Support/analytics/Analytics.h"
+#include "Support/data/ExpirableValueStore.h"
+#include "Support/data/Localization.h"
+#include "Support/jni/AndroidAppodeal.h"
+#include "Support/jni/AndroidFacebook.h"
+#include "Support/net/AppSettings.h"
+#include "Support/net/FileUrlCache.h"
+#include "Support/promo/CrossPromoKit.h"
+#include "Support/social/Facebook.h"
+#include "UI/GuiUtils.h"
+#include "UI/LayoutButton.h"
+#include "UI/WebSprite.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Scene.h"
@@ -36,6 +35,7 @@
 #include "engine/platform/UrlOpener.h"
 #include "engine/platform/UserDefaults.h"
 #include "engine/render/Label.h"
+#include "tests/TestSupport.h"
 
 using testing_support::LogCapture;
 using Option = SkipLevelDialog::SecondOption;
@@ -83,7 +83,7 @@ protected:
         engine::UserDefaults::getInstance()->reload();
         ExpirableValueStore::getInstance()->load();
         FileUrlCache::getInstance()->setApiBaseUrl("http://api.test.invalid");
-        app.setWindowSize(engine::Size(320, 480));
+        app.setDesignSize(engine::Size(320, 480));
         app.setAnimationInterval(DT);
         engine::LoaderRegistry::getShared().registerClass<LayoutButton>("LayoutButton");
         engine::LoaderRegistry::getShared().registerClass<WebSprite>("WebSprite");
@@ -204,8 +204,8 @@ TEST_F(DialogTest, TheBackKeyClosesTheDialogBeforeTheScreenBelowHearsIt) {
 
 TEST_F(DialogTest, AnOpenDialogSwallowsTouchesMeantForTheSceneBelow) {
     int below = 0;
-    auto* listener = engine::EventListenerTouchOneByOne::create();
-    listener->onTouchBegan = [&](engine::Touch*, engine::Event*) { return ++below, true; };
+    auto* listener = engine::TouchListener::create();
+    listener->onPress = [&](engine::Touch*, engine::Event*) { return ++below, true; };
     engine::App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, scene.get());
     engine::RefPtr<RateDialog> dialog(RateDialog::createNode());
     scene->addChild(dialog.get());

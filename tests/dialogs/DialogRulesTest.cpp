@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "Dialog.h"
-#include "PostLevelOffers.h"
-#include "SkipLevelDialog.h"
+#include "Classes/Dialog.h"
+#include "Classes/PostLevelOffers.h"
+#include "Classes/SkipLevelDialog.h"
 
 using Option = SkipLevelDialog::SecondOption;
 

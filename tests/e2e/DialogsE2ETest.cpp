@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "ApiServer.h"
-#include "E2ESupport.h"
-#include "TestSupport.h"
+#include "server/ApiServer.h"
+#include "tests/TestSupport.h"
+#include "tests/e2e/E2ESupport.h"
 
 namespace {
 

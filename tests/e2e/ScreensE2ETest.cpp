@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "E2ESupport.h"
-#include "TestSupport.h"
+#include "tests/TestSupport.h"
+#include "tests/e2e/E2ESupport.h"
 
 namespace {
 

@@ -25,15 +25,15 @@ protected:
     Node* addListeningNode(Node* parent, const std::string& name, int z, bool swallow, bool claim = true) {
         Node* node = Node::create();
         parent->addChild(node, z);
-        auto* listener = EventListenerTouchOneByOne::create();
+        auto* listener = TouchListener::create();
         listener->setSwallowTouches(swallow);
-        listener->onTouchBegan = [this, name, claim](Touch*, Event*) {
+        listener->onPress = [this, name, claim](Touch*, Event*) {
             log.push_back(name + ":began");
             return claim;
         };
-        listener->onTouchMoved = [this, name](Touch*, Event*) { log.push_back(name + ":moved"); };
-        listener->onTouchEnded = [this, name](Touch*, Event*) { log.push_back(name + ":ended"); };
-        listener->onTouchCancelled = [this, name](Touch*, Event*) { log.push_back(name + ":cancelled"); };
+        listener->onDrag = [this, name](Touch*, Event*) { log.push_back(name + ":moved"); };
+        listener->onRelease = [this, name](Touch*, Event*) { log.push_back(name + ":ended"); };
+        listener->onCancel = [this, name](Touch*, Event*) { log.push_back(name + ":cancelled"); };
         dispatcher().addEventListenerWithSceneGraphPriority(listener, node);
         return node;
     }
@@ -57,9 +57,9 @@ TEST_F(EventDispatcherTest, OnlyClaimingListenersSeeMovesAndLocationsAreTracked)
     addListeningNode(scene, "claims", 0, false);
     addListeningNode(scene, "declines", 1, false, false);
     Vec2 start, previous, current;
-    auto* fixed = EventListenerTouchOneByOne::create();
-    fixed->onTouchBegan = [](Touch*, Event*) { return true; };
-    fixed->onTouchMoved = [&](Touch* touch, Event*) {
+    auto* fixed = TouchListener::create();
+    fixed->onPress = [](Touch*, Event*) { return true; };
+    fixed->onDrag = [&](Touch* touch, Event*) {
         start = touch->getStartLocation();
         previous = touch->getPreviousLocation();
         current = touch->getLocation();
@@ -91,15 +91,15 @@ TEST_F(EventDispatcherTest, ListenersOfNodesOutsideTheSceneAndDisabledOnesAreSki
 TEST_F(EventDispatcherTest, CustomEventsCarryUserDataAndRespectTheEnabledFlag) {
     std::vector<int> received;
     auto* listener = dispatcher().addCustomEventListener(
-        "score", [&](EventCustom* event) { received.push_back(*static_cast<int*>(event->getUserData())); });
+        "score", [&](NamedEvent* event) { received.push_back(*static_cast<int*>(event->getUserData())); });
     int value = 42;
-    dispatcher().dispatchCustomEvent("score", &value);
-    dispatcher().dispatchCustomEvent("other", &value);
+    dispatcher().sendNamedEvent("score", &value);
+    dispatcher().sendNamedEvent("other", &value);
     dispatcher().setEnabled(false);
-    dispatcher().dispatchCustomEvent("score", &value);
+    dispatcher().sendNamedEvent("score", &value);
     dispatcher().setEnabled(true);
     dispatcher().removeEventListener(listener);
-    dispatcher().dispatchCustomEvent("score", &value);
+    dispatcher().sendNamedEvent("score", &value);
     EXPECT_EQ(received, std::vector<int>{42});
 }
 

@@ -6,8 +6,8 @@
 
 #include "engine/base/AutoreleasePool.h"
 #include "engine/core/Actions.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/core/App.h"
+#include "engine/core/EventDispatcher.h"
 #include "engine/core/Scene.h"
 
 using namespace engine;
@@ -45,10 +45,10 @@ TEST_F(NodeTest, TransformsFollowAnchorRotationAndScale) {
         child->setRotation(c.rotation);
         child->setScale(c.scale);
         parent->addChild(child);
-        Vec2 world = child->convertToWorldSpace(c.local);
+        Vec2 world = child->localToWorld(c.local);
         EXPECT_NEAR(world.x, c.expectedWorld.x, 1e-4);
         EXPECT_NEAR(world.y, c.expectedWorld.y, 1e-4);
-        Vec2 back = child->convertToNodeSpace(world);
+        Vec2 back = child->worldToLocal(world);
         EXPECT_NEAR(back.x, c.local.x, 1e-4);
         EXPECT_NEAR(back.y, c.local.y, 1e-4);
     }
@@ -61,9 +61,9 @@ TEST_F(NodeTest, OpacityAndColourCascadeToChildren) {
     child->setOpacity(128);
     parent->setOpacity(128);
     EXPECT_EQ(child->getDisplayedOpacity(), 64);
-    parent->setColor(Color3B(255, 0, 0));
-    child->setColor(Color3B(255, 255, 0));
-    EXPECT_EQ(child->getDisplayedColor(), Color3B(255, 0, 0));
+    parent->setColor(Rgb8(255, 0, 0));
+    child->setColor(Rgb8(255, 255, 0));
+    EXPECT_EQ(child->getDisplayedColor(), Rgb8(255, 0, 0));
 }
 
 namespace {
@@ -109,9 +109,9 @@ TEST_F(NodeTest, SequenceCarriesTimeAndRemoveSelfEndsIt) {
     scene->addChild(node);
     std::vector<int> calledAtFrame;
     int frame = 0;
-    node->runAction(Sequence::create({DelayTime::create(0.1f), CallFunc::create([&] { calledAtFrame.push_back(frame); }),
+    node->runAction(Sequence::create({Wait::create(0.1f), Call::create([&] { calledAtFrame.push_back(frame); }),
                                       FadeOut::create(0.1f), RemoveSelf::create(),
-                                      CallFunc::create([&] { calledAtFrame.push_back(-1); })}));
+                                      Call::create([&] { calledAtFrame.push_back(-1); })}));
     for (frame = 1; frame <= 20; ++frame) App::getInstance().stepFrame(1.0f / 60.0f);
     EXPECT_EQ(calledAtFrame, std::vector<int>{6});  // the call after RemoveSelf never runs
     EXPECT_TRUE(scene->getChildren().empty());
@@ -134,7 +134,7 @@ TEST_F(NodeTest, ReplaceSceneWithFadeSwitchesHalfwayAndDisablesTouches) {
     Scene* second = Scene::create();
     App& app = App::getInstance();
     app.start(first.get());
-    app.show(second, 0.5f, Color3B::BLACK);
+    app.show(second, 0.5f, Rgb8::BLACK);
     frames(1);
     EXPECT_FALSE(app.getEventDispatcher().isEnabled());
     EXPECT_EQ(app.getRunningScene(), first);

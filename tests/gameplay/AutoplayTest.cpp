@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Autoplayer.h"
-#include "GameManager.h"
-#include "GameScene.h"
-#include "TestSupport.h"
+#include "Classes/Autoplayer.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
+#include "tests/TestSupport.h"
 
 using engine::Node;
 using engine::RefPtr;

@@ -1,7 +1,7 @@
 // The physics debug overlay: what it draws for each kind of shape.
 #include <gtest/gtest.h>
 
-#include "ChipmunkDebugNode.h"
+#include "Classes/ChipmunkDebugNode.h"
 #include "engine/base/RefPtr.h"
 #include "engine/core/App.h"
 
@@ -66,7 +66,7 @@ TEST_F(ChipmunkDebugNodeTest, ColoursFollowTheKindOfBody) {
     struct Case {
         const char* name;
         cpBody* body;
-        engine::Color4F expected;
+        engine::RgbaF expected;
     };
     const Case cases[] = {
         {"static disc, default sleep settings", addBody(cpBodyNewStatic()), {1, 0, 0, 0.5f}},
@@ -75,7 +75,7 @@ TEST_F(ChipmunkDebugNodeTest, ColoursFollowTheKindOfBody) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        engine::Color4F color = ChipmunkDebugNode::colorForBody(c.body, space);
+        engine::RgbaF color = ChipmunkDebugNode::colorForBody(c.body, space);
         EXPECT_FLOAT_EQ(color.r, c.expected.r);
         EXPECT_FLOAT_EQ(color.g, c.expected.g);
         EXPECT_FLOAT_EQ(color.b, c.expected.b);

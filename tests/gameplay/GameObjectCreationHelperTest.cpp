@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "GameManager.h"
-#include "GameObjectCreationHelper.h"
-#include "Pseudo3DNode.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameObjectCreationHelper.h"
+#include "Classes/Pseudo3DNode.h"
 #include "engine/core/App.h"
 
 using engine::Node;

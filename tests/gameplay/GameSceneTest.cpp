@@ -8,16 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "GameApplication.h"
-#include "GameManager.h"
-#include "GameScene.h"
-#include "JsonLevelParser.h"
-#include "Localization.h"
-#include "ProgressHUD.h"
-#include "Pseudo3DNode.h"
-#include "R.h"
-#include "QueryDependedValue.h"
-#include "TestSupport.h"
+#include "Classes/GameApplication.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
+#include "Classes/JsonLevelParser.h"
+#include "Classes/Pseudo3DNode.h"
+#include "Classes/QueryDependedValue.h"
+#include "Classes/R.h"
+#include "Support/data/Localization.h"
+#include "UI/ProgressHUD.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
@@ -26,6 +25,7 @@
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
 #include "engine/render/Label.h"
+#include "tests/TestSupport.h"
 
 using engine::Node;
 using engine::RefPtr;
@@ -35,8 +35,8 @@ namespace {
 
 /// A node's rectangle in world points (no rotation on the way).
 engine::Rect worldBox(const Node* node) {
-    const Vec2 low = node->convertToWorldSpace(Vec2::ZERO);
-    const Vec2 high = node->convertToWorldSpace(Vec2(node->getContentSize().width, node->getContentSize().height));
+    const Vec2 low = node->localToWorld(Vec2::ZERO);
+    const Vec2 high = node->localToWorld(Vec2(node->getContentSize().width, node->getContentSize().height));
     return engine::Rect(low.x, low.y, high.x - low.x, high.y - low.y);
 }
 
@@ -78,7 +78,7 @@ protected:
 
     /// A scene on stage for a window of the given height.
     GameScene* makeScene(float height = 480) {
-        engine::App::getInstance().setWindowSize(engine::Size(320, height));
+        engine::App::getInstance().setDesignSize(engine::Size(320, height));
         game = GameScene::loadFromLayout();
         EXPECT_NE(game, nullptr);
         engine::Scene* scene = engine::Scene::create();
@@ -496,8 +496,8 @@ TEST_F(GameSceneTest, TheHintSitsBetweenTheNumberAndTheRingsOrBesideThemAndTheFi
         Node* box = hud->getContent()->getBackgroundNode();
         ASSERT_NE(box, nullptr);
         const engine::Rect local = box->getBoundingBox();
-        const float top = box->getParent()->convertToWorldSpace(Vec2(0, local.getMaxY())).y;
-        const float bottom = box->getParent()->convertToWorldSpace(Vec2(0, local.getMinY())).y;
+        const float top = box->getParent()->localToWorld(Vec2(0, local.getMaxY())).y;
+        const float bottom = box->getParent()->localToWorld(Vec2(0, local.getMinY())).y;
         const float below = scene->getNumberLabel()->getBoundingBox().getMinY() - GameScene::HINT_MARGIN;
         const float ringsTop = outerReach(scene->getOrbits().back().getNodes()[0].get()) +
                                scene->getCentreMarker()->getPositionY();
@@ -556,7 +556,7 @@ TEST_F(GameSceneTest, EveryLevelHintHidesNothingOfThePlayfieldAtEveryWindowInEve
                 // The pixels per point pick the art and the glyph sizes the launcher would.
                 ProgressHUD::setScreenWidthInDpSource([&] { return window.pixelWidth / 2; });
                 engine::App::getInstance().reset();
-                engine::App::getInstance().setWindowSize(window.points);
+                engine::App::getInstance().setDesignSize(window.points);
                 GameApplication::applyScaleFactorForFrameWidth(window.pixelWidth, window.points.width);
                 game = GameScene::loadFromLayout();
                 ASSERT_NE(game, nullptr);
@@ -572,7 +572,7 @@ TEST_F(GameSceneTest, EveryLevelHintHidesNothingOfThePlayfieldAtEveryWindowInEve
                 ASSERT_EQ(hud->getContent()->getInfoLabel()->getString(), text);
                 const engine::Rect box = worldBox(hud->getContent()->getBackgroundNode());
 
-                const Vec2 centre = game->getCentreMarker()->convertToWorldSpace(Vec2::ZERO);
+                const Vec2 centre = game->getCentreMarker()->localToWorld(Vec2::ZERO);
                 double rings = 0;
                 for (const OrbitNodeHelper& orbit : game->getOrbits())
                     for (const auto& segment : orbit.getNodes()) rings = std::max(rings, outerReach(segment.get()));

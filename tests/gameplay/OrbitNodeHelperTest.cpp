@@ -1,10 +1,10 @@
 // Orbit motion: the speed is advanced, read and applied to every segment still on stage.
 #include <gtest/gtest.h>
 
-#include "ConstantValue.h"
-#include "OrbitNodeHelper.h"
-#include "QueryDependedValue.h"
-#include "TimeDependedValue.h"
+#include "Classes/ConstantValue.h"
+#include "Classes/OrbitNodeHelper.h"
+#include "Classes/QueryDependedValue.h"
+#include "Classes/TimeDependedValue.h"
 #include "engine/core/App.h"
 
 using engine::Node;

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <functional>
 
-#include "ConstantValue.h"
-#include "GamePhysicsHelper.h"
-#include "QueryDependedValue.h"
+#include "Classes/ConstantValue.h"
+#include "Classes/GamePhysicsHelper.h"
+#include "Classes/QueryDependedValue.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/core/App.h"
 #include "engine/core/Node.h"
@@ -46,7 +46,7 @@ protected:
     void SetUp() override {
         engine::App::getInstance().reset();
         world = GamePhysicsHelper::create();
-        world->setWindowSize(engine::Size(320, 480));
+        world->setDesignSize(engine::Size(320, 480));
         world->setContactListener(&listener);
         world->setBulletsSpeed(std::make_shared<ConstantValue>(1.0f));
         stage = Node::create();

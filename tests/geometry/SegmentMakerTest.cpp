@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "CircleNode.h"
-#include "SegmentMaker.h"
-#include "TestSupport.h"
+#include "Classes/CircleNode.h"
+#include "Classes/SegmentMaker.h"
 #include "engine/base/AutoreleasePool.h"
+#include "tests/TestSupport.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ TEST_F(SegmentMakerGeometry, QuarterTurnStripIsWoundOneWayThroughout) {
         EXPECT_GT(std::hypot(outer.x - h, outer.y - h), 106 - 1e-3) << "outer edge + 4-point margin";
         EXPECT_FLOAT_EQ(outer.u, outer.x / 254) << "texture coordinate on a texture of its own";
         EXPECT_FLOAT_EQ(outer.v, outer.y / 254);
-        EXPECT_EQ(outer.color, engine::Color4B::WHITE);
+        EXPECT_EQ(outer.color, engine::Rgba8::WHITE);
     }
     // Both ends lie on the span's radial lines: 45 and 135 degrees.
     EXPECT_NEAR(std::atan2(polygon.vertices[1].y - h, polygon.vertices[1].x - h), kPi / 4, 1e-5);

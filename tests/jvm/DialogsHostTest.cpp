@@ -3,21 +3,21 @@
 // report shows in the host's event log.
 #include <gtest/gtest.h>
 
-#include "AppSettings.h"
-#include "ExpirableValueStore.h"
-#include "GameManager.h"
-#include "JvmEnvironment.h"
-#include "LayoutButton.h"
-#include "Localization.h"
-#include "MainMenuScene.h"
-#include "MusicVolumeControl.h"
-#include "SkipLevelDialog.h"
-#include "TestSupport.h"
+#include "Classes/GameManager.h"
+#include "Classes/MainMenuScene.h"
+#include "Classes/SkipLevelDialog.h"
+#include "Support/ads/MusicVolumeControl.h"
+#include "Support/data/ExpirableValueStore.h"
+#include "Support/data/Localization.h"
+#include "Support/net/AppSettings.h"
+#include "UI/LayoutButton.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/layout/LoaderRegistry.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
+#include "tests/TestSupport.h"
+#include "tests/jvm/JvmEnvironment.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ protected:
         engine::Files::getInstance()->setWritableFolder(data.path());
         engine::UserDefaults::getInstance()->reload();
         ExpirableValueStore::getInstance()->load();
-        app.setWindowSize(engine::Size(320, 480));
+        app.setDesignSize(engine::Size(320, 480));
         savedFolders = engine::Files::getInstance()->resourceFolders();
         engine::Files::getInstance()->setResourceFolders({"resources-iphone"});
         engine::LoaderRegistry::getShared().registerClass<LayoutButton>("LayoutButton");

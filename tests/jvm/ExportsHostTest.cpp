@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "AdColonyX.h"
-#include "AndroidAdMobInterstitial.h"
-#include "AppodealAds.h"
-#include "ChartboostX.h"
-#include "Facebook.h"
-#include "GameCenter.h"
-#include "JvmEnvironment.h"
-#include "Vkontakte.h"
+#include "Support/ads/AdColonyX.h"
+#include "Support/ads/AppodealAds.h"
+#include "Support/ads/ChartboostX.h"
+#include "Support/gamekit/GameCenter.h"
+#include "Support/jni/AndroidAdMobInterstitial.h"
+#include "Support/social/Facebook.h"
+#include "Support/social/Vkontakte.h"
 #include "engine/platform/Jni.h"
+#include "tests/jvm/JvmEnvironment.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "AppUtils.h"
-#include "JniSupport.h"
-#include "JvmEnvironment.h"
-#include "TestSupport.h"
+#include "Support/jni/AppUtils.h"
+#include "Support/jni/JniSupport.h"
 #include "engine/platform/Jni.h"
+#include "tests/TestSupport.h"
+#include "tests/jvm/JvmEnvironment.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ using engine::Jni;
 using engine::JniLocalRef;
 
 TEST(JniLookup, FindsStaticAndInstanceMethods) {
-    engine::JniMethodInfo info = Jni::getStaticMethodInfo(AppUtils::JAVA_CLASS, "getPackageName", "()Ljava/lang/String;");
+    engine::JniMethod info = Jni::getStaticMethodInfo(AppUtils::JAVA_CLASS, "getPackageName", "()Ljava/lang/String;");
     ASSERT_TRUE(info.found);
     EXPECT_NE(info.env, nullptr);
     EXPECT_NE(info.classID, nullptr);
@@ -51,7 +51,7 @@ TEST(JniLookup, AFailedLookupClearsTheJavaExceptionAndReportsNotFound) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing_support::LogCapture log;
-        engine::JniMethodInfo info = c.isStatic ? Jni::getStaticMethodInfo(c.classPath, c.method, c.signature)
+        engine::JniMethod info = c.isStatic ? Jni::getStaticMethodInfo(c.classPath, c.method, c.signature)
                                                 : Jni::getMethodInfo(c.classPath, c.method, c.signature);
         EXPECT_FALSE(info.found);
         EXPECT_EQ(info.classID, nullptr);

@@ -1,4 +1,4 @@
-#include "JvmEnvironment.h"
+#include "tests/jvm/JvmEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <fstream>
 #include <memory>
 
-#include "TestSupport.h"
 #include "engine/platform/Jni.h"
 #include "platform/desktop/JvmHost.h"
+#include "tests/TestSupport.h"
 
 namespace jvm_test {
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "AppUtils.h"
-#include "Facebook.h"
-#include "GameCenter.h"
-#include "JvmEnvironment.h"
-#include "TestSupport.h"
+#include "Support/gamekit/GameCenter.h"
+#include "Support/jni/AppUtils.h"
+#include "Support/social/Facebook.h"
 #include "engine/platform/Jni.h"
+#include "tests/TestSupport.h"
+#include "tests/jvm/JvmEnvironment.h"
 
 namespace {
 

@@ -7,21 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "AdsManager.h"
-#include "Analytics.h"
-#include "FlurryAnalytics.h"
-#include "GoogleAnalytics.h"
-#include "AndroidAdMobBanner.h"
-#include "AndroidAdMobInterstitial.h"
-#include "AndroidNotificationsManager.h"
-#include "AppSettings.h"
-#include "AppodealInterstitial.h"
-#include "GameCenter.h"
-#include "JniSupport.h"
-#include "JvmEnvironment.h"
-#include "NotificationHandler.h"
-#include "ShareManager.h"
+#include "Support/ads/AdsManager.h"
+#include "Support/ads/AppodealInterstitial.h"
+#include "Support/analytics/Analytics.h"
+#include "Support/analytics/FlurryAnalytics.h"
+#include "Support/analytics/GoogleAnalytics.h"
+#include "Support/gamekit/GameCenter.h"
+#include "Support/jni/AndroidAdMobBanner.h"
+#include "Support/jni/AndroidAdMobInterstitial.h"
+#include "Support/jni/AndroidNotificationsManager.h"
+#include "Support/jni/JniSupport.h"
+#include "Support/net/AppSettings.h"
+#include "Support/notifications/NotificationHandler.h"
+#include "Support/social/ShareManager.h"
 #include "platform/desktop/JvmHost.h"
+#include "tests/jvm/JvmEnvironment.h"
 
 namespace {
 

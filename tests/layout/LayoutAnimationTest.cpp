@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "LayoutTestSupport.h"
-#include "TestSupport.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/layout/LayoutAnimationManager.h"
 #include "engine/layout/LayoutReader.h"
+#include "tests/TestSupport.h"
+#include "tests/layout/LayoutTestSupport.h"
 
 using namespace engine;
 using layout_test::document;
@@ -114,7 +114,7 @@ TEST_F(LayoutAnimationTest, PositionAndColourKeyframes) {
     EXPECT_EQ(box->getPosition(), Vec2(100, 0)) << "percent of the parent box";
     manager->runTimeline("Tint");
     frames(20);
-    EXPECT_EQ(box->getColor(), Color3B(255, 128, 64));
+    EXPECT_EQ(box->getColor(), Rgb8(255, 128, 64));
 }
 
 TEST_F(LayoutAnimationTest, CompletionIsReportedOnceToARetainedDelegate) {

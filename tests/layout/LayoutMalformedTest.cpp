@@ -3,10 +3,10 @@
 
 #include <fstream>
 
-#include "LayoutTestSupport.h"
-#include "TestSupport.h"
 #include "engine/core/App.h"
 #include "engine/layout/LayoutReader.h"
+#include "tests/TestSupport.h"
+#include "tests/layout/LayoutTestSupport.h"
 
 using namespace engine;
 using layout_test::document;

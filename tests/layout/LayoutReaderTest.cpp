@@ -4,8 +4,6 @@
 #include <map>
 #include <set>
 
-#include "LayoutTestSupport.h"
-#include "TestSupport.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/layout/LayoutNodeLoadedListener.h"
@@ -15,6 +13,8 @@
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/ScrollView.h"
+#include "tests/TestSupport.h"
+#include "tests/layout/LayoutTestSupport.h"
 
 using namespace engine;
 using layout_test::document;
@@ -130,14 +130,14 @@ TEST_F(LayoutReaderTest, AppearancePropertiesAreApplied) {
     EXPECT_EQ(a->getScaleY(), 3);
     EXPECT_EQ(a->getRotation(), 45);
     EXPECT_EQ(a->getOpacity(), 128);
-    EXPECT_EQ(a->getColor(), Color3B(10, 20, 30));
+    EXPECT_EQ(a->getColor(), Rgb8(10, 20, 30));
     EXPECT_FALSE(a->isVisible());
     EXPECT_EQ(a->getLocalZOrder(), -2);
     EXPECT_EQ(a->getTag(), 7);
     EXPECT_FALSE(a->passesOpacity());
     EXPECT_EQ(b->getScaleX(), 1.5f);
     EXPECT_EQ(b->getScaleY(), 1.5f);
-    EXPECT_EQ(b->getColor(), Color3B(255, 128, 0));
+    EXPECT_EQ(b->getColor(), Rgb8(255, 128, 0));
     EXPECT_EQ(b->getLocalZOrder(), 3);
 }
 
@@ -189,7 +189,7 @@ TEST_F(LayoutReaderTest, BuiltInKindsGetTheirProperties) {
     auto* layer = dynamic_cast<ColorLayer*>(root->getChildByName("Back"));
     ASSERT_TRUE(layer);
     EXPECT_EQ(layer->getContentSize(), Size(100, 60)) << "a layer without a size fills its parent";
-    EXPECT_EQ(layer->getColor(), Color3B(0, 0, 255));
+    EXPECT_EQ(layer->getColor(), Rgb8(0, 0, 255));
     EXPECT_EQ(layer->getOpacity(), 100);
     auto* sprite = dynamic_cast<Sprite*>(root->getChildByName("Icon"));
     ASSERT_TRUE(sprite);
@@ -453,7 +453,7 @@ TEST_F(LayoutReaderTest, AnEmbeddingNodeSetsPropertiesOfTheEmbeddedFilesNodes) {
     Node* icon = levels->getChildren()[1];
     ASSERT_TRUE(title);
     EXPECT_EQ(title->getString(), "Levels");
-    EXPECT_EQ(title->getColor(), Color3B(255, 0, 0));
+    EXPECT_EQ(title->getColor(), Rgb8(255, 0, 0));
     EXPECT_FLOAT_EQ(title->getFontSize(), 20);
     EXPECT_TRUE(icon->isVisible());
     EXPECT_EQ(icon->getPosition(), Vec2(200 - 30, 25)) << "the node's own corner and the instance's box";
@@ -465,7 +465,7 @@ TEST_F(LayoutReaderTest, AnEmbeddingNodeSetsPropertiesOfTheEmbeddedFilesNodes) {
     auto* manager = LayoutAnimationManager::fromNode(levels);
     ASSERT_TRUE(manager);
     manager->runTimeline("Tint");
-    EXPECT_EQ(title->getColor(), Color3B(0, 255, 0));
+    EXPECT_EQ(title->getColor(), Rgb8(0, 255, 0));
     manager->runTimeline("Fade");
-    EXPECT_EQ(title->getColor(), Color3B(255, 0, 0));
+    EXPECT_EQ(title->getColor(), Rgb8(255, 0, 0));
 }

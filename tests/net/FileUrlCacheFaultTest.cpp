@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "FaultServer.h"
-#include "FileUrlCache.h"
-#include "NetTestSupport.h"
+#include "Support/net/FileUrlCache.h"
+#include "tests/net/FaultServer.h"
+#include "tests/net/NetTestSupport.h"
 
 using testing_support::FaultAnswer;
 using testing_support::FaultServer;

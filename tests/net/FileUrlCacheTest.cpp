@@ -8,9 +8,9 @@
 #include <fstream>
 #include <optional>
 
-#include "ApiServer.h"
-#include "FileUrlCache.h"
-#include "NetTestSupport.h"
+#include "Support/net/FileUrlCache.h"
+#include "server/ApiServer.h"
+#include "tests/net/NetTestSupport.h"
 
 using testing_support::LogCapture;
 using testing_support::NetworkScratch;

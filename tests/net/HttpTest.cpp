@@ -9,9 +9,9 @@
 #include <optional>
 #include <thread>
 
-#include "FaultServer.h"
-#include "NetTestSupport.h"
 #include "engine/platform/Http.h"
+#include "tests/net/FaultServer.h"
+#include "tests/net/NetTestSupport.h"
 
 using testing_support::FaultAnswer;
 using testing_support::FaultServer;

@@ -7,13 +7,13 @@
 #include <string>
 #include <thread>
 
-#include "ApiServer.h"
-#include "FileUrlCache.h"
-#include "TestSupport.h"
+#include "Support/net/FileUrlCache.h"
 #include "engine/core/App.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Http.h"
 #include "engine/platform/UserDefaults.h"
+#include "server/ApiServer.h"
+#include "tests/TestSupport.h"
 
 namespace testing_support {
 

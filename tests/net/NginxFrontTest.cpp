@@ -16,11 +16,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "ApiServer.h"
-#include "AppSettings.h"
-#include "CrossPromoKit.h"
-#include "NetTestSupport.h"
-#include "R.h"
+#include "Classes/R.h"
+#include "Support/net/AppSettings.h"
+#include "Support/promo/CrossPromoKit.h"
+#include "server/ApiServer.h"
+#include "tests/net/NetTestSupport.h"
 
 extern char** environ;
 

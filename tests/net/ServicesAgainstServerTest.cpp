@@ -5,11 +5,11 @@
 
 #include <fstream>
 
-#include "ApiServer.h"
-#include "AppSettings.h"
-#include "CrossPromoKit.h"
-#include "NetTestSupport.h"
-#include "R.h"
+#include "Classes/R.h"
+#include "Support/net/AppSettings.h"
+#include "Support/promo/CrossPromoKit.h"
+#include "server/ApiServer.h"
+#include "tests/net/NetTestSupport.h"
 
 using testing_support::LogCapture;
 using testing_support::NetworkScratch;

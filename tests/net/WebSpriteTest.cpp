@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ApiServer.h"
-#include "NetTestSupport.h"
-#include "WebSprite.h"
+#include "UI/WebSprite.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/render/ShaderProgram.h"
 #include "engine/render/Image.h"
+#include "engine/render/ShaderProgram.h"
 #include "engine/render/Texture.h"
+#include "server/ApiServer.h"
+#include "tests/net/NetTestSupport.h"
 
 using testing_support::LogCapture;
 using testing_support::NetworkScratch;

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "TestSupport.h"
 #include "engine/platform/Files.h"
+#include "tests/TestSupport.h"
 
 using engine::Files;
 using testing_support::LogCapture;
@@ -97,9 +97,9 @@ TEST_F(FilesTest, ReadsBytesWithZerosWhole) {
     std::string content("a\0b\0\xff", 5);
     writeFile(dir.file("blob.bin"), content);
     EXPECT_EQ(files->readText(dir.file("blob.bin")), content);
-    EXPECT_EQ(files->getDataFromFile(dir.file("blob.bin")),
+    EXPECT_EQ(files->readBytes(dir.file("blob.bin")),
               std::vector<uint8_t>(content.begin(), content.end()));
-    EXPECT_TRUE(files->getDataFromFile(dir.file("none.bin")).empty());
+    EXPECT_TRUE(files->readBytes(dir.file("none.bin")).empty());
 }
 
 TEST_F(FilesTest, WritablePathEndsInSlashAndIsCreatedOnDemand) {
@@ -133,13 +133,13 @@ TEST_F(FilesTest, WritablePathEndsInSlashAndIsCreatedOnDemand) {
 TEST_F(FilesTest, WriteReplacesTheFileAndLeavesNoTemporaryFile) {
     ScratchDir dir;
     const std::string path = dir.file("state.txt");
-    ASSERT_TRUE(files->writeStringToFile("first", path));
-    ASSERT_TRUE(files->writeStringToFile("second, longer", path));
+    ASSERT_TRUE(files->writeText("first", path));
+    ASSERT_TRUE(files->writeText("second, longer", path));
     ASSERT_TRUE(files->writeDataToFile({'x', 0, 'y'}, dir.file("data.bin")));
     EXPECT_EQ(readFile(path), "second, longer");
     EXPECT_EQ(readFile(dir.file("data.bin")), std::string("x\0y", 3));
     EXPECT_TRUE(Files::leftoverTemporariesOf(path).empty());
-    ASSERT_TRUE(files->writeStringToFile("", path));
+    ASSERT_TRUE(files->writeText("", path));
     EXPECT_EQ(readFile(path), "");
 }
 
@@ -159,7 +159,7 @@ TEST_F(FilesTest, FailedWriteIsReportedAndKeepsTheOldFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
-        EXPECT_FALSE(files->writeStringToFile("new", c.path));
+        EXPECT_FALSE(files->writeText("new", c.path));
         EXPECT_EQ(log.count("WARNING: Files: can't write"), 1u);
     }
     EXPECT_EQ(readFile(dir.file("kept.txt")), "old");
@@ -176,7 +176,7 @@ TEST_F(FilesTest, WritesNeverGoThroughWhatIsPlantedAtTheTemporaryName) {
     std::filesystem::create_symlink(outside.file("victim.txt"), prefix);
     std::filesystem::create_symlink(outside.file("dangling.txt"), prefix + "-aaaaaa");
     std::filesystem::create_directory(prefix + "-bbbbbb");
-    for (int i = 0; i < 200; ++i) ASSERT_TRUE(files->writeStringToFile("value " + std::to_string(i), path));
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(files->writeText("value " + std::to_string(i), path));
     EXPECT_EQ(readFile(path), "value 199");
     EXPECT_EQ(readFile(outside.file("victim.txt")), "untouched");
     EXPECT_FALSE(std::filesystem::exists(outside.file("dangling.txt")));
@@ -194,13 +194,13 @@ TEST_F(FilesTest, TwoProcessesWritingOneFileNeverTearIt) {
     };
     ScratchDir dir;
     const std::string path = dir.file("shared.txt");
-    ASSERT_TRUE(files->writeStringToFile(value(0, 0), path));
+    ASSERT_TRUE(files->writeText(value(0, 0), path));
     pid_t writers[2];
     for (int writer = 1; writer <= 2; ++writer) {
         writers[writer - 1] = fork();
         if (writers[writer - 1] == 0) {
             for (int n = 1;; ++n)
-                if (!files->writeStringToFile(value(writer, n), path)) std::_Exit(1);
+                if (!files->writeText(value(writer, n), path)) std::_Exit(1);
         }
     }
     int torn = 0, reads = 0;

@@ -5,8 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "TestSupport.h"
 #include "engine/platform/FolderLock.h"
+#include "tests/TestSupport.h"
 
 using engine::FolderLock;
 using testing_support::ScratchDir;

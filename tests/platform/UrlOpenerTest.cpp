@@ -13,8 +13,8 @@
 #include <sstream>
 #include <thread>
 
-#include "TestSupport.h"
 #include "engine/platform/UrlOpener.h"
+#include "tests/TestSupport.h"
 
 using engine::UrlOpener;
 using testing_support::LogCapture;

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "TestSupport.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
+#include "tests/TestSupport.h"
 
 using engine::Files;
 using engine::UserDefaults;

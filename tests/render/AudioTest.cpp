@@ -1,9 +1,9 @@
 // Audio through SDL_mixer on SDL's dummy device: everything plays, nothing is heard.
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Files.h"
+#include "tests/TestSupport.h"
 
 namespace {
 

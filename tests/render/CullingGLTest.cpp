@@ -4,8 +4,6 @@
 #include <cstring>
 #include <functional>
 
-#include "RenderTestSupport.h"
-#include "TestSupport.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Display.h"
@@ -13,8 +11,10 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
+#include "tests/TestSupport.h"
+#include "tests/render/RenderTestSupport.h"
 
-using engine::Color4B;
+using engine::Rgba8;
 using render_test::pixelAt;
 
 namespace {
@@ -34,44 +34,44 @@ TEST_F(CullingGLTest, InvisibleNodesAreNotDrawn) {
         const char* name;
         std::function<void(engine::Scene*)> build;
         unsigned drawCalls, culled;
-        Color4B centre;  // the pixel at (160, 240) on a black screen
+        Rgba8 centre;  // the pixel at (160, 240) on a black screen
     };
     const Case cases[] = {
         {"full-screen layer at opacity 0",
-         [](engine::Scene* scene) { scene->addChild(engine::ColorLayer::create(Color4B(255, 0, 0, 0))); },
-         0, 0, Color4B(0, 0, 0, 255)},
+         [](engine::Scene* scene) { scene->addChild(engine::ColorLayer::create(Rgba8(255, 0, 0, 0))); },
+         0, 0, Rgba8(0, 0, 0, 255)},
         {"transparent parent passing its opacity down",
          [](engine::Scene* scene) {
-             engine::ColorLayer* parent = engine::ColorLayer::create(Color4B(255, 0, 0, 255));
+             engine::ColorLayer* parent = engine::ColorLayer::create(Rgba8(255, 0, 0, 255));
              parent->setOpacity(0);
-             parent->addChild(engine::ColorLayer::create(Color4B(0, 255, 0, 255)));
+             parent->addChild(engine::ColorLayer::create(Rgba8(0, 255, 0, 255)));
              scene->addChild(parent);
          },
-         0, 0, Color4B(0, 0, 0, 255)},
+         0, 0, Rgba8(0, 0, 0, 255)},
         {"transparent parent keeping its opacity to itself",
          [](engine::Scene* scene) {
-             engine::ColorLayer* parent = engine::ColorLayer::create(Color4B(255, 255, 255, 255));
+             engine::ColorLayer* parent = engine::ColorLayer::create(Rgba8(255, 255, 255, 255));
              parent->setPassesOpacity(false);
              parent->setOpacity(0);
              // Short of the whole screen, so that it is drawn rather than taken as the clear.
-             parent->addChild(engine::ColorLayer::create(Color4B(0, 255, 0, 255), 320, 470));
+             parent->addChild(engine::ColorLayer::create(Rgba8(0, 255, 0, 255), 320, 470));
              scene->addChild(parent);
          },
-         1, 0, Color4B(0, 255, 0, 255)},
+         1, 0, Rgba8(0, 255, 0, 255)},
         {"sprite wholly right of the screen",
-         [](engine::Scene* scene) { scene->addChild(whiteSprite(340, 240)); }, 0, 1, Color4B(0, 0, 0, 255)},
+         [](engine::Scene* scene) { scene->addChild(whiteSprite(340, 240)); }, 0, 1, Rgba8(0, 0, 0, 255)},
         {"sprite wholly below the screen",
-         [](engine::Scene* scene) { scene->addChild(whiteSprite(160, -9)); }, 0, 1, Color4B(0, 0, 0, 255)},
+         [](engine::Scene* scene) { scene->addChild(whiteSprite(160, -9)); }, 0, 1, Rgba8(0, 0, 0, 255)},
         {"sprite half on screen",
-         [](engine::Scene* scene) { scene->addChild(whiteSprite(-4, 240)); }, 1, 0, Color4B(0, 0, 0, 255)},
+         [](engine::Scene* scene) { scene->addChild(whiteSprite(-4, 240)); }, 1, 0, Rgba8(0, 0, 0, 255)},
         {"sprite in the middle",
-         [](engine::Scene* scene) { scene->addChild(whiteSprite(160, 240)); }, 1, 0, Color4B(255, 255, 255, 255)},
+         [](engine::Scene* scene) { scene->addChild(whiteSprite(160, 240)); }, 1, 0, Rgba8(255, 255, 255, 255)},
         {"opaque layer over a half-transparent one (drawn without blending)",
          [](engine::Scene* scene) {
-             scene->addChild(engine::ColorLayer::create(Color4B(0, 0, 255, 128)));
-             scene->addChild(engine::ColorLayer::create(Color4B(51, 102, 153, 255)));
+             scene->addChild(engine::ColorLayer::create(Rgba8(0, 0, 255, 128)));
+             scene->addChild(engine::ColorLayer::create(Rgba8(51, 102, 153, 255)));
          },
-         2, 0, Color4B(51, 102, 153, 255)},
+         2, 0, Rgba8(51, 102, 153, 255)},
     };
     engine::App& app = engine::App::getInstance();
     engine::Renderer& renderer = engine::Renderer::getInstance();
@@ -86,7 +86,7 @@ TEST_F(CullingGLTest, InvisibleNodesAreNotDrawn) {
         EXPECT_EQ(stats.drawCalls, c.drawCalls);
         EXPECT_EQ(stats.culled, c.culled);
         const engine::Image frame = engine::Display::getInstance().captureFrame();
-        const Color4B centre = pixelAt(frame, 160, 240);
+        const Rgba8 centre = pixelAt(frame, 160, 240);
         EXPECT_EQ(centre.r, c.centre.r);
         EXPECT_EQ(centre.g, c.centre.g);
         EXPECT_EQ(centre.b, c.centre.b);
@@ -94,9 +94,9 @@ TEST_F(CullingGLTest, InvisibleNodesAreNotDrawn) {
 }
 
 engine::ColorLayer* gradientLayer(float width = 320, float height = 480) {
-    engine::ColorLayer* layer = engine::ColorLayer::create(Color4B(200, 40, 90, 255), width, height);
-    layer->setCornerColor(engine::ColorLayer::Corner::TopLeft, Color4B(20, 180, 250, 255));
-    layer->setCornerColor(engine::ColorLayer::Corner::TopRight, Color4B(90, 250, 10, 255));
+    engine::ColorLayer* layer = engine::ColorLayer::create(Rgba8(200, 40, 90, 255), width, height);
+    layer->setCornerColor(engine::ColorLayer::Corner::TopLeft, Rgba8(20, 180, 250, 255));
+    layer->setCornerColor(engine::ColorLayer::Corner::TopRight, Rgba8(90, 250, 10, 255));
     return layer;
 }
 
@@ -111,7 +111,7 @@ TEST_F(CullingGLTest, FullScreenBackdropDrawnFirstIsAClearOrABlitOfTheSamePixels
     const Case cases[] = {
         {"one colour",
          [](engine::Scene* scene) {
-             scene->addChild(engine::ColorLayer::create(Color4B(226, 222, 213, 255)));
+             scene->addChild(engine::ColorLayer::create(Rgba8(226, 222, 213, 255)));
          },
          0, 1},
         {"gradient", [](engine::Scene* scene) { scene->addChild(gradientLayer()); }, 0, 1},
@@ -131,7 +131,7 @@ TEST_F(CullingGLTest, FullScreenBackdropDrawnFirstIsAClearOrABlitOfTheSamePixels
         {"gradient short of the screen",
          [](engine::Scene* scene) { scene->addChild(gradientLayer(320, 470)); }, 1, 0},
         {"half-transparent colour",
-         [](engine::Scene* scene) { scene->addChild(engine::ColorLayer::create(Color4B(120, 60, 30, 128))); },
+         [](engine::Scene* scene) { scene->addChild(engine::ColorLayer::create(Rgba8(120, 60, 30, 128))); },
          1, 0},
         {"rotated gradient",
          [](engine::Scene* scene) {
@@ -151,7 +151,7 @@ TEST_F(CullingGLTest, FullScreenBackdropDrawnFirstIsAClearOrABlitOfTheSamePixels
             app.reset();
             engine::Scene* scene = engine::Scene::create();
             // Black like the clear, so that even a half-transparent layer over it looks the same.
-            if (behindCorner) scene->addChild(engine::ColorLayer::create(Color4B(0, 0, 0, 255), 1, 1));
+            if (behindCorner) scene->addChild(engine::ColorLayer::create(Rgba8(0, 0, 0, 255), 1, 1));
             c.build(scene);
             app.start(scene);
             // A gradient is kept from its second frame on; the third only copies it.

@@ -1,9 +1,9 @@
 // Labels: UTF-8 text with Latin and Cyrillic glyphs, wrapped to a maximum line width.
 #include <algorithm>
 
-#include "RenderTestSupport.h"
-#include "TestSupport.h"
 #include "engine/render/Label.h"
+#include "tests/TestSupport.h"
+#include "tests/render/RenderTestSupport.h"
 
 using engine::Label;
 using engine::TextHAlignment;
@@ -103,7 +103,7 @@ TEST_F(LabelGLTest, TintColoursTheText) {
     int matching = 0;
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 160; ++x) {
-            engine::Color4B p = render_test::pixelAt(image, x, y);
+            engine::Rgba8 p = render_test::pixelAt(image, x, y);
             if (p.a == 255 && p.r == 238 && p.g == 204 && p.b == 102) ++matching;
         }
     EXPECT_GT(matching, 30);

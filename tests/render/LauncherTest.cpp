@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "GameApplication.h"
-#include "TestSupport.h"
-#include "e2e/E2ESupport.h"
+#include "Classes/GameApplication.h"
 #include "engine/core/App.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/FolderLock.h"
 #include "engine/render/Image.h"
 #include "platform/desktop/LaunchOptions.h"
 #include "platform/desktop/Launcher.h"
+#include "tests/TestSupport.h"
+#include "tests/e2e/E2ESupport.h"
 
 namespace {
 

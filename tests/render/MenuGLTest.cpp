@@ -4,17 +4,17 @@
 #include <fstream>
 #include <string>
 
-#include "GameApplication.h"
-#include "GameManager.h"
-#include "LayoutButton.h"
-#include "Localization.h"
-#include "MainMenuScene.h"
-#include "RenderTestSupport.h"
-#include "TestSupport.h"
+#include "Classes/GameApplication.h"
+#include "Classes/GameManager.h"
+#include "Classes/MainMenuScene.h"
+#include "Support/data/Localization.h"
+#include "UI/LayoutButton.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
+#include "tests/TestSupport.h"
+#include "tests/render/RenderTestSupport.h"
 
 namespace {
 
@@ -30,14 +30,14 @@ protected:
         GameApplication::registerCustomNodeLoaders();
     }
     void TearDown() override {
-        engine::App::getInstance().setWindowSize(engine::Size(320, 480));
+        engine::App::getInstance().setDesignSize(engine::Size(320, 480));
         GLTest::TearDown();
     }
     static void frames(int count) {
         for (int i = 0; i < count; ++i) engine::App::getInstance().stepFrame(1.0f / 60);
     }
-    static bool isBlue(engine::Color4B p) { return p.b - p.r > 60; }
-    static bool isWhite(engine::Color4B p) { return p.r > 235 && p.g > 235 && p.b > 235; }
+    static bool isBlue(engine::Rgba8 p) { return p.b - p.r > 60; }
+    static bool isWhite(engine::Rgba8 p) { return p.r > 235 && p.g > 235 && p.b > 235; }
 
     testing_support::ScratchDir data{"menu-gl"};
 };
@@ -51,7 +51,7 @@ TEST_F(MenuGLTest, TheBoxHugsTheTopOfShortAndTallWindows) {
     const Case cases[] = {{"480 points", 480, 0}, {"800 points", 800, 270}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        engine::App::getInstance().setWindowSize(engine::Size(320, float(c.height)));
+        engine::App::getInstance().setDesignSize(engine::Size(320, float(c.height)));
         engine::Scene* scene = MainMenuScene::createScene();
         engine::App::getInstance().start(scene);
         frames(40);  // past the intro
@@ -63,7 +63,7 @@ TEST_F(MenuGLTest, TheBoxHugsTheTopOfShortAndTallWindows) {
         EXPECT_TRUE(isWhite(render_test::pixelAt(image, 140, c.boxBottom + 42)));
         // Below the box of a tall window: the background only.
         if (c.boxBottom > 0) {
-            const engine::Color4B below = render_test::pixelAt(image, 123, c.boxBottom - 40);
+            const engine::Rgba8 below = render_test::pixelAt(image, 123, c.boxBottom - 40);
             EXPECT_FALSE(isBlue(below));
             EXPECT_FALSE(isWhite(below));
         }

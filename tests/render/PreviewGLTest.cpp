@@ -4,16 +4,16 @@
 #include <cstdlib>
 #include <new>
 
-#include "GameManager.h"
-#include "GameScene.h"
-#include "RenderTestSupport.h"
-#include "TestSupport.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Files.h"
 #include "engine/render/Renderer.h"
 #include "platform/desktop/LevelPreview.h"
+#include "tests/TestSupport.h"
+#include "tests/render/RenderTestSupport.h"
 
 // Counts C++ allocations so a test can assert that a steady frame makes none.
 namespace {
@@ -70,14 +70,14 @@ TEST_F(PreviewGLTest, DiscAndArcsLandWhereTheLevelPutsThem) {
     app.stepFrame(1.0f / 60);
     engine::Image frame = engine::Display::getInstance().captureFrame();
     render_test::keepForInspection(frame, "preview-level-901.png");
-    const std::vector<engine::Color4B>& scheme = GameManager::getInstance()->getColorScheme();
+    const std::vector<engine::Rgba8>& scheme = GameManager::getInstance()->getColorScheme();
     ASSERT_GE(scheme.size(), 3u);
     // The window is 320 × 480 pixels for 320 × 480 points; the rings sit around the game
     // scene's centre marker.
     GameScene* game = GameScene::getRunning();
     ASSERT_NE(game, nullptr);
     ASSERT_NE(game->getCentreMarker(), nullptr);
-    const engine::Vec2 centre = game->getCentreMarker()->getParent()->convertToWorldSpace(
+    const engine::Vec2 centre = game->getCentreMarker()->getParent()->localToWorld(
         game->getCentreMarker()->getPosition());
     const float cx = centre.x, cy = centre.y;
     const float ringMiddle =
@@ -90,7 +90,7 @@ TEST_F(PreviewGLTest, DiscAndArcsLandWhereTheLevelPutsThem) {
     struct Case {
         const char* name;
         double degrees;
-        engine::Color4B expected;
+        engine::Rgba8 expected;
     };
     const Case cases[] = {
         {"first quarter", 45, scheme[0]},
@@ -99,15 +99,15 @@ TEST_F(PreviewGLTest, DiscAndArcsLandWhereTheLevelPutsThem) {
         {"fourth quarter", 315, scheme[2]},
     };
     for (const Case& c : cases) {
-        engine::Color4B p = pixelAtPolar(c.degrees);
+        engine::Rgba8 p = pixelAtPolar(c.degrees);
         EXPECT_NEAR(p.r, c.expected.r, 3) << c.name;
         EXPECT_NEAR(p.g, c.expected.g, 3) << c.name;
         EXPECT_NEAR(p.b, c.expected.b, 3) << c.name;
     }
     // The disc covers the middle (whatever its art looks like, it is not the background).
-    const engine::Color4B background = render_test::pixelAt(frame, 5, 5);
+    const engine::Rgba8 background = render_test::pixelAt(frame, 5, 5);
     for (float dx : {-60.0f, 0.0f, 60.0f}) {
-        engine::Color4B disc = render_test::pixelAt(frame, int(cx + dx), int(cy));
+        engine::Rgba8 disc = render_test::pixelAt(frame, int(cx + dx), int(cy));
         EXPECT_GT(std::abs(disc.r - background.r) + std::abs(disc.g - background.g) +
                       std::abs(disc.b - background.b),
                   24)

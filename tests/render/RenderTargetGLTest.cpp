@@ -1,15 +1,15 @@
 // Render targets: offscreen drawing, saving to PNG after the frame.
 #include <filesystem>
 
-#include "RenderTestSupport.h"
-#include "TestSupport.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Files.h"
 #include "engine/render/ColorLayer.h"
-#include "engine/render/DrawNode.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ShapeNode.h"
+#include "tests/TestSupport.h"
+#include "tests/render/RenderTestSupport.h"
 
 namespace {
 
@@ -18,9 +18,9 @@ class RenderTargetGLTest : public render_test::GLTest {};
 engine::RenderTarget* drawPattern() {
     engine::RenderTarget* target = engine::RenderTarget::create(64, 48);
     engine::ColorLayer* layer = engine::ColorLayer::create({20, 120, 220, 255}, 40, 30);
-    engine::DrawNode* dots = engine::DrawNode::create();
-    dots->drawDot({48, 32}, 10, engine::Color4F(1, 0.5f, 0, 0.5f));
-    target->begin(engine::Color4F(0, 0, 0, 0));
+    engine::ShapeNode* dots = engine::ShapeNode::create();
+    dots->drawDot({48, 32}, 10, engine::RgbaF(1, 0.5f, 0, 0.5f));
+    target->begin(engine::RgbaF(0, 0, 0, 0));
     engine::Renderer::getInstance().visitTree(layer);
     engine::Renderer::getInstance().visitTree(dots);
     target->end();
@@ -93,7 +93,7 @@ TEST_F(RenderTargetGLTest, ScissorClipsInsideATarget) {
         40, 40, engine::RenderTarget::PixelFormat::RGBA8888, engine::RenderTarget::Storage::SharedAtlas);
     engine::ColorLayer* layer = engine::ColorLayer::create({255, 255, 255, 255}, 40, 40);
     engine::Renderer& renderer = engine::Renderer::getInstance();
-    target->begin(engine::Color4F(0, 0, 0, 0));
+    target->begin(engine::RgbaF(0, 0, 0, 0));
     renderer.pushScissor(engine::Rect(10, 10, 20, 20));
     renderer.pushScissor(engine::Rect(0, 0, 20, 40));  // nested: the intersection, 10..20 × 10..30
     renderer.visitTree(layer);
@@ -126,9 +126,9 @@ TEST_F(RenderTargetGLTest, AtlasTargetsShareOnePageAndKeepTheirPixelsApart) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(a->getTexture(), b->getTexture());
     EXPECT_NE(a->getPixelRect().origin, b->getPixelRect().origin);
-    a->begin(engine::Color4F(1, 0, 0, 1));
+    a->begin(engine::RgbaF(1, 0, 0, 1));
     a->end();
-    b->begin(engine::Color4F(0, 0, 1, 1));
+    b->begin(engine::RgbaF(0, 0, 1, 1));
     b->end();
     engine::Image imageA = a->readPixels(), imageB = b->readPixels();
     EXPECT_EQ(imageA.pixelAt(50, 50)[0], 255);

@@ -1,14 +1,14 @@
-#include "RenderTestSupport.h"
+#include "tests/render/RenderTestSupport.h"
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "TestSupport.h"
 #include "engine/core/App.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Files.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
+#include "tests/TestSupport.h"
 
 namespace render_test {
 
@@ -24,7 +24,7 @@ void GLTest::SetUp() {
             display.open({.mode = engine::DisplayMode::Offscreen, .width = 320, .height = 480}, error))
             << error;
     }
-    display.setDesignSize(320, 480, engine::ResolutionPolicy::FixedWidth);
+    display.setDesignSize(320, 480, engine::FitPolicy::FixedWidth);
 }
 
 void GLTest::TearDown() {
@@ -34,15 +34,15 @@ void GLTest::TearDown() {
 engine::Image renderToImage(engine::Node* root, int width, int height) {
     engine::RenderTarget* target = engine::RenderTarget::create(width, height);
     if (!target) return engine::Image();
-    target->begin(engine::Color4F(0, 0, 0, 0));
+    target->begin(engine::RgbaF(0, 0, 0, 0));
     engine::Renderer::getInstance().visitTree(root);
     target->end();
     return target->readPixels(false);
 }
 
-engine::Color4B pixelAt(const engine::Image& image, int x, int y) {
+engine::Rgba8 pixelAt(const engine::Image& image, int x, int y) {
     const uint8_t* p = image.pixelAt(x, image.getHeight() - 1 - y);
-    return engine::Color4B(p[0], p[1], p[2], p[3]);
+    return engine::Rgba8(p[0], p[1], p[2], p[3]);
 }
 
 void keepForInspection(const engine::Image& image, const std::string& name) {

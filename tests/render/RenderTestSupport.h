@@ -23,7 +23,7 @@ protected:
 engine::Image renderToImage(engine::Node* root, int width, int height);
 
 /// RGBA of the pixel whose lower-left corner is the point (x, y), y up.
-engine::Color4B pixelAt(const engine::Image& image, int x, int y);
+engine::Rgba8 pixelAt(const engine::Image& image, int x, int y);
 
 /// Saves the image under the build folder for a look when a test fails.
 void keepForInspection(const engine::Image& image, const std::string& name);

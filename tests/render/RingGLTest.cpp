@@ -1,13 +1,13 @@
 // The ring texture and the arc sprites cut out of it, read back from real offscreen GL.
 #include <cmath>
 
-#include "RenderTestSupport.h"
-#include "SegmentMaker.h"
-#include "TestSupport.h"
+#include "Classes/SegmentMaker.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Texture.h"
+#include "tests/TestSupport.h"
+#include "tests/render/RenderTestSupport.h"
 
-using engine::Color4B;
+using engine::Rgba8;
 using render_test::pixelAt;
 
 namespace {
@@ -61,7 +61,7 @@ TEST_F(RingGLTest, RingTextureIsOpaqueBetweenTheRadiiAndFadesOverOnePoint) {
             int y = 127 + dy[direction] * c.distance - (dy[direction] < 0 ? 1 : 0);
             if (dx[direction] == 0) x = 127;
             if (dy[direction] == 0) y = 127;
-            const Color4B p = pixelAt(image, x, y);
+            const Rgba8 p = pixelAt(image, x, y);
             EXPECT_GE(p.a, c.minAlpha) << c.name << " (direction " << direction << ")";
             EXPECT_LE(p.a, c.maxAlpha) << c.name << " (direction " << direction << ")";
             EXPECT_EQ(p.r, p.a) << c.name << ": white, premultiplied";

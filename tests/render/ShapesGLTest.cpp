@@ -2,17 +2,17 @@
 // without, and the symbols land in the textures (ink on light colours, cut-outs on dark ones).
 #include <cmath>
 
-#include "ColourShapes.h"
-#include "GameManager.h"
-#include "GameScene.h"
-#include "RenderTestSupport.h"
-#include "SegmentMaker.h"
-#include "TestSupport.h"
+#include "Classes/ColourShapes.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
+#include "Classes/SegmentMaker.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Files.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
+#include "tests/TestSupport.h"
+#include "tests/render/RenderTestSupport.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ TEST_F(ShapesGLTest, EveryLevelTakesNoMoreDrawCallsWithShapes) {
 
 TEST_F(ShapesGLTest, TheSymbolIsInTheRingTexture) {
     // One full ring per colour; the mark at the top sits on the ring's middle line.
-    const std::vector<engine::Color4B>& scheme = GameManager::getInstance()->getColorScheme();
+    const std::vector<engine::Rgba8>& scheme = GameManager::getInstance()->getColorScheme();
     ASSERT_EQ(scheme.size(), 6u);
     for (int colour = 0; colour < 6; ++colour) {
         SCOPED_TRACE(colour);
@@ -77,7 +77,7 @@ TEST_F(ShapesGLTest, TheSymbolIsInTheRingTexture) {
         maker.setMarks(colour, scheme[size_t(colour)].rgb());
         maker.angle = 2 * 3.14159265358979;
         engine::Sprite* ring = maker.makeSprite();
-        ring->setColor(engine::Color3B::WHITE);
+        ring->setColor(engine::Rgb8::WHITE);
         ring->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
         ring->setPosition(engine::Vec2(160, 160));
         engine::Image image = render_test::renderToImage(ring, 320, 320);
@@ -86,7 +86,7 @@ TEST_F(ShapesGLTest, TheSymbolIsInTheRingTexture) {
         engine::Vec2 inside;
         const auto piece = ColourShapes::outline(ColourShapes::forColour(colour), ColourShapes::markSize(20))[0];
         for (const engine::Vec2& p : piece) inside = inside + p * (1.0f / float(piece.size()));
-        const engine::Color4B mark = render_test::pixelAt(image, int(160 + inside.x), int(160 + 92 + inside.y));
+        const engine::Rgba8 mark = render_test::pixelAt(image, int(160 + inside.x), int(160 + 92 + inside.y));
         if (ColourShapes::cutsOut(scheme[size_t(colour)].rgb()))
             EXPECT_LT(mark.a, 40) << "cut out of a dark colour";
         else
@@ -95,7 +95,7 @@ TEST_F(ShapesGLTest, TheSymbolIsInTheRingTexture) {
         const std::vector<float> angles = ColourShapes::markAngles(82, 102);
         ASSERT_GE(angles.size(), 2u);
         const float between = (angles[0] + angles[1]) / 2;
-        const engine::Color4B plain = render_test::pixelAt(image, int(160 + 92 * std::cos(between)),
+        const engine::Rgba8 plain = render_test::pixelAt(image, int(160 + 92 * std::cos(between)),
                                                            int(160 + 92 * std::sin(between)));
         EXPECT_GT(plain.a, 200);
         EXPECT_GT(plain.r, 200);
@@ -103,7 +103,7 @@ TEST_F(ShapesGLTest, TheSymbolIsInTheRingTexture) {
 }
 
 TEST_F(ShapesGLTest, AnArcFromTheHalfRingLooksAsFromTheWholeRing) {
-    const engine::Color3B blue{0x00, 0x44, 0x88};
+    const engine::Rgb8 blue{0x00, 0x44, 0x88};
     for (double turn : {0.05, 0.25, 0.5}) {
         SCOPED_TRACE(turn);
         engine::Image images[2];
@@ -123,7 +123,7 @@ TEST_F(ShapesGLTest, AnArcFromTheHalfRingLooksAsFromTheWholeRing) {
         int differing = 0, inked = 0;
         for (int y = 0; y < 320; ++y)
             for (int x = 0; x < 320; ++x) {
-                const engine::Color4B a = render_test::pixelAt(images[0], x, y), b = render_test::pixelAt(images[1], x, y);
+                const engine::Rgba8 a = render_test::pixelAt(images[0], x, y), b = render_test::pixelAt(images[1], x, y);
                 inked += a.a > 0;
                 differing += std::abs(a.a - b.a) > 8 || std::abs(a.r - b.r) > 8;
             }

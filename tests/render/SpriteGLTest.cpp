@@ -1,21 +1,21 @@
 // Sprites, layers, nine-slices, draw nodes and batching, read back from offscreen GL.
 #include <cstring>
 
-#include "RenderTestSupport.h"
-#include "TestSupport.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Display.h"
 #include "engine/render/ColorLayer.h"
-#include "engine/render/DrawNode.h"
-#include "engine/render/ShaderProgram.h"
+#include "engine/render/FrameAtlas.h"
 #include "engine/render/NineSliceSprite.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ShaderProgram.h"
+#include "engine/render/ShapeNode.h"
 #include "engine/render/Sprite.h"
-#include "engine/render/FrameAtlas.h"
 #include "engine/render/Texture.h"
+#include "tests/TestSupport.h"
+#include "tests/render/RenderTestSupport.h"
 
-using engine::Color4B;
+using engine::Rgba8;
 using engine::Image;
 using engine::Vec2;
 using render_test::pixelAt;
@@ -24,18 +24,18 @@ namespace {
 
 class SpriteGLTest : public render_test::GLTest {};
 
-Image solidImage(int width, int height, Color4B color) {
+Image solidImage(int width, int height, Rgba8 color) {
     Image image(width, height);
     for (int i = 0; i < width * height; ++i) std::memcpy(&image.getPixels()[size_t(i) * 4], &color, 4);
     return image;
 }
 
-bool near(Color4B a, Color4B b, int tolerance = 2) {
+bool near(Rgba8 a, Rgba8 b, int tolerance = 2) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
            std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
 }
 
-::testing::AssertionResult isColor(Color4B actual, Color4B expected) {
+::testing::AssertionResult isColor(Rgba8 actual, Rgba8 expected) {
     if (near(actual, expected)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "pixel (" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b) << ", "
@@ -44,12 +44,12 @@ bool near(Color4B a, Color4B b, int tolerance = 2) {
 }
 
 TEST_F(SpriteGLTest, TintedSpriteShowsTheTint) {
-    engine::Texture* white = engine::Texture::createWithImage(solidImage(16, 16, Color4B::WHITE), 1);
+    engine::Texture* white = engine::Texture::createWithImage(solidImage(16, 16, Rgba8::WHITE), 1);
     struct Case {
         const char* name;
-        engine::Color3B color;
+        engine::Rgb8 color;
         uint8_t opacity;
-        Color4B expected;  // premultiplied, as the target holds it
+        Rgba8 expected;  // premultiplied, as the target holds it
     };
     const Case cases[] = {
         {"palette yellow", {238, 204, 102}, 255, {238, 204, 102, 255}},
@@ -64,12 +64,12 @@ TEST_F(SpriteGLTest, TintedSpriteShowsTheTint) {
         sprite->setOpacity(c.opacity);
         Image image = render_test::renderToImage(sprite, 32, 32);
         EXPECT_TRUE(isColor(pixelAt(image, 16, 16), c.expected)) << c.name;
-        EXPECT_TRUE(isColor(pixelAt(image, 2, 2), Color4B::TRANSPARENT)) << c.name << ": outside the sprite";
+        EXPECT_TRUE(isColor(pixelAt(image, 2, 2), Rgba8::TRANSPARENT)) << c.name << ": outside the sprite";
     }
 }
 
 TEST_F(SpriteGLTest, ParentColourCascadesIntoTheSprite) {
-    engine::Texture* white = engine::Texture::createWithImage(solidImage(8, 8, Color4B::WHITE), 1);
+    engine::Texture* white = engine::Texture::createWithImage(solidImage(8, 8, Rgba8::WHITE), 1);
     engine::Node* parent = engine::Node::create();
     engine::Sprite* sprite = engine::Sprite::createWithTexture(white);
     sprite->setPosition(8, 8);
@@ -81,7 +81,7 @@ TEST_F(SpriteGLTest, ParentColourCascadesIntoTheSprite) {
 }
 
 TEST_F(SpriteGLTest, ColorLayerInterpolatesItsFourCorners) {
-    engine::ColorLayer* layer = engine::ColorLayer::create(Color4B::WHITE, 64, 64);
+    engine::ColorLayer* layer = engine::ColorLayer::create(Rgba8::WHITE, 64, 64);
     using Corner = engine::ColorLayer::Corner;
     layer->setCornerColor(Corner::BottomLeft, {255, 0, 0, 255});
     layer->setCornerColor(Corner::BottomRight, {0, 255, 0, 255});
@@ -91,7 +91,7 @@ TEST_F(SpriteGLTest, ColorLayerInterpolatesItsFourCorners) {
     struct Case {
         const char* name;
         int x, y;
-        Color4B expected;
+        Rgba8 expected;
     };
     const Case cases[] = {
         {"bottom-left", 0, 0, {251, 4, 4, 255}},
@@ -100,7 +100,7 @@ TEST_F(SpriteGLTest, ColorLayerInterpolatesItsFourCorners) {
         {"top-right", 63, 63, {251, 251, 255, 255}},
     };
     for (const Case& c : cases) {
-        Color4B p = pixelAt(image, c.x, c.y);
+        Rgba8 p = pixelAt(image, c.x, c.y);
         EXPECT_TRUE(near(p, c.expected, 8))
             << c.name << ": (" << int(p.r) << ", " << int(p.g) << ", " << int(p.b) << ")";
     }
@@ -112,7 +112,7 @@ TEST_F(SpriteGLTest, NineSliceKeepsCornersAndStretchesTheCentre) {
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 12; ++x) {
             bool frame = x < 4 || y < 4 || x >= 8 || y >= 8;
-            Color4B c = frame ? Color4B(255, 0, 0, 255) : Color4B(0, 0, 255, 255);
+            Rgba8 c = frame ? Rgba8(255, 0, 0, 255) : Rgba8(0, 0, 255, 255);
             std::memcpy(&image.getPixels()[size_t(y * 12 + x) * 4], &c, 4);
         }
     auto* slice = engine::NineSliceSprite::createWithTexture(engine::Texture::createWithImage(image, 1),
@@ -128,20 +128,20 @@ TEST_F(SpriteGLTest, NineSliceKeepsCornersAndStretchesTheCentre) {
     EXPECT_TRUE(isColor(pixelAt(out, 98, 38), {255, 0, 0, 255})) << "top-right corner";
 }
 
-TEST_F(SpriteGLTest, DrawNodeDotsAndSegments) {
-    engine::DrawNode* node = engine::DrawNode::create();
-    node->drawDot(Vec2(16, 16), 6, engine::Color4F(1, 0, 0, 1));
-    node->drawSegment(Vec2(40, 10), Vec2(60, 10), 2, engine::Color4F(0, 1, 0, 1));
+TEST_F(SpriteGLTest, ShapeNodeDotsAndSegments) {
+    engine::ShapeNode* node = engine::ShapeNode::create();
+    node->drawDot(Vec2(16, 16), 6, engine::RgbaF(1, 0, 0, 1));
+    node->drawSegment(Vec2(40, 10), Vec2(60, 10), 2, engine::RgbaF(0, 1, 0, 1));
     Image image = render_test::renderToImage(node, 64, 32);
     EXPECT_TRUE(isColor(pixelAt(image, 16, 16), {255, 0, 0, 255})) << "dot centre";
-    EXPECT_TRUE(isColor(pixelAt(image, 16, 24), Color4B::TRANSPARENT)) << "outside the dot";
+    EXPECT_TRUE(isColor(pixelAt(image, 16, 24), Rgba8::TRANSPARENT)) << "outside the dot";
     EXPECT_TRUE(isColor(pixelAt(image, 50, 10), {0, 255, 0, 255})) << "on the segment";
     EXPECT_TRUE(isColor(pixelAt(image, 61, 10), {0, 255, 0, 255})) << "round end";
-    EXPECT_TRUE(isColor(pixelAt(image, 50, 15), Color4B::TRANSPARENT)) << "beside the segment";
+    EXPECT_TRUE(isColor(pixelAt(image, 50, 15), Rgba8::TRANSPARENT)) << "beside the segment";
 }
 
 TEST_F(SpriteGLTest, TwoHundredSpritesOnOneTextureGoOutInOneDrawCall) {
-    engine::Texture* white = engine::Texture::createWithImage(solidImage(8, 8, Color4B::WHITE), 1);
+    engine::Texture* white = engine::Texture::createWithImage(solidImage(8, 8, Rgba8::WHITE), 1);
     engine::Scene* scene = engine::Scene::create();
     for (int i = 0; i < 200; ++i) {
         engine::Sprite* sprite = engine::Sprite::createWithTexture(white);
@@ -184,16 +184,16 @@ TEST_F(SpriteGLTest, ShaderThatFailsToCompileLogsItsInfoLogAndDrawsNothing) {
     EXPECT_TRUE(log.contains("fragment shader failed to compile"));
     EXPECT_TRUE(log.contains("undefinedThing")) << "the GL info log names the problem";
 
-    engine::ColorLayer* layer = engine::ColorLayer::create(Color4B::WHITE, 16, 16);
+    engine::ColorLayer* layer = engine::ColorLayer::create(Rgba8::WHITE, 16, 16);
     layer->setProgram(broken);
     Image image = render_test::renderToImage(layer, 16, 16);
-    EXPECT_TRUE(isColor(pixelAt(image, 8, 8), Color4B::TRANSPARENT));
+    EXPECT_TRUE(isColor(pixelAt(image, 8, 8), Rgba8::TRANSPARENT));
 }
 
 TEST_F(SpriteGLTest, SpriteFramesByName) {
     // A 2 × 1 sheet: red on the left, green on the right.
     Image sheet(2, 1);
-    const Color4B red(255, 0, 0, 255), green(0, 255, 0, 255);
+    const Rgba8 red(255, 0, 0, 255), green(0, 255, 0, 255);
     std::memcpy(&sheet.getPixels()[0], &red, 4);
     std::memcpy(&sheet.getPixels()[4], &green, 4);
     engine::Texture* texture = engine::Texture::createWithImage(sheet, 1);
@@ -217,7 +217,7 @@ TEST_F(SpriteGLTest, SpriteFramesByName) {
 
 TEST_F(SpriteGLTest, ImageFromTheResourcesHasItsSizeInPoints) {
     // Textures are measured in points of the content scale factor they were loaded for.
-    engine::Image image = solidImage(40, 20, Color4B::WHITE);
+    engine::Image image = solidImage(40, 20, Rgba8::WHITE);
     engine::Texture* texture = engine::Texture::createWithImage(image, 2);
     EXPECT_EQ(texture->getContentSize(), engine::Size(20, 10));
     engine::Sprite* sprite = engine::Sprite::createWithTexture(texture);

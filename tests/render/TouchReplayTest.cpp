@@ -1,13 +1,13 @@
 // Touch scripts and mouse input become one-by-one touches in design points.
 #include <gtest/gtest.h>
 
-#include "RenderTestSupport.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Input.h"
+#include "tests/render/RenderTestSupport.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ struct Seen {
 std::vector<Seen>* listen() {
     static std::vector<Seen> seen;
     seen.clear();
-    auto* listener = engine::EventListenerTouchOneByOne::create();
+    auto* listener = engine::TouchListener::create();
     auto record = [](const char* phase) {
         return [phase](engine::Touch* touch, engine::Event*) {
             seen.push_back(
@@ -29,11 +29,11 @@ std::vector<Seen>* listen() {
             return true;
         };
     };
-    listener->onTouchBegan = record("began");
-    listener->onTouchMoved = [](engine::Touch* t, engine::Event*) {
+    listener->onPress = record("began");
+    listener->onDrag = [](engine::Touch* t, engine::Event*) {
         seen.push_back({"moved", t->getLocation(), t->getPreviousLocation(), t->getStartLocation()});
     };
-    listener->onTouchEnded = [](engine::Touch* t, engine::Event*) {
+    listener->onRelease = [](engine::Touch* t, engine::Event*) {
         seen.push_back({"ended", t->getLocation(), t->getPreviousLocation(), t->getStartLocation()});
     };
     engine::App::getInstance().getEventDispatcher().addEventListenerWithFixedPriority(listener, 1);
@@ -122,13 +122,13 @@ TEST_F(TouchReplayTest, FingersGetTheirOwnTouchIds) {
 
 TEST_F(TouchReplayTest, FixedWidthPolicyScalesByTheFrameWidth) {
     engine::Display& display = engine::Display::getInstance();
-    display.setDesignSize(160, 200, engine::ResolutionPolicy::FixedWidth);
+    display.setDesignSize(160, 200, engine::FitPolicy::FixedWidth);
     EXPECT_FLOAT_EQ(display.getScaleX(), 2.0f);
-    EXPECT_EQ(engine::App::getInstance().windowSize(), engine::Size(160, 240))
+    EXPECT_EQ(engine::App::getInstance().designSize(), engine::Size(160, 240))
         << "the visible height follows the frame";
     EXPECT_EQ(display.convertPixelToDesign(0, 480), engine::Vec2(0, 0));
     EXPECT_EQ(display.convertPixelToDesign(320, 0), engine::Vec2(160, 240));
-    display.setDesignSize(320, 480, engine::ResolutionPolicy::FixedWidth);
+    display.setDesignSize(320, 480, engine::FitPolicy::FixedWidth);
 }
 
 }  // namespace

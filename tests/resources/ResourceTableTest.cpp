@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "R.h"
-#include "TestSupport.h"
-#include "ValueSerialization.h"
+#include "Classes/R.h"
+#include "Support/data/ValueSerialization.h"
+#include "tests/TestSupport.h"
 
 namespace {
 

@@ -4,17 +4,17 @@
 
 #include <cstdlib>
 
-#include "GameApplication.h"
-#include "GameScene.h"
-#include "JsonLevelParser.h"
-#include "R.h"
-#include "TestSupport.h"
+#include "Classes/GameApplication.h"
+#include "Classes/GameScene.h"
+#include "Classes/JsonLevelParser.h"
+#include "Classes/R.h"
 #include "engine/core/Actions.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
+#include "tests/TestSupport.h"
 
 using engine::Node;
 using engine::RefPtr;
@@ -30,7 +30,7 @@ protected:
         engine::Files::getInstance()->setWritableFolder(data.path());
         engine::Files::getInstance()->setResourceRoot(testing_support::resourcesDir());
         engine::UserDefaults::getInstance()->reload();
-        app.setWindowSize(engine::Size(320, 480));
+        app.setDesignSize(engine::Size(320, 480));
         app.setDelegate(GameApplication::getInstance());
         std::string error;
         audioOpen = engine::Audio::getInstance().open(engine::AudioDevice::Silent, error);

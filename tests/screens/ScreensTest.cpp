@@ -5,21 +5,20 @@
 
 #include <cstdlib>
 
-#include "AppSettings.h"
-#include "ColourShapes.h"
-#include "CollectionView.h"
-#include "CollectionViewLayoutItem.h"
-#include "GameApplication.h"
-#include "GameManager.h"
-#include "GameScene.h"
-#include "GuiUtils.h"
-#include "LayoutButton.h"
-#include "LevelSelectionScene.h"
-#include "Localization.h"
-#include "MainMenuScene.h"
-#include "NotificationHandler.h"
-#include "R.h"
-#include "TestSupport.h"
+#include "Classes/ColourShapes.h"
+#include "Classes/GameApplication.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
+#include "Classes/LevelSelectionScene.h"
+#include "Classes/MainMenuScene.h"
+#include "Classes/R.h"
+#include "Support/data/Localization.h"
+#include "Support/net/AppSettings.h"
+#include "Support/notifications/NotificationHandler.h"
+#include "UI/CollectionView.h"
+#include "UI/CollectionViewLayoutItem.h"
+#include "UI/GuiUtils.h"
+#include "UI/LayoutButton.h"
 #include "engine/core/App.h"
 #include "engine/core/Event.h"
 #include "engine/core/EventDispatcher.h"
@@ -28,7 +27,8 @@
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
 #include "engine/render/Label.h"
-#include "engine/render/TextureCache.h"
+#include "engine/render/TextureStore.h"
+#include "tests/TestSupport.h"
 
 using engine::Node;
 using engine::RefPtr;
@@ -75,7 +75,7 @@ protected:
     }
     static bool showsImage(engine::Sprite* sprite, const char* image) {
         return sprite && sprite->isVisible() &&
-               sprite->getTexture() == engine::TextureCache::getInstance().addImage(image);
+               sprite->getTexture() == engine::TextureStore::getInstance().addImage(image);
     }
     static GameScene* runningGame() { return GameScene::getRunning(); }
 
@@ -101,7 +101,7 @@ TEST_F(ScreensTest, TheMenuBoxHugsTheTopAndIsAtMost530High) {
         EXPECT_EQ(box.size.width, 320);
         EXPECT_EQ(box.origin.y, c.y);
 
-        engine::App::getInstance().setWindowSize(engine::Size(320, c.height));
+        engine::App::getInstance().setDesignSize(engine::Size(320, c.height));
         MainMenuScene* menu = startMenu();
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(menu->getPosition().y, c.y);
@@ -306,7 +306,7 @@ TEST_F(ScreensTest, TheMouseWheelScrollsTheGridUnderThePointer) {
         engine::MouseWheel event;
         event.location = where;
         event.notches = notches;
-        engine::App::getInstance().getEventDispatcher().dispatchCustomEvent(engine::MouseWheel::EVENT_NAME,
+        engine::App::getInstance().getEventDispatcher().sendNamedEvent(engine::MouseWheel::EVENT_NAME,
                                                                             &event);
         return event.handled;
     };

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ApiServer.h"
-#include "TestSupport.h"
+#include "server/ApiServer.h"
+#include "tests/TestSupport.h"
 
 using testing_support::ScratchDir;
 

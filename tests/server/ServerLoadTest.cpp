@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "ApiServer.h"
-#include "TestSupport.h"
+#include "server/ApiServer.h"
+#include "tests/TestSupport.h"
 
 using testing_support::ScratchDir;
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "AdsManager.h"
-#include "AndroidAdColonyX.h"
-#include "AndroidAppodeal.h"
-#include "AndroidChartboostX.h"
-#include "AppodealInterstitial.h"
-#include "ServiceFakes.h"
-#include "TestSupport.h"
+#include "Support/ads/AdsManager.h"
+#include "Support/ads/AppodealInterstitial.h"
+#include "Support/jni/AndroidAdColonyX.h"
+#include "Support/jni/AndroidAppodeal.h"
+#include "Support/jni/AndroidChartboostX.h"
 #include "engine/platform/Audio.h"
+#include "tests/TestSupport.h"
+#include "tests/services/ServiceFakes.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Analytics.h"
-#include "FlurryAnalytics.h"
-#include "GoogleAnalytics.h"
+#include "Support/analytics/Analytics.h"
+#include "Support/analytics/FlurryAnalytics.h"
+#include "Support/analytics/GoogleAnalytics.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "Analytics.h"
-#include "AndroidGameCenter.h"
-#include "AndroidNotificationsManager.h"
-#include "GameManager.h"
-#include "NotificationHandler.h"
-#include "TestSupport.h"
+#include "Classes/GameManager.h"
+#include "Support/analytics/Analytics.h"
+#include "Support/jni/AndroidGameCenter.h"
+#include "Support/jni/AndroidNotificationsManager.h"
+#include "Support/notifications/NotificationHandler.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
+#include "tests/TestSupport.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "AdsManager.h"
-#include "InterstitialScheduler.h"
-#include "ServiceFakes.h"
-#include "TestSupport.h"
+#include "Support/ads/AdsManager.h"
+#include "Support/ads/InterstitialScheduler.h"
+#include "tests/TestSupport.h"
+#include "tests/services/ServiceFakes.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "AdsSettings.h"
-#include "Interstitial.h"
-#include "MusicVolumeControl.h"
+#include "Support/ads/AdsSettings.h"
+#include "Support/ads/Interstitial.h"
+#include "Support/ads/MusicVolumeControl.h"
 #include "engine/base/Variant.h"
 
 namespace service_fakes {

@@ -4,12 +4,12 @@
 
 #include <fstream>
 
-#include "AppSettings.h"
-#include "AppUtils.h"
-#include "FileUrlCache.h"
-#include "JsonValueConverter.h"
-#include "R.h"
-#include "SettingsTestSupport.h"
+#include "Classes/R.h"
+#include "Support/data/JsonValueConverter.h"
+#include "Support/jni/AppUtils.h"
+#include "Support/net/AppSettings.h"
+#include "Support/net/FileUrlCache.h"
+#include "tests/settings/SettingsTestSupport.h"
 
 using testing_support::LogCapture;
 using testing_support::OfflineScratch;

@@ -5,14 +5,14 @@
 #include <fstream>
 #include <set>
 
-#include "Analytics.h"
-#include "CrossPromoKit.h"
-#include "CrossPromoRewarder.h"
-#include "FilePath.h"
-#include "FileUrlCache.h"
-#include "JsonValueConverter.h"
-#include "Localization.h"
-#include "SettingsTestSupport.h"
+#include "Support/analytics/Analytics.h"
+#include "Support/data/FilePath.h"
+#include "Support/data/JsonValueConverter.h"
+#include "Support/data/Localization.h"
+#include "Support/net/FileUrlCache.h"
+#include "Support/promo/CrossPromoKit.h"
+#include "Support/promo/CrossPromoRewarder.h"
+#include "tests/settings/SettingsTestSupport.h"
 
 using testing_support::LogCapture;
 using testing_support::OfflineScratch;

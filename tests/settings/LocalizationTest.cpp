@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Localization.h"
-#include "R.h"
-#include "TestSupport.h"
+#include "Classes/R.h"
+#include "Support/data/Localization.h"
 #include "engine/platform/Files.h"
+#include "tests/TestSupport.h"
 
 using testing_support::LogCapture;
 using testing_support::ScratchDir;

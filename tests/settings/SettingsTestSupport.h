@@ -4,10 +4,10 @@
 #include <fstream>
 #include <string>
 
-#include "FileUrlCache.h"
-#include "TestSupport.h"
+#include "Support/net/FileUrlCache.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
+#include "tests/TestSupport.h"
 
 namespace testing_support {
 

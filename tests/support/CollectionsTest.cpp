@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Collections.h"
+#include "Support/data/Collections.h"
 
 using engine::Variant;
 using engine::VariantMap;

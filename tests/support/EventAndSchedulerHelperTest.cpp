@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "EventDispatcherHelper.h"
-#include "SchedulerHelper.h"
-#include "TestSupport.h"
+#include "Support/util/EventDispatcherHelper.h"
+#include "Support/util/SchedulerHelper.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
+#include "tests/TestSupport.h"
 
 using engine::App;
 using engine::Variant;
@@ -29,7 +29,7 @@ protected:
     void listen(const std::string& name, void* target, const std::string& who) {
         EventDispatcherHelper::getInstance()->addEventListener(
             name,
-            [this, who](engine::EventCustom* event) {
+            [this, who](engine::NamedEvent* event) {
                 received.push_back(who + ":" + static_cast<Variant*>(event->getUserData())->asString());
             },
             target);
@@ -120,7 +120,7 @@ TEST_F(HelperTest, APointerEventIsDispatchedAtOnce) {
     int payload = 42;
     int* seen = nullptr;
     EventDispatcherHelper::getInstance()->addEventListener(
-        "raw", [&](engine::EventCustom* event) { seen = static_cast<int*>(event->getUserData()); }, targetB);
+        "raw", [&](engine::NamedEvent* event) { seen = static_cast<int*>(event->getUserData()); }, targetB);
     EventDispatcherHelper::getInstance()->dispatchEvent("raw", static_cast<void*>(&payload));
     EXPECT_EQ(seen, &payload);
 }

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ExpirableValueStore.h"
-#include "TestSupport.h"
-#include "ValueSerialization.h"
+#include "Support/data/ExpirableValueStore.h"
+#include "Support/data/ValueSerialization.h"
 #include "engine/platform/Files.h"
+#include "tests/TestSupport.h"
 
 using engine::Variant;
 using engine::VariantMap;

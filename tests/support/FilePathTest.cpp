@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FilePath.h"
+#include "Support/data/FilePath.h"
 
 TEST(FilePathTest, AppendsComponentsWithOneSlash) {
     EXPECT_EQ(FilePath::appendPathComponent("dir/", "f"), "dir/f");

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "JsonValueConverter.h"
-#include "TestSupport.h"
+#include "Support/data/JsonValueConverter.h"
+#include "tests/TestSupport.h"
 
 using engine::Variant;
 using engine::VariantMap;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "StringUtils.h"
+#include "Support/data/StringUtils.h"
 
 using Pieces = std::vector<std::string>;
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <fstream>
 
-#include "JsonValueConverter.h"
-#include "TestSupport.h"
-#include "ValueSerialization.h"
+#include "Support/data/JsonValueConverter.h"
+#include "Support/data/ValueSerialization.h"
+#include "tests/TestSupport.h"
 
 using engine::Variant;
 using engine::VariantMap;

@@ -1,6 +1,6 @@
 // The figures levelcheck gives a level from its shots' safe windows, and the rules it checks on
 // them: the wait rule per level and the curve rules on all hundred.
-#include "Difficulty.h"
+#include "tools/Difficulty.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <fstream>
 
-#include "CollectionView.h"
-#include "CollectionViewItem.h"
-#include "CollectionViewLayoutItem.h"
-#include "TestSupport.h"
-#include "UiTestSupport.h"
+#include "UI/CollectionView.h"
+#include "UI/CollectionViewItem.h"
+#include "UI/CollectionViewLayoutItem.h"
 #include "engine/layout/LayoutReader.h"
 #include "engine/render/Label.h"
+#include "tests/TestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 
 using namespace engine;
 using ui_test::Phase;
@@ -87,7 +87,7 @@ protected:
     Vec2 centreOf(unsigned index) {
         Vec2 topLeft = view->getItemPosition(index);
         Size size = view->getItemSize(index);
-        return view->getContainer()->convertToWorldSpace(topLeft + Vec2(size.width / 2, -size.height / 2));
+        return view->getContainer()->localToWorld(topLeft + Vec2(size.width / 2, -size.height / 2));
     }
 
     Grid grid;

@@ -1,6 +1,6 @@
-#include "GuiUtils.h"
-#include "UiTestSupport.h"
+#include "UI/GuiUtils.h"
 #include "engine/core/EventListener.h"
+#include "tests/ui/UiTestSupport.h"
 
 using namespace engine;
 using ui_test::Phase;
@@ -78,7 +78,7 @@ TEST_F(GuiUtilsTest, SimpleTouchHandlerReplacesTheNodesListenersAndSwallows) {
     scene->addChild(node);
     int first = 0, second = 0;
     GuiUtils::setupSimpleTouchHandler(node, [&first](GuiUtils::TouchState, bool) { ++first; });
-    EventListenerTouchOneByOne* listener =
+    TouchListener* listener =
         GuiUtils::setupSimpleTouchHandler(node, [&second](GuiUtils::TouchState, bool) { ++second; });
     EXPECT_TRUE(listener->isSwallowTouches());
     touch(Phase::Began, Vec2(5, 5));

@@ -1,8 +1,8 @@
-#include "LayoutAnimationRunner.h"
-#include "TestSupport.h"
-#include "UiTestSupport.h"
+#include "UI/LayoutAnimationRunner.h"
 #include "engine/layout/LayoutAnimationManager.h"
 #include "engine/layout/LayoutReader.h"
+#include "tests/TestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 
 using namespace engine;
 

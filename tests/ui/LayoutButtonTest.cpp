@@ -1,13 +1,13 @@
 #include <variant>
 
-#include "LayoutButton.h"
-#include "TestSupport.h"
-#include "UiTestSupport.h"
+#include "UI/LayoutButton.h"
 #include "engine/core/EventListener.h"
 #include "engine/layout/LayoutAnimationManager.h"
 #include "engine/layout/LayoutReader.h"
 #include "engine/render/Label.h"
 #include "engine/render/Sprite.h"
+#include "tests/TestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 
 using namespace engine;
 using ui_test::Phase;
@@ -36,8 +36,8 @@ struct Below {
         node = Node::create();
         node->setContentSize(Size(320, 480));
         scene->addChild(node, -1);
-        auto* listener = EventListenerTouchOneByOne::create();
-        listener->onTouchBegan = [this](Touch*, Event*) {
+        auto* listener = TouchListener::create();
+        listener->onPress = [this](Touch*, Event*) {
             ++began;
             return true;
         };

@@ -6,17 +6,17 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "CollectionView.h"
-#include "LayoutButton.h"
-#include "platform/desktop/LayoutDemoScene.h"
-#include "ProgressHUD.h"
-#include "TestSupport.h"
+#include "UI/CollectionView.h"
+#include "UI/LayoutButton.h"
+#include "UI/ProgressHUD.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/layout/LoaderRegistry.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Files.h"
 #include "engine/render/Image.h"
+#include "platform/desktop/LayoutDemoScene.h"
+#include "tests/TestSupport.h"
 
 using namespace engine;
 using Phase = EventTouch::Phase;
@@ -36,7 +36,7 @@ protected:
             ASSERT_TRUE(display.open({.mode = DisplayMode::Offscreen, .width = 320, .height = 480}, error))
                 << error;
         }
-        display.setDesignSize(320, 480, ResolutionPolicy::FixedWidth);
+        display.setDesignSize(320, 480, FitPolicy::FixedWidth);
         LayoutButton::setSoundPlayer([](const std::string&) {});
         ProgressHUD::setScreenWidthInDpSource([] { return 320.0f; });
         App::getInstance().start(LayoutDemoScene::createScene());
@@ -64,9 +64,9 @@ protected:
         frame.savePng((folder / name).string());
         return frame;
     }
-    static Color4B pixel(const Image& image, int x, int y) {
+    static Rgba8 pixel(const Image& image, int x, int y) {
         const uint8_t* p = image.pixelAt(x, image.getHeight() - 1 - y);
-        return Color4B(p[0], p[1], p[2], p[3]);
+        return Rgba8(p[0], p[1], p[2], p[3]);
     }
     LayoutDemoScene* demo() {
         Scene* scene = App::getInstance().getRunningScene();
@@ -85,13 +85,13 @@ TEST_F(LayoutDemoGLTest, DemoScreenShowsButtonsAndGrid) {
     ASSERT_TRUE(demo());
     Image frame = capture("demo.png");
     ASSERT_EQ(frame.getWidth(), 320);
-    Color4B face = pixel(frame, 300, 330);  // the Target button's face, right of its title
+    Rgba8 face = pixel(frame, 300, 330);  // the Target button's face, right of its title
     EXPECT_LT(face.r, 40);
     EXPECT_GT(face.b, 100);
-    Color4B cell = pixel(frame, 12, 253);  // the first cell, left of its number
+    Rgba8 cell = pixel(frame, 12, 253);  // the first cell, left of its number
     EXPECT_GT(cell.r, 225);
     EXPECT_GT(cell.g, 225);
-    Color4B background = pixel(frame, 3, 470);
+    Rgba8 background = pixel(frame, 3, 470);
     EXPECT_GT(background.r, 200);
     EXPECT_LT(std::abs(int(background.r) - int(background.b)), 40);
     ASSERT_TRUE(demo()->getGrid());
@@ -102,7 +102,7 @@ TEST_F(LayoutDemoGLTest, DisabledButtonTurnsGreyAndIgnoresTaps) {
     tap(Vec2(80, 330));  // Toggle: disables Target
     frames(20);
     Image frame = capture("demo-disabled.png");
-    Color4B face = pixel(frame, 300, 330);
+    Rgba8 face = pixel(frame, 300, 330);
     EXPECT_GT(face.r, 120) << "grey, not blue";
     EXPECT_LT(std::abs(int(face.r) - int(face.b)), 40);
     tap(Vec2(240, 330));
@@ -118,8 +118,8 @@ TEST_F(LayoutDemoGLTest, ButtonPressShowsPressedLook) {
     Image pressed = capture("demo-pressed.png");
     // The face moves 2 points down onto its shadow: the row just above the face's top edge shows
     // the background now.
-    Color4B topBefore = pixel(before, 240, 351);
-    Color4B topPressed = pixel(pressed, 240, 351);
+    Rgba8 topBefore = pixel(before, 240, 351);
+    Rgba8 topPressed = pixel(pressed, 240, 351);
     EXPECT_LT(topBefore.r, 80);
     EXPECT_GT(topPressed.r, 150);
     App::getInstance().getEventDispatcher().handleTouch(Phase::Ended, 1, Vec2(240, 330));
@@ -129,7 +129,7 @@ TEST_F(LayoutDemoGLTest, HudAppearsOverTheScreenAndGoesAway) {
     tap(Vec2(240, 388));  // Info
     frames(30);
     Image frame = capture("demo-hud.png");
-    Color4B centre = pixel(frame, 160, 250);
+    Rgba8 centre = pixel(frame, 160, 250);
     EXPECT_LT(centre.r, 70) << "the dark box is in the middle of the screen";
     EXPECT_EQ(App::getInstance().getRunningScene()->getChildrenCount(), 2u);
     frames(60 * 5);
@@ -143,8 +143,8 @@ TEST_F(LayoutDemoGLTest, GridClipsCellsScrolledPastItsTop) {
     frames(5);
     Image frame = capture("demo-scrolled.png");
     const int viewTop = int(grid->getViewSize().height);
-    Color4B above = pixel(frame, 12, viewTop + 3);
-    Color4B inside = pixel(frame, 12, viewTop - 4);
+    Rgba8 above = pixel(frame, 12, viewTop + 3);
+    Rgba8 inside = pixel(frame, 12, viewTop - 4);
     EXPECT_LT(above.r, 250);
     EXPECT_GT(inside.r, 225) << "the first row, pushed up into the view's top edge";
     EXPECT_LT(std::abs(int(above.r) - int(pixel(frame, 3, 470).r)), 30) << "background above the grid";
@@ -161,10 +161,10 @@ TEST_F(LayoutDemoGLTest, ThePromotedBannerLeavesTheGridUncovered) {
     EXPECT_FLOAT_EQ(grid->getPositionY() + grid->getContentSize().height, top) << "the top stays";
     frames(2);
     Image frame = capture("demo-banner-room.png");
-    Color4B below = pixel(frame, 12, 60);  // where the first column's cells reached before
+    Rgba8 below = pixel(frame, 12, 60);  // where the first column's cells reached before
     EXPECT_LT(below.r, 250);
     EXPECT_GT(below.r, 150) << "background, no cell";
-    Color4B first = pixel(frame, 12, 253);  // the first cell, still at the top, left of its number
+    Rgba8 first = pixel(frame, 12, 253);  // the first cell, still at the top, left of its number
     EXPECT_GT(first.r, 225);
     EXPECT_EQ(grid->getItemCount(), 100u);
 }

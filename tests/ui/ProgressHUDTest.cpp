@@ -1,10 +1,10 @@
 #include <fstream>
 
-#include "ProgressHUD.h"
-#include "TestSupport.h"
-#include "UiTestSupport.h"
+#include "UI/ProgressHUD.h"
 #include "engine/core/EventListener.h"
 #include "engine/layout/LayoutAnimationManager.h"
+#include "tests/TestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 
 using namespace engine;
 using ui_test::Phase;
@@ -126,8 +126,8 @@ TEST_F(ProgressHUDTest, LongerMessageGrowsTheBoxDownAndKeepsItCentred) {
     ASSERT_TRUE(background);
     auto worldBox = [&] {
         Rect box = background->getBoundingBox();
-        Vec2 low = content->convertToWorldSpace(Vec2(box.getMinX(), box.getMinY()));
-        Vec2 high = content->convertToWorldSpace(Vec2(box.getMaxX(), box.getMaxY()));
+        Vec2 low = content->localToWorld(Vec2(box.getMinX(), box.getMinY()));
+        Vec2 high = content->localToWorld(Vec2(box.getMaxX(), box.getMaxY()));
         return Rect(low, Size(high.x - low.x, high.y - low.y));
     };
     const float shortHeight = background->getContentSize().height;
@@ -163,8 +163,8 @@ TEST_F(ProgressHUDTest, TouchesWithAndWithoutDismissOnTouch) {
         below->setContentSize(Size(320, 480));
         scene->addChild(below, -1);
         int belowBegan = 0;
-        auto* listener = EventListenerTouchOneByOne::create();
-        listener->onTouchBegan = [&belowBegan](Touch*, Event*) {
+        auto* listener = TouchListener::create();
+        listener->onPress = [&belowBegan](Touch*, Event*) {
             ++belowBegan;
             return true;
         };
@@ -224,8 +224,8 @@ TEST_F(ProgressHUDTest, GravityPutsTheBoxAtTheMiddleTopOrBottomEdge) {
         advance(0.3f);
         Node* background = hud->getContent()->getBackgroundNode();
         const Rect local = background->getBoundingBox();
-        const float top = hud->getContent()->convertToWorldSpace(Vec2(0, local.getMaxY())).y;
-        const float bottom = hud->getContent()->convertToWorldSpace(Vec2(0, local.getMinY())).y;
+        const float top = hud->getContent()->localToWorld(Vec2(0, local.getMaxY())).y;
+        const float bottom = hud->getContent()->localToWorld(Vec2(0, local.getMinY())).y;
         if (c.expectedTop == -1)
             EXPECT_NEAR((top + bottom) / 2, 240, 0.01);
         else if (c.expectedTop == -2)
@@ -267,8 +267,8 @@ TEST_F(ProgressHUDTest, RoomsTakeTheBoxInTheLargestTypeThatFitsAndTheBoxStaysIns
         EXPECT_EQ(room, c.chosen);
         Node* background = content->getBackgroundNode();
         const Rect local = background->getBoundingBox();
-        const Vec2 low = content->convertToWorldSpace(Vec2(local.getMinX(), local.getMinY()));
-        const Vec2 high = content->convertToWorldSpace(Vec2(local.getMaxX(), local.getMaxY()));
+        const Vec2 low = content->localToWorld(Vec2(local.getMinX(), local.getMinY()));
+        const Vec2 high = content->localToWorld(Vec2(local.getMaxX(), local.getMaxY()));
         EXPECT_TRUE(low.x >= room.getMinX() - 0.01f && low.y >= room.getMinY() - 0.01f &&
                     high.x <= room.getMaxX() + 0.01f && high.y <= room.getMaxY() + 0.01f)
             << "inside the room while it pops in: " << low.x << "," << low.y << " - " << high.x << "," << high.y;

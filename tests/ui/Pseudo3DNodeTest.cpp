@@ -1,8 +1,8 @@
 #include <cmath>
 
-#include "Pseudo3DNode.h"
-#include "UiTestSupport.h"
+#include "Classes/Pseudo3DNode.h"
 #include "engine/layout/LayoutReader.h"
+#include "tests/ui/UiTestSupport.h"
 
 using namespace engine;
 
@@ -44,7 +44,7 @@ TEST_F(Pseudo3DNodeTest, ChildShadowStaysStraightBelowOnScreen) {
         node->setRotation(c.rotation);
         EXPECT_NEAR(shadow->getPositionX(), c.local.x, 1e-4);
         EXPECT_NEAR(shadow->getPositionY(), c.local.y, 1e-4);
-        Vec2 onScreen = shadow->convertToWorldSpace(Vec2::ZERO) - node->convertToWorldSpace(Vec2::ZERO);
+        Vec2 onScreen = shadow->localToWorld(Vec2::ZERO) - node->localToWorld(Vec2::ZERO);
         EXPECT_NEAR(onScreen.x, 0, 1e-4);
         EXPECT_NEAR(onScreen.y, -2, 1e-4);
     }

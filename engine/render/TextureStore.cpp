@@ -1,4 +1,4 @@
-#include "engine/render/TextureCache.h"
+#include "engine/render/TextureStore.h"
 
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
@@ -6,12 +6,12 @@
 
 namespace engine {
 
-TextureCache& TextureCache::getInstance() {
-    static TextureCache cache;
+TextureStore& TextureStore::getInstance() {
+    static TextureStore cache;
     return cache;
 }
 
-Texture* TextureCache::addImage(const std::string& name) {
+Texture* TextureStore::addImage(const std::string& name) {
     if (auto found = textures_.find(name); found != textures_.end()) return found->second.get();
     if (name.empty() || missing_.count(name)) return nullptr;
     std::string path = Files::getInstance()->resolve(name);
@@ -33,26 +33,26 @@ Texture* TextureCache::addImage(const std::string& name) {
     return texture;
 }
 
-void TextureCache::addTexture(const std::string& key, Texture* texture) {
+void TextureStore::addTexture(const std::string& key, Texture* texture) {
     if (texture) textures_[key] = texture;
 }
 
-Texture* TextureCache::getTextureForKey(const std::string& key) const {
+Texture* TextureStore::getTextureForKey(const std::string& key) const {
     auto found = textures_.find(key);
     return found == textures_.end() ? nullptr : found->second.get();
 }
 
-void TextureCache::removeTextureForKey(const std::string& key) {
+void TextureStore::removeTextureForKey(const std::string& key) {
     textures_.erase(key);
     missing_.erase(key);
 }
 
-void TextureCache::removeAllTextures() {
+void TextureStore::removeAllTextures() {
     textures_.clear();
     missing_.clear();
 }
 
-void TextureCache::dropGLObjects() {
+void TextureStore::dropGLObjects() {
     // A texture loaded from a file has given its pixels to GL; without the context it is useless,
     // so it is forgotten and loaded again on the next request.
     textures_.clear();

@@ -8,17 +8,17 @@
 
 namespace engine {
 
-class DrawNode : public Node {
+class ShapeNode : public Node {
 public:
-    static DrawNode* create();
+    static ShapeNode* create();
 
     /// A filled disc of `radius` points.
-    void drawDot(const Vec2& position, float radius, const Color4F& color);
+    void drawDot(const Vec2& position, float radius, const RgbaF& color);
     /// A line `radius` points either side of the axis, with round ends.
-    void drawSegment(const Vec2& from, const Vec2& to, float radius, const Color4F& color);
+    void drawSegment(const Vec2& from, const Vec2& to, float radius, const RgbaF& color);
     /// A convex polygon (counter-clockwise); a border of `borderWidth` points when above 0.
-    void drawPolygon(const Vec2* points, size_t count, const Color4F& fill, float borderWidth,
-                     const Color4F& borderColor);
+    void drawPolygon(const Vec2* points, size_t count, const RgbaF& fill, float borderWidth,
+                     const RgbaF& borderColor);
     /// Forgets every primitive (keeps the buffers' capacity).
     void clear();
     size_t getVertexCount() const { return vertices_.size(); }
@@ -27,11 +27,11 @@ public:
     void draw(Renderer& renderer, const AffineTransform& transform) override;
 
 protected:
-    DrawNode() = default;
+    ShapeNode() = default;
 
 private:
-    void addTriangleFan(const Vec2& centre, const Vec2* rim, size_t count, Color4B color);
-    void addQuad(const Vec2& a, const Vec2& b, const Vec2& c, const Vec2& d, Color4B color);
+    void addTriangleFan(const Vec2& centre, const Vec2* rim, size_t count, Rgba8 color);
+    void addQuad(const Vec2& a, const Vec2& b, const Vec2& c, const Vec2& d, Rgba8 color);
 
     std::vector<Vertex> vertices_;
     std::vector<uint16_t> indices_;

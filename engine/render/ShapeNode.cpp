@@ -1,4 +1,4 @@
-#include "engine/render/DrawNode.h"
+#include "engine/render/ShapeNode.h"
 
 #include <cmath>
 
@@ -9,20 +9,20 @@ namespace {
 // Points on a round end or a dot: enough that a 10-point disc looks round at scale 4.
 constexpr int kCircleSegments = 24;
 
-Color4B premultiplied(const Color4F& color) {
+Rgba8 premultiplied(const RgbaF& color) {
     auto clamp01 = [](float v) { return v < 0 ? 0.0f : (v > 1 ? 1.0f : v); };
     const float a = clamp01(color.a);
-    return Color4B(uint8_t(clamp01(color.r) * a * 255 + 0.5f), uint8_t(clamp01(color.g) * a * 255 + 0.5f),
+    return Rgba8(uint8_t(clamp01(color.r) * a * 255 + 0.5f), uint8_t(clamp01(color.g) * a * 255 + 0.5f),
                    uint8_t(clamp01(color.b) * a * 255 + 0.5f), uint8_t(a * 255 + 0.5f));
 }
 
 }  // namespace
 
-DrawNode* DrawNode::create() {
-    return createAndInit<DrawNode>();
+ShapeNode* ShapeNode::create() {
+    return createAndInit<ShapeNode>();
 }
 
-void DrawNode::addTriangleFan(const Vec2& centre, const Vec2* rim, size_t count, Color4B color) {
+void ShapeNode::addTriangleFan(const Vec2& centre, const Vec2* rim, size_t count, Rgba8 color) {
     if (count < 2 || vertices_.size() + count + 1 > 65535) return;
     const auto base = uint16_t(vertices_.size());
     vertices_.push_back({centre.x, centre.y, 0, color, 0.5f, 0.5f});
@@ -34,22 +34,22 @@ void DrawNode::addTriangleFan(const Vec2& centre, const Vec2* rim, size_t count,
     }
 }
 
-void DrawNode::addQuad(const Vec2& a, const Vec2& b, const Vec2& c, const Vec2& d, Color4B color) {
+void ShapeNode::addQuad(const Vec2& a, const Vec2& b, const Vec2& c, const Vec2& d, Rgba8 color) {
     if (vertices_.size() + 4 > 65535) return;
     const auto base = uint16_t(vertices_.size());
     for (const Vec2& p : {a, b, c, d}) vertices_.push_back({p.x, p.y, 0, color, 0.5f, 0.5f});
     for (uint16_t i : {0, 1, 2, 0, 2, 3}) indices_.push_back(uint16_t(base + i));
 }
 
-void DrawNode::drawDot(const Vec2& position, float radius, const Color4F& color) {
+void ShapeNode::drawDot(const Vec2& position, float radius, const RgbaF& color) {
     Vec2 rim[kCircleSegments + 1];
     for (int i = 0; i <= kCircleSegments; ++i)
         rim[i] = position + Vec2::forAngle(2 * kPi * float(i) / kCircleSegments) * radius;
     addTriangleFan(position, rim, kCircleSegments + 1, premultiplied(color));
 }
 
-void DrawNode::drawSegment(const Vec2& from, const Vec2& to, float radius, const Color4F& color) {
-    const Color4B c = premultiplied(color);
+void ShapeNode::drawSegment(const Vec2& from, const Vec2& to, float radius, const RgbaF& color) {
+    const Rgba8 c = premultiplied(color);
     Vec2 axis = to - from;
     Vec2 normal = axis.lengthSquared() > 0 ? Vec2(-axis.y, axis.x).getNormalized() * radius : Vec2(0, radius);
     addQuad(from + normal, from - normal, to - normal, to + normal, c);
@@ -66,10 +66,10 @@ void DrawNode::drawSegment(const Vec2& from, const Vec2& to, float radius, const
     }
 }
 
-void DrawNode::drawPolygon(const Vec2* points, size_t count, const Color4F& fill, float borderWidth,
-                           const Color4F& borderColor) {
+void ShapeNode::drawPolygon(const Vec2* points, size_t count, const RgbaF& fill, float borderWidth,
+                           const RgbaF& borderColor) {
     if (!points || count < 3) return;
-    const Color4B fillColor = premultiplied(fill);
+    const Rgba8 fillColor = premultiplied(fill);
     if (fillColor.a > 0 && vertices_.size() + count <= 65535) {
         const auto base = uint16_t(vertices_.size());
         for (size_t i = 0; i < count; ++i)
@@ -85,16 +85,16 @@ void DrawNode::drawPolygon(const Vec2* points, size_t count, const Color4F& fill
             drawSegment(points[i], points[(i + 1) % count], borderWidth / 2, borderColor);
 }
 
-void DrawNode::clear() {
+void ShapeNode::clear() {
     vertices_.clear();
     indices_.clear();
 }
 
-void DrawNode::draw(Renderer& renderer, const AffineTransform& transform) {
+void ShapeNode::draw(Renderer& renderer, const AffineTransform& transform) {
     if (indices_.empty()) return;
     const uint8_t opacity = getDisplayedOpacity();
-    const Color3B color = getDisplayedColor();
-    Color4B tint(uint8_t(unsigned(color.r) * opacity / 255), uint8_t(unsigned(color.g) * opacity / 255),
+    const Rgb8 color = getDisplayedColor();
+    Rgba8 tint(uint8_t(unsigned(color.r) * opacity / 255), uint8_t(unsigned(color.g) * opacity / 255),
                  uint8_t(unsigned(color.b) * opacity / 255), opacity);
     renderer.drawTriangles({nullptr, nullptr, blend_}, vertices_.data(), vertices_.size(), indices_.data(),
                            indices_.size(), transform, tint);

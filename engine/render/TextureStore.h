@@ -9,9 +9,9 @@
 
 namespace engine {
 
-class TextureCache {
+class TextureStore {
 public:
-    static TextureCache& getInstance();
+    static TextureStore& getInstance();
 
     /// The texture of an image resource, or null when the file is missing or not a PNG; that is
     /// logged once per name as `Warning: image not found: NAME` (or `... cannot be decoded`).
@@ -25,7 +25,7 @@ public:
     void dropGLObjects();
 
 private:
-    TextureCache() = default;
+    TextureStore() = default;
     std::map<std::string, RefPtr<Texture>> textures_;
     std::set<std::string> missing_;
 };
