@@ -1,5 +1,4 @@
 #include "Support/net/FileUrlCache.h"
-
 #include <sys/stat.h>
 
 #include <cctype>

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/base/NumberText.h"
 #include "engine/platform/Files.h"
 
 namespace engine {
@@ -73,11 +74,8 @@ std::string valueText(const Variant& value) {
             return value.asBool() ? "true" : "false";
         case Variant::Type::Integer:
             return std::to_string(value.asInt());
-        case Variant::Type::Double: {
-            char text[40];
-            std::snprintf(text, sizeof text, "%.17g", value.asDouble());
-            return text;
-        }
+        case Variant::Type::Double:
+            return formatSignificant(value.asDouble(), 17);
         default:
             return value.asString();
     }
@@ -115,9 +113,9 @@ bool readEntry(const tinyxml2::XMLElement& element, VariantMap& values) {
             return false;
         values.set(key, Variant(static_cast<int>(number)));
     } else if (std::strcmp(type, "double") == 0) {
-        char* end = nullptr;
-        double number = std::strtod(text, &end);
-        if (end == text || *end != '\0') return false;
+        double number = 0;
+        const size_t length = readNumberPrefix(text, number).length;
+        if (length == 0 || text[length] != '\0') return false;
         values.set(key, Variant(number));
     } else if (std::strcmp(type, "string") == 0) {
         values.set(key, Variant(std::string(text)));
@@ -264,7 +262,16 @@ void UserDefaults::dropTemporaries(const std::vector<std::string>& temporaries) 
 }
 
 bool UserDefaults::save() {
-    return Files::getInstance()->writeText(serialize(values_), path_);
+    const bool saved = Files::getInstance()->writeText(serialize(values_), path_);
+    // Files names each failed write; a read-only or full folder fails them all, so say once
+    // what that means for the player.
+    if (!saved && !unsaved_) {
+        const size_t slash = path_.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash);
+        log("WARNING: progress will not be saved: cannot write to the data folder \"%s\"", folder.c_str());
+    }
+    unsaved_ = !saved;
+    return saved;
 }
 
 bool UserDefaults::store(const std::string& key, Variant value) {

@@ -1,10 +1,10 @@
 #include "platform/desktop/LaunchOptions.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 
 #include "Classes/R.h"
+#include "engine/base/NumberText.h"
 #include "platform/desktop/ShowScreens.h"
 
 namespace ringshot {
@@ -30,10 +30,8 @@ bool parseInt(const std::string& text, int min, int max, int& out, std::string& 
 }
 
 bool parsePositiveSeconds(const std::string& text, double& out, std::string& error) {
-    char* end = nullptr;
-    errno = 0;
-    double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || errno != 0 || !end || *end != '\0' || !std::isfinite(value) || value <= 0 || value > 10) {
+    double value = 0;
+    if (!engine::parseNumber(text, value) || value <= 0 || value > 10) {
         error = "expected seconds above 0 (at most 10), got \"" + text + "\"";
         return false;
     }

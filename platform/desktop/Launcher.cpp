@@ -11,6 +11,7 @@
 #include "Classes/GameApplication.h"
 #include "Classes/GameManager.h"
 #include "Classes/GameScene.h"
+#include "Classes/ResourceCheck.h"
 #include "Classes/SegmentMaker.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
@@ -43,6 +44,10 @@ bool prepareFolders(const LaunchOptions& options, std::string& error) {
         files->setResourceRoot(root);
     } else if (!std::filesystem::is_directory(files->getResourceRoot() + "/Levels")) {
         error = "missing resources: " + files->getResourceRoot() + " has no Levels/ folder (use --resources DIR)";
+        return false;
+    }
+    if (const std::string missing = ResourceCheck::firstMissingFile(); !missing.empty()) {
+        error = "missing resources: " + files->getResourceRoot() + " has no " + missing;
         return false;
     }
     if (!options.dataDir.empty()) {

@@ -326,8 +326,7 @@ TEST_F(CacheAgainstServer, UnreachableDateServiceDownloadsAnywayWithTheOldDate) 
             outcome = {success, path};
         },
         0);
-    while (engine::Http::getInstance().getPendingCount() != 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(testing_support::waitFor([] { return engine::Http::getInstance().getPendingCount() == 0; }));
     server_ = testing_support::makeApiServer(data_.path(), port);
     ASSERT_TRUE(server_->start()) << server_->getError();
 

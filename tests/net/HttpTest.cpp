@@ -131,8 +131,7 @@ TEST(Http, CallbacksRunOnTheMainThreadInALaterFrame) {
         ++calls;
     });
     // Without frames nothing is delivered, however long the transfer has been done.
-    while (engine::Http::getInstance().getPendingCount() != 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(testing_support::waitFor([] { return engine::Http::getInstance().getPendingCount() == 0; }));
     EXPECT_EQ(calls, 0);
     ASSERT_TRUE(pumpFrames([&] { return calls > 0; }));
     EXPECT_EQ(calls, 1);

@@ -82,12 +82,8 @@ TEST_P(UrlOpenerLinks, OpensOnlyAllowedLinksAsTheirWebAddress) {
     EXPECT_EQ(log.lines[0].find('\n'), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UrlOpenerLinks, ::testing::ValuesIn(LINKS), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Table, UrlOpenerLinks, ::testing::ValuesIn(LINKS),
+                         [](const auto& info) { return testing_support::caseName(info.param.name); });
 
 TEST_F(UrlOpenerTest, WithoutAnOpenerNothingOpensAndTheLinkIsLogged) {
     LogCapture log;
