@@ -72,7 +72,7 @@ public:
     /// Settings files, catalogues and other small answers.
     static constexpr size_t DefaultMaxBodyBytes = 256 * 1024;
     static constexpr HttpTimeouts DefaultTimeouts{
-        std::chrono::milliseconds(10'000), std::chrono::milliseconds(30'000), 1024, std::chrono::seconds(10)};
+        std::chrono::milliseconds(10000), std::chrono::milliseconds(30000), 1024, std::chrono::seconds(10)};
 
     static Http& getInstance();
 
