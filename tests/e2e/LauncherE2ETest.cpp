@@ -22,12 +22,7 @@ using e2e::COMMON;
 using e2e::ProgramRun;
 using e2e::runRingshot;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing_support::readFile;
 
 /// The launcher's "ringshot: level N won|lost at frame F" lines, in order.
 std::vector<std::string> levelEnds(const std::string& output) {

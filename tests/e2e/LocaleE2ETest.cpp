@@ -42,12 +42,7 @@ void expectCommaLocale(const char* name) {
     freelocale(locale);
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing_support::readFile;
 
 TEST(LocaleE2ETest, TheMenuUnderACommaLocaleIsPixelIdenticalToTheCLocales) {
     expectCommaLocale("ru_RU.UTF-8");

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "Support/net/FileUrlCache.h"
+#include "tests/TestSupport.h"
 #include "tests/net/FaultServer.h"
 #include "tests/net/NetTestSupport.h"
 
@@ -21,10 +22,7 @@ namespace {
 constexpr const char* OLD_BYTES = "old copy\x00\x01\x02 of the banner";
 const std::string OLD_COPY(OLD_BYTES, 26);
 
-std::string readFile(const std::string& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), {});
-}
+using testing_support::readFile;
 
 struct FaultCase {
     const char* name;

@@ -10,6 +10,7 @@
 
 #include "Support/net/FileUrlCache.h"
 #include "server/ApiServer.h"
+#include "tests/TestSupport.h"
 #include "tests/net/NetTestSupport.h"
 
 using testing_support::LogCapture;
@@ -22,10 +23,7 @@ namespace {
 constexpr const char* DATE_PATH = "/common/file_modification_date.php";
 constexpr int64_t NOW = 1'700'000'000;
 
-std::string readFile(const std::string& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), {});
-}
+using testing_support::readFile;
 
 void writeFile(const std::string& path, const std::string& content) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
