@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Support/jni/AppUtils.h"
+#include "UI/GuiUtils.h"
 #include "UI/LayoutAnimationRunner.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
@@ -31,7 +32,7 @@ bool Dialog::onAssignLayoutMember(engine::Ref* target, const std::string& member
 void Dialog::logMissingMembers(const char* layout) const {
     // What a missing member would have shown or done is left out; the dialog still opens and closes.
     for (const std::string& name : requiredMembers())
-        if (!boundMembers_.count(name)) engine::log("WARNING: %s has no member \"%s\"; it is left out", layout, name.c_str());
+        if (!boundMembers_.count(name)) GuiUtils::logMissingMember(layout, name);
 }
 
 void Dialog::close() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "Classes/GameManager.h"
 #include "Classes/GameScene.h"
 #include "Classes/MainMenuScene.h"
 #include "Classes/Pseudo3DNode.h"
@@ -10,6 +11,7 @@
 #include "Classes/SkipLevelDialog.h"
 #include "Support/ads/AdsManager.h"
 #include "Support/data/Localization.h"
+#include "Support/net/AppSettings.h"
 #include "Support/notifications/NotificationsManager.h"
 #include "Support/promo/CrossPromoKit.h"
 #include "UI/LayoutButton.h"
@@ -30,6 +32,11 @@ void GameApplication::setFirstScene(FirstScene factory) {
 GameApplication* GameApplication::getInstance() {
     static GameApplication* application = new GameApplication();
     return application;
+}
+
+void GameApplication::configureServices() {
+    AppSettings::setShippedFile(R::APP_SETTINGS_ANDROID);
+    CrossPromoKit::setReservedKeys(GameManager::storedKeys());
 }
 
 void GameApplication::setupDisplay() {
@@ -86,14 +93,15 @@ int32_t GameApplication::reminderDelayForDraw(long draw) {
 
 std::vector<std::string> GameApplication::resolutionFoldersForFrameWidth(float frameWidthInPixels, float designWidth,
                                                                          float& contentScaleFactor) {
-    // The ratio is taken in single precision and compared in double, as the thresholds are.
-    const float ratio = frameWidthInPixels / designWidth;
+    // Divided in double, like the thresholds: a ratio of exactly 1.7 (544 pixels) must stay at
+    // factor 1, and 1.7f lies above 1.7.
+    const double ratio = double(frameWidthInPixels) / double(designWidth);
     std::vector<std::string> folders{"resources-iphone"};
     contentScaleFactor = 1;
     const std::pair<double, const char*> steps[] = {
         {1.7, "resources-iphonehd"}, {2.7, "resources-ipad"}, {3.7, "resources-ipadhd"}};
     for (const auto& [threshold, folder] : steps) {
-        if (static_cast<double>(ratio) > threshold) {
+        if (ratio > threshold) {
             folders.push_back(folder);
             contentScaleFactor += 1;
         }

@@ -20,6 +20,9 @@ public:
 
     /// The single application object; created on first use and never destroyed.
     static GameApplication* getInstance();
+    /// Hands the services what they need of the game (its shipped settings file, its stored keys);
+    /// the activity's start-up wiring calls it first, and calling it again changes nothing.
+    static void configureServices();
 
     /// Launch step 7 runs this scene instead of the main menu (the launcher's `--level` and
     /// `--show`); an empty function restores the menu.

@@ -6,6 +6,7 @@
 #include "Classes/JsonLevelParser.h"
 #include "Classes/R.h"
 #include "Support/data/ValueSerialization.h"
+#include "Support/net/AppSettings.h"
 #include "UI/GuiUtils.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Files.h"
@@ -19,6 +20,15 @@ void storeProgress(const char* key, int value) {
 }
 
 }  // namespace
+
+std::vector<std::string> GameManager::storedKeys() {
+    return {CURRENT_LEVEL_KEY,
+            COMPLETED_LEVELS_KEY,
+            AppSettings::VOLUME_ENABLED_KEY,
+            AppSettings::ALREADY_RATED_KEY,
+            AppSettings::FIRST_START_KEY,
+            AppSettings::SHAPES_ENABLED_KEY};
+}
 
 GameManager* GameManager::getInstance() {
     static GameManager* instance = new GameManager();  // lives until the process ends

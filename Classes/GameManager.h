@@ -20,6 +20,10 @@ public:
     /// UserDefaults key of the highest completed level (default 0).
     static constexpr const char* COMPLETED_LEVELS_KEY = "HuricainPsi";
 
+    /// Every user-defaults key the game stores (its own and its settings'), the one list a
+    /// catalogue entry's id is checked against.
+    static std::vector<std::string> storedKeys();
+
     static GameManager* getInstance();
 
     /// Always R::LEVELS_COUNT; levels run from 1 to this.

@@ -46,7 +46,7 @@ GameScene::LevelEndedHandler GameScene::levelEndedHandler;
 namespace {
 
 void playSound(const char* file) {
-    engine::Audio::getInstance().playSound(file, false, 1.0f, 0.0f, 1.0f);
+    engine::Audio::getInstance().playSound(file);
 }
 
 }  // namespace
@@ -143,11 +143,9 @@ void GameScene::onNodeLoaded(Node*, engine::NodeLoader*) {
         if (forScreenshot_) return false;
         // An ended level is already on its way to the menu; a second menu would repeat the end flow.
         if (state_ == ENDED) return true;
-        engine::App& app = engine::App::getInstance();
-        if (!app.isChangingScene()) {
+        if (engine::App::getInstance().showUnlessChanging(MainMenuScene::createScene, MainMenuScene::FADE_DURATION,
+                                                          engine::Rgb8::WHITE))
             engine::log("GameScene: level %d left with the back key", levelNumber_);
-            app.show(MainMenuScene::createScene(), MainMenuScene::FADE_DURATION, engine::Rgb8::WHITE);
-        }
         return true;
     });
     engine::App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(back, this);

@@ -9,6 +9,7 @@
 #include "Support/analytics/Analytics.h"
 #include "Support/data/Localization.h"
 #include "UI/CollectionViewLayoutItem.h"
+#include "UI/GuiUtils.h"
 #include "UI/LayoutButton.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
@@ -72,13 +73,11 @@ bool LevelSelectionScene::onAssignLayoutMember(engine::Ref* target, const std::s
 void LevelSelectionScene::onNodeLoaded(Node*, engine::NodeLoader*) {
     // The back key still leads back without the button.
     if (!titleBound_)
-        engine::log("WARNING: LevelSelectionScene: %s has no \"TitleLabel\" Label",
-                    R::UI::LevelSelection::SCENE);
+        GuiUtils::logMissingMember(R::UI::LevelSelection::SCENE, "TitleLabel");
     if (!backBound_)
-        engine::log("WARNING: LevelSelectionScene: %s has no \"BackButton\" LayoutButton",
-                    R::UI::LevelSelection::SCENE);
+        GuiUtils::logMissingMember(R::UI::LevelSelection::SCENE, "BackButton");
     auto* back = engine::EventListenerBack::create([this] {
-        if (!engine::App::getInstance().isChangingScene()) close();
+        close();
         return true;
     });
     engine::App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(back, this);
@@ -121,17 +120,20 @@ CollectionViewItem* LevelSelectionScene::viewForItem(CollectionView* view, unsig
     if (label)
         label->setString(std::to_string(index + 1));
     else
-        engine::log("WARNING: LevelSelectionScene: the cell has no \"LevelNumberLabel\" Label");
+        GuiUtils::logMissingMember(R::UI::LevelSelection::LEVEL_ITEM, "LevelNumberLabel");
     return item;
 }
 
 void LevelSelectionScene::didSelectItem(CollectionView*, unsigned index) {
     // One level per visit: a second cell tapped during the fade is ignored.
-    if (engine::App::getInstance().isChangingScene()) return;
-    GameManager::getInstance()->setCurrentLevel(int(index) + 1);
-    engine::App::getInstance().show(GameScene::createScene(false), FADE_DURATION, engine::Rgb8::WHITE);
+    engine::App::getInstance().showUnlessChanging(
+        [index] {
+            GameManager::getInstance()->setCurrentLevel(int(index) + 1);
+            return GameScene::createScene(false);
+        },
+        FADE_DURATION, engine::Rgb8::WHITE);
 }
 
 void LevelSelectionScene::close() {
-    engine::App::getInstance().show(MainMenuScene::createScene(), FADE_DURATION, engine::Rgb8::WHITE);
+    engine::App::getInstance().showUnlessChanging(MainMenuScene::createScene, FADE_DURATION, engine::Rgb8::WHITE);
 }

@@ -166,10 +166,7 @@ bool MainMenuScene::onAssignLayoutMember(engine::Ref* target, const std::string&
 void MainMenuScene::onNodeLoaded(Node*, engine::NodeLoader*) {
     for (unsigned member = 0; member < MemberCount; ++member)
         if (!(boundMembers_ & (1u << member)))
-            engine::log(
-                "WARNING: MainMenuScene: UI/MainMenu/Scene.ccbi has no LayoutButton member \"%s\"; it is "
-                "left out",
-                MEMBER_NAMES[member]);
+            GuiUtils::logMissingMember(R::UI::MainMenu::SCENE, MEMBER_NAMES[member]);
     // The back key on the menu leaves the game, as on a phone.
     auto* back = engine::EventListenerBack::create([] {
         engine::log("MainMenuScene: the back key quits");
@@ -188,13 +185,12 @@ void MainMenuScene::onEnter() {
 
 void MainMenuScene::play() {
     // A second click during the fade would start the level twice.
-    if (engine::App::getInstance().isChangingScene()) return;
-    engine::App::getInstance().show(GameScene::createScene(false), FADE_DURATION, FADE_COLOUR);
+    engine::App::getInstance().showUnlessChanging([] { return GameScene::createScene(false); }, FADE_DURATION,
+                                                  FADE_COLOUR);
 }
 
 void MainMenuScene::chooseLevel() {
-    if (engine::App::getInstance().isChangingScene()) return;
-    engine::App::getInstance().show(LevelSelectionScene::createScene(), FADE_DURATION, FADE_COLOUR);
+    engine::App::getInstance().showUnlessChanging(LevelSelectionScene::createScene, FADE_DURATION, FADE_COLOUR);
 }
 
 void MainMenuScene::showSkipOptions() {

@@ -152,8 +152,9 @@ void SegmentMaker::prepareSprite() {
     target->begin(engine::RgbaF(0, 0, 0, 0));
     renderer.visitTree(ring);
     if (marksColour_ >= 0)
-        renderer.visitTree(ColourShapes::makeRingMarks(ColourShapes::forColour(marksColour_), marksTint_, inner,
-                                                       outer, engine::Vec2(side / 2, side / 2 - below)));
+        renderer.visitTree(ColourShapes::makeRingMarks(ColourShapes::forColour(marksColour_), marksTint_,
+                                                       inner, outer,
+                                                       engine::Vec2(side / 2, side / 2 - below)));
     target->end();
     ++ringRenders;
 
@@ -167,6 +168,13 @@ void SegmentMaker::prepareSprite() {
 }
 
 Sprite* SegmentMaker::makeSprite() {
+    if (!hasSize()) {
+        // A segment the turn has no room left for: nothing to draw, and no strip to cut.
+        engine::log("WARNING: SegmentMaker: an arc of %g radians has no size; it is left empty", angle);
+        Sprite* empty = Sprite::create();
+        empty->setContentSize(engine::Size(float(getRingTextureSide()), float(getRingTextureSide())));
+        return empty;
+    }
     if (upperHalf_ && angle > kPi + kEpsilon) {
         // Wider than the marks were set for: this arc needs the whole ring.
         upperHalf_ = false;
@@ -189,7 +197,12 @@ Sprite* SegmentMaker::makeSprite() {
     return result;
 }
 
+bool SegmentMaker::hasSize() const {
+    return angle > 0;  // false for NaN too
+}
+
 PolygonGeometry SegmentMaker::makeArcGeometry(double a) const {
+    if (!hasSize()) return {};
     const double h = a / 2;
     const double start = kPi / 2 - angle / 2, end = kPi / 2 + angle / 2;
     const auto n = unsigned(std::ceil((end - start) / kDrawPiece));
@@ -259,12 +272,15 @@ Sprite* SegmentMaker::makeSpriteAsCircle() {
 }
 
 std::vector<SegmentMaker::Polygon> SegmentMaker::makePhysicsPolygons() const {
+    if (!hasSize()) return {};
     if (angle < kPi) return {makePhysicsPolygon(kPi / 2 - angle / 2, kPi / 2 + angle / 2)};
     return {makePhysicsPolygon(kPi / 2 - angle / 2, kPi / 2),
             makePhysicsPolygon(kPi / 2, kPi / 2 + angle / 2)};
 }
 
 SegmentMaker::Polygon SegmentMaker::makePhysicsPolygon(double from, double to) const {
+    // Nothing between the two angles: a piece count below one would wrap round as unsigned.
+    if (!(to > from)) return {};
     const auto n = unsigned(std::ceil((to - from) / kPhysicsPiece));
     const double step = n > 0 ? (to - from) / n : 0;
     Polygon points;

@@ -55,6 +55,10 @@ engine::TouchListener* setupSimpleTouchHandler(engine::Node* node, float toleran
 /// The node's bounding box (in its parent's space) carried to world space by its two corners.
 /// The node must have a parent.
 engine::Rect getBoundingBoxInWorldSpace(engine::Node* node);
+
+/// The one warning for a member a screen or dialog expects and its layout lacks: what it would
+/// have shown or done is left out, and the screen carries on.
+void logMissingMember(const std::string& layout, const std::string& member);
 /// Depth first, parent before children in child-list order; a visitor answering false ends the
 /// whole walk at once.
 void iterateRecursively(engine::Node* node, const std::function<bool(engine::Node*)>& visitor);

@@ -25,7 +25,7 @@ void playClickSound(const std::string& file) {
     if (soundPlayer())
         soundPlayer()(file);
     else
-        Audio::getInstance().playSound(file, false, 1.0f, 0.0f, 1.0f);
+        Audio::getInstance().playSound(file);
 }
 
 }  // namespace

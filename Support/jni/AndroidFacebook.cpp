@@ -80,22 +80,15 @@ Social::AndroidFacebook* adapter() { return dynamic_cast<Social::AndroidFacebook
 extern "C" {
 
 FACEBOOK_EXPORT(onLoginCallbackSuccess)(JNIEnv*, jobject, jobjectArray permissions) {
-    Social::LoginResult result;
-    result.success = true;
-    result.permissions = JniSupport::ArrayJavaObjectsToVectorString(permissions);
-    if (auto* facebook = adapter()) facebook->completeLogin(result);
+    if (auto* facebook = adapter()) facebook->completeLogin(JniSupport::loginGranted(permissions));
 }
 
 FACEBOOK_EXPORT(onLoginCallbackFailure)(JNIEnv* env, jobject, jstring error) {
-    Social::LoginResult result;
-    result.errorMessage = engine::Jni::jstringToString(env, error);
-    if (auto* facebook = adapter()) facebook->completeLogin(result);
+    if (auto* facebook = adapter()) facebook->completeLogin(JniSupport::loginFailed(env, error));
 }
 
 FACEBOOK_EXPORT(onLoginCallbackCancellation)(JNIEnv*, jobject) {
-    Social::LoginResult result;
-    result.errorMessage = Social::LoginResult::ErrorCancelled;
-    if (auto* facebook = adapter()) facebook->completeLogin(result);
+    if (auto* facebook = adapter()) facebook->completeLogin(Social::LoginResult::cancelled());
 }
 
 FACEBOOK_EXPORT(onShareCompletionCallback)(JNIEnv*, jobject, jboolean success) {

@@ -61,22 +61,15 @@ Social::AndroidVkontakte* adapter() {
 extern "C" {
 
 VKONTAKTE_EXPORT(onLoginCallbackSuccess)(JNIEnv*, jobject, jobjectArray permissions) {
-    Social::LoginResult result;
-    result.success = true;
-    result.permissions = JniSupport::ArrayJavaObjectsToVectorString(permissions);
-    if (auto* vkontakte = adapter()) vkontakte->completeLogin(result);
+    if (auto* vkontakte = adapter()) vkontakte->completeLogin(JniSupport::loginGranted(permissions));
 }
 
 VKONTAKTE_EXPORT(onLoginCallbackFailure)(JNIEnv* env, jobject, jstring error) {
-    Social::LoginResult result;
-    result.errorMessage = engine::Jni::jstringToString(env, error);
-    if (auto* vkontakte = adapter()) vkontakte->completeLogin(result);
+    if (auto* vkontakte = adapter()) vkontakte->completeLogin(JniSupport::loginFailed(env, error));
 }
 
 VKONTAKTE_EXPORT(onLoginCallbackCancellation)(JNIEnv*, jobject) {
-    Social::LoginResult result;
-    result.errorMessage = Social::LoginResult::ErrorCancelled;
-    if (auto* vkontakte = adapter()) vkontakte->completeLogin(result);
+    if (auto* vkontakte = adapter()) vkontakte->completeLogin(Social::LoginResult::cancelled());
 }
 
 VKONTAKTE_EXPORT(onShareCompletionCallback)(JNIEnv*, jobject, jboolean success) {

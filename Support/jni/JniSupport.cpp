@@ -87,6 +87,14 @@ std::vector<std::string> ArrayJavaObjectsToVectorString(jobjectArray array) {
     return result;
 }
 
+Social::LoginResult loginGranted(jobjectArray permissions) {
+    return Social::LoginResult::granted(ArrayJavaObjectsToVectorString(permissions));
+}
+
+Social::LoginResult loginFailed(JNIEnv* env, jstring error) {
+    return Social::LoginResult::failed(engine::Jni::jstringToString(env, error));
+}
+
 std::vector<int32_t> JavaIntArrayToVectorInt(jintArray array) {
     std::vector<int32_t> result;
     JNIEnv* env = Jni::getEnv();

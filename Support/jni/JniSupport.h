@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/social/SocialLoginResult.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Jni.h"
 
@@ -44,6 +45,9 @@ jobject StdStringVectorToJavaStringArrayList(const std::vector<std::string>& lis
 std::vector<std::string> ArrayJavaObjectsToVectorString(jobjectArray array);
 /// The elements of a Java int array in index order.
 std::vector<int32_t> JavaIntArrayToVectorInt(jintArray array);
+/// A social network's login answers, as both networks' listener natives receive them.
+Social::LoginResult loginGranted(jobjectArray permissions);
+Social::LoginResult loginFailed(JNIEnv* env, jstring error);
 
 // [SECTION] Object keeper
 

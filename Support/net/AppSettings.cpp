@@ -2,16 +2,30 @@
 
 #include <mutex>
 
-#include "Classes/R.h"
 #include "Support/jni/AppUtils.h"
 #include "Support/net/FileUrlCache.h"
+#include "engine/base/Log.h"
 #include "engine/platform/UserDefaults.h"
+
+namespace {
+
+std::string& shippedFile() {
+    static std::string name;
+    return name;
+}
+
+}  // namespace
+
+void AppSettings::setShippedFile(const std::string& resourceName) {
+    shippedFile() = resourceName;
+}
 
 std::shared_ptr<AppSettings> AppSettings::getInstance() {
     static std::once_flag once;
     static std::shared_ptr<AppSettings> instance;
     std::call_once(once, [] {
-        instance = std::make_shared<AppSettings>(getRemoteSettingsUrl(), R::APP_SETTINGS_ANDROID);
+        ENGINE_ASSERT(!shippedFile().empty(), "call AppSettings::setShippedFile in the start-up wiring first");
+        instance = std::make_shared<AppSettings>(getRemoteSettingsUrl(), shippedFile());
     });
     return instance;
 }

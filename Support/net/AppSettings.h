@@ -22,6 +22,9 @@ public:
     /// Colour-blind shapes (see ColourShapes); off unless the player turns them on.
     static constexpr const char* SHAPES_ENABLED_KEY = "ShapesEnabled";
 
+    /// The settings file the game ships (a resource name), read before any downloaded copy. The
+    /// start-up wiring hands it over before the first getInstance().
+    static void setShippedFile(const std::string& resourceName);
     /// Created on the first call (thread-safe), shared afterwards.
     static std::shared_ptr<AppSettings> getInstance();
     /// API base + "/apps/" + the package name + ".android.json".

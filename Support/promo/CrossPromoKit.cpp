@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "Classes/GameManager.h"
 #include "Support/data/Collections.h"
 #include "Support/data/FilePath.h"
 #include "Support/data/JsonValueConverter.h"
@@ -85,7 +84,9 @@ std::string CrossPromoKit::AppInfo::getUrlForResource(const std::string& name) c
 }
 
 void CrossPromoKit::AppInfo::downloadResource(const std::string& name) const {
-    FileUrlCache::getInstance()->cacheDataAtUrl(getUrlForResource(name), nullptr, 86400);
+    // Resources are the pictures of a promoted game (its banner).
+    FileUrlCache::getInstance()->cacheDataAtUrl(getUrlForResource(name), nullptr,
+                                                {.maxAge = 86400, .maxBytes = FileUrlCache::IMAGE_MAX_BYTES});
 }
 
 bool CrossPromoKit::AppInfo::isResourceDownloaded(const std::string& name) const {
@@ -126,7 +127,7 @@ void CrossPromoKit::downloadAppInfos() {
         [this](bool success, const std::string&) {
             if (success) loadCachedAppInfos();
         },
-        0);
+        {.maxAge = 0, .maxBytes = FileUrlCache::SMALL_FILE_MAX_BYTES});
 }
 
 std::string CrossPromoKit::getFullPathForCacheFile() const {
@@ -142,7 +143,8 @@ void CrossPromoKit::loadCachedAppInfos() {
         if (root.isVector()) {
             list = std::move(root.asVector());
         } else if (FileUrlCache::getInstance()->hasCachedDataForUrl(getInfoUrl())) {
-            FileUrlCache::getInstance()->dropCachedDataForUrl(getInfoUrl(), "not a JSON array, or nested too deep");
+            FileUrlCache::getInstance()->dropCachedDataForUrl(getInfoUrl(),
+                                                              "not a JSON array, or nested too deep");
             return;
         }
     } else {
@@ -209,17 +211,23 @@ void CrossPromoKit::showInAppStore(const AppInfo& app) {
         engine::UrlOpener::open(url->second.asString());
 }
 
+std::vector<std::string>& CrossPromoKit::reservedKeys() {
+    static std::vector<std::string> keys;
+    return keys;
+}
+
+void CrossPromoKit::setReservedKeys(std::vector<std::string> keys) {
+    reservedKeys() = std::move(keys);
+}
+
 bool CrossPromoKit::isUsableEntryIdentifier(const std::string& identifier) {
     // The id is the user-defaults key of the app's rewarded flag and a folder of its resources'
     // URLs: a catalogue must never be able to overwrite progress, settings flags or cache dates.
     if (identifier.empty() || identifier.size() > 64 || identifier.front() == '.') return false;
     for (unsigned char c : identifier)
         if (!std::isalnum(c) && c != '_' && c != '-' && c != '.') return false;
-    static const char* const gameKeys[] = {GameManager::CURRENT_LEVEL_KEY,  GameManager::COMPLETED_LEVELS_KEY,
-                                           AppSettings::VOLUME_ENABLED_KEY, AppSettings::ALREADY_RATED_KEY,
-                                           AppSettings::FIRST_START_KEY,    AppSettings::SHAPES_ENABLED_KEY,
-                                           FIRST_CHECK_KEY};
-    for (const char* key : gameKeys)
+    if (identifier == FIRST_CHECK_KEY) return false;
+    for (const std::string& key : reservedKeys())
         if (identifier == key) return false;
     // The URL cache keeps "<digits>[.ext]" (modification dates) and "t<digits>[.ext]" (check times).
     const size_t start = identifier.front() == 't' ? 1 : 0;

@@ -93,6 +93,9 @@ public:
     /// Whether an entry id can serve as its app's user-defaults key: a plain name (letters,
     /// digits, '_', '-', '.'; at most 64) that is none of the game's own keys.
     static bool isUsableEntryIdentifier(const std::string& identifier);
+    /// The user-defaults keys the game itself stores, which no catalogue entry may take; the
+    /// start-up wiring hands them over.
+    static void setReservedKeys(std::vector<std::string> keys);
 
     const AppList& getApps() const { return apps; }
     const std::string& getBaseUrl() const { return baseUrl; }
@@ -102,6 +105,7 @@ public:
     void setUrlOpener(UrlOpener opener);
 
 private:
+    static std::vector<std::string>& reservedKeys();
     CrossPromoKit();
 
     std::string baseUrl;

@@ -1,6 +1,7 @@
 #pragma once
 // The answer to a social-network login.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Social {
@@ -14,6 +15,11 @@ struct LoginResult {
     std::string errorMessage;
     /// The permissions granted, in the order the network reports them (success only).
     std::vector<std::string> permissions;
+
+    /// The three answers a network's login gives, the same for every network.
+    static LoginResult granted(std::vector<std::string> permissions) { return {true, {}, std::move(permissions)}; }
+    static LoginResult failed(std::string error) { return {false, std::move(error), {}}; }
+    static LoginResult cancelled() { return {false, ErrorCancelled, {}}; }
 };
 
 inline const std::string LoginResult::ErrorCancelled = "Cancelled";

@@ -27,6 +27,5 @@ void SchedulerHelper::schedule(std::function<void()> function, float delay) {
     engine::RefPtr<RandomTarget> target(RandomTarget::create());
     const std::string key = std::to_string(lrand48());
     engine::App::getInstance().getScheduler().schedule(
-        [function = std::move(function), target](float) { function(); }, target.get(), 0.0f, 0, delay, false,
-        key);
+        [function = std::move(function), target](float) { function(); }, target.get(), key, {.delay = delay});
 }

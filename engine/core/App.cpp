@@ -162,6 +162,12 @@ void App::show(Scene* scene, float fadeDuration, Rgb8 color) {
     if (runningScene_) runningScene_->onLeaving();
 }
 
+bool App::showUnlessChanging(const std::function<Scene*()>& make, float fadeDuration, Rgb8 color) {
+    if (isChangingScene()) return false;
+    show(make(), fadeDuration, color);
+    return true;
+}
+
 void App::setNextScene() {
     RefPtr<Scene> next = std::move(nextScene_);
     nextScene_ = nullptr;

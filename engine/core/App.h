@@ -87,15 +87,18 @@ public:
     void show(Scene* scene);
     /// Fades the old scene out to `color` over half the duration, then the new one in.
     void show(Scene* scene, float fadeDuration, Rgb8 color);
+    /// Shows the scene `make` builds, through a fade, unless a change is already under way (a
+    /// second tap during a fade must not build a second scene); returns whether it did.
+    bool showUnlessChanging(const std::function<Scene*()>& make, float fadeDuration, Rgb8 color);
     Scene* getRunningScene() const { return runningScene_.get(); }
     bool isChangingScene() const { return fadeDuration_ > 0; }
 
     // [SECTION] Display
     /// The design size in points (320 wide with the fixed-width policy).
-    Size windowSize() const { return windowSize_; }
-    void setDesignSize(Size size) { windowSize_ = size; }
+    Size designSize() const { return designSize_; }
+    void setDesignSize(Size size) { designSize_ = size; }
     /// The part of the design space on screen (origin bottom-left).
-    Rect visibleRect() const { return Rect(Vec2::ZERO, windowSize_); }
+    Rect visibleRect() const { return Rect(Vec2::ZERO, designSize_); }
     /// Pixels of the chosen resource folder per design point.
     float getContentScaleFactor() const { return contentScaleFactor_; }
     void setContentScaleFactor(float factor) { contentScaleFactor_ = factor; }
@@ -127,7 +130,7 @@ private:
     Rgb8 fadeColor_;
     bool fadeSwitched_ = false;
 
-    Size windowSize_{320, 480};
+    Size designSize_{320, 480};
     float contentScaleFactor_ = 1;
     double animationInterval_ = 1.0 / 60.0;
     double totalTime_ = 0;

@@ -329,15 +329,18 @@ size_t Node::getNumberOfRunningActions() const {
 }
 
 void Node::scheduleUpdate(int priority) {
-    App::getInstance().getScheduler().scheduleUpdate(this, priority, !running_, [this](float dt) { update(dt); });
+    App::getInstance().getScheduler().scheduleUpdate(this, [this](float dt) { update(dt); },
+                                                     {.priority = priority, .paused = !running_});
 }
 void Node::unscheduleUpdate() { App::getInstance().getScheduler().unscheduleUpdate(this); }
 
 void Node::scheduleOnce(std::function<void(float)> callback, float delay, const std::string& key) {
-    App::getInstance().getScheduler().schedule(std::move(callback), this, 0, 0, delay, !running_, key);
+    App::getInstance().getScheduler().schedule(std::move(callback), this, key, {.delay = delay, .paused = !running_});
 }
 void Node::schedule(std::function<void(float)> callback, float interval, const std::string& key) {
-    App::getInstance().getScheduler().schedule(std::move(callback), this, interval, !running_, key);
+    App::getInstance().getScheduler().schedule(
+        std::move(callback), this, key,
+        {.interval = interval, .repeat = Scheduler::REPEAT_FOREVER, .paused = !running_});
 }
 void Node::unschedule(const std::string& key) { App::getInstance().getScheduler().unschedule(key, this); }
 void Node::unscheduleAllCallbacks() { App::getInstance().getScheduler().unscheduleAllForTarget(this); }

@@ -10,8 +10,10 @@ Scheduler::Timer* Scheduler::findTimer(const std::string& key, void* target) con
     return nullptr;
 }
 
-void Scheduler::schedule(Callback callback, void* target, float interval, unsigned repeat, float delay, bool paused,
-                         const std::string& key) {
+void Scheduler::schedule(Callback callback, void* target, const std::string& key, const TimerDef& when) {
+    const float interval = when.interval;
+    const unsigned repeat = when.repeat;
+    const float delay = when.delay;
     if (Timer* existing = findTimer(key, target)) {
         existing->callback = std::move(callback);
         existing->interval = interval;
@@ -30,12 +32,8 @@ void Scheduler::schedule(Callback callback, void* target, float interval, unsign
     timer->interval = interval;
     timer->repeat = repeat;
     timer->delay = delay;
-    timer->paused = paused || isTargetPaused(target);
+    timer->paused = when.paused || isTargetPaused(target);
     timers_.push_back(std::move(timer));
-}
-
-void Scheduler::schedule(Callback callback, void* target, float interval, bool paused, const std::string& key) {
-    schedule(std::move(callback), target, interval, REPEAT_FOREVER, 0.0f, paused, key);
 }
 
 void Scheduler::unschedule(const std::string& key, void* target) {
@@ -48,7 +46,9 @@ void Scheduler::unschedule(const std::string& key, void* target) {
 
 bool Scheduler::isScheduled(const std::string& key, void* target) const { return findTimer(key, target) != nullptr; }
 
-void Scheduler::scheduleUpdate(void* target, int priority, bool paused, Callback update) {
+void Scheduler::scheduleUpdate(void* target, Callback update, const UpdateDef& def) {
+    const int priority = def.priority;
+    const bool paused = def.paused;
     for (auto& existing : updates_) {
         if (!existing->removed && existing->target == target) {
             existing->callback = std::move(update);

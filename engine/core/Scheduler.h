@@ -10,23 +10,40 @@
 
 namespace engine {
 
+/// When a timer fires. The zero value is valid: once, on the next frame.
+struct TimerDef {
+    /// Seconds between firings (0 = every frame).
+    float interval = 0;
+    /// Further firings after the first (0 = once, REPEAT_FOREVER).
+    unsigned repeat = 0;
+    /// Seconds before the first firing.
+    float delay = 0;
+    /// Starts paused (a paused target's timers start paused anyway).
+    bool paused = false;
+};
+
+/// What a per-frame update runs with. The zero value is valid.
+struct UpdateDef {
+    /// Lower priorities run first.
+    int priority = 0;
+    bool paused = false;
+};
+
 class Scheduler {
 public:
     using Callback = std::function<void(float elapsedSeconds)>;
     static constexpr unsigned REPEAT_FOREVER = std::numeric_limits<unsigned>::max();
 
-    /// A timer that first fires after `delay` seconds, then every `interval` seconds (0 = every
-    /// frame), `repeat` more times (0 = once). Scheduling an existing (target, key) pair again
-    /// replaces its interval, repeat and delay and keeps its callback slot.
-    void schedule(Callback callback, void* target, float interval, unsigned repeat, float delay, bool paused,
-                  const std::string& key);
-    /// Repeats forever.
-    void schedule(Callback callback, void* target, float interval, bool paused, const std::string& key);
+    /// A timer keyed by (target, key). Scheduling an existing pair again replaces its interval,
+    /// repeat and delay and keeps its callback slot.
+    ///
+    ///     scheduler.schedule(tick, this, "tick", {.interval = 0.25f, .repeat = Scheduler::REPEAT_FOREVER});
+    void schedule(Callback callback, void* target, const std::string& key, const TimerDef& when);
     void unschedule(const std::string& key, void* target);
     bool isScheduled(const std::string& key, void* target) const;
 
     /// The target's per-frame update; lower priorities run first, then order of scheduling.
-    void scheduleUpdate(void* target, int priority, bool paused, Callback update);
+    void scheduleUpdate(void* target, Callback update, const UpdateDef& def = {});
     void unscheduleUpdate(void* target);
 
     void unscheduleAllForTarget(void* target);

@@ -20,6 +20,7 @@
 #include <set>
 
 #include "engine/base/Log.h"
+#include "engine/base/NumberText.h"
 #include "engine/core/App.h"
 #include "engine/core/Node.h"
 #include "engine/layout/LayoutNodeLoadedListener.h"
@@ -104,11 +105,11 @@ struct Length {
 };
 
 bool parseNumberPrefix(const char*& cursor, float& value) {
-    char* end = nullptr;
-    double number = std::strtod(cursor, &end);
-    if (end == cursor || !std::isfinite(number)) return false;
+    double number = 0;
+    const size_t length = readNumberPrefix(cursor, number).length;
+    if (length == 0 || !std::isfinite(number)) return false;
     value = static_cast<float>(number);
-    cursor = end;
+    cursor += length;
     return true;
 }
 
@@ -216,17 +217,64 @@ private:
     void warn(const std::string& path, const std::string& what) const;
     std::string describeFile() const;
 
+    /// When a property is applied: a later stage may rely on what an earlier one set (a sprite's
+    /// image sets its size, which "size" then overrides; a layer's corners follow its colour).
+    enum class Stage { Content, Box, Place, Flags };
+    /// The node a row applies its value to, and what it may read besides its own key.
+    struct Applying {
+        const Json& json;
+        Node* node;
+        const Size& parentBox;
+        const std::string& path;
+        Corner corner;  // set by "corner", read by "position"
+    };
+    using Apply = void (*)(const LayoutFileParser& parser, const Json& value, const std::string& path,
+                           Applying& target);
+    /// How one key of a node is read and applied. Without `apply` the key is read while the node
+    /// is made or its subtree is read.
+    struct PropertyRow {
+        const char* key;
+        Stage stage;
+        Apply apply;
+        bool settable;  // from an embedding file's "set"
+    };
+    /// What one kind of node accepts besides the common rows.
+    struct NodeKind {
+        const char* className;
+        std::vector<PropertyRow> rows;
+    };
+    /// Timeline names of one holder, and the "next" names to check once all are read.
+    struct TimelineNames {
+        std::set<std::string> names;
+        std::vector<std::pair<std::string, std::string>> chains;  // (path, next)
+    };
+
+    static const std::vector<PropertyRow>& commonRows();
+    static const NodeKind& kindOf(const Node* node);
+    static const PropertyRow* findRow(const NodeKind& kind, const std::string& key);
+
     Node* readNode(const Json& json, Node* parent, const Size& parentBox, const std::string& path, int depth,
                    const Size* forcedSize);
     Node* createNode(const Json& json, const std::string& className, Node* parent, const Size& parentBox,
                      const std::string& path, NodeLoader*& loader);
+    Node* createNineSlice(const Json& json, const std::string& path);
     Node* readEmbedded(const Json& json, const Size& parentBox, const std::string& path);
+    void readCustomProperties(const Json& json, Node* node, const std::string& path);
+    void readChildren(const Json& json, Node* node, const std::string& path, int depth);
+    void readOwnTimelines(const Json& json, Node* node, const Size& parentBox, const std::string& path);
+    [[noreturn]] void failUnknownKey(const std::string& path, const std::string& key, const std::string& what,
+                                     const std::string& after) const;
+    void checkKeyNames(const Json& object, std::initializer_list<const char*> known, const std::string& path,
+                       const std::string& what) const;
     void checkKeys(const Json& json, Node* node, bool embedded, const std::string& path) const;
+    void checkSettable(const Json& properties, const NodeKind& kind, const std::string& path) const;
     void applyProperties(const Json& json, Node* node, const Size& parentBox, const std::string& path,
                          const Size* forcedSize, bool embedded, Corner defaultCorner = Corner::BottomLeft,
                          bool registerName = true);
+    void applyRows(const std::vector<PropertyRow>& rows, Stage stage, Applying& target) const;
+    void applySize(const Json& json, Node* node, const Size& parentBox, const std::string& path,
+                   const Size* forcedSize) const;
     void applyOverrides(const Json& overrides, const std::string& path);
-    void applyKindProperties(const Json& json, Node* node, const Size& parentBox, const std::string& path);
 
     const Json* member(const Json& object, const char* key) const;
     std::string readString(const Json& value, const std::string& path) const;
@@ -239,12 +287,28 @@ private:
     Size readSize(const Json& value, const Size& parentBox, const std::string& path) const;
     Rgba8 readColor(const Json& value, const std::string& path, bool allowAlpha) const;
     Corner readCorner(const Json& value, const std::string& path) const;
+    /// The value a name table gives the string `value`; fails with `problem` for other names.
+    template <typename T>
+    T readName(const Json& value, const std::string& path, const std::map<std::string, T>& names,
+               const char* problem) const {
+        auto found = names.find(readString(value, path));
+        if (found == names.end()) fail(path, problem);
+        return found->second;
+    }
     Variant toVariant(const Json& value, const std::string& path, int depth) const;
 
     /// Timelines of `holder` (the document, or a node with its own) into `manager`. Tracks name
     /// nodes of `scope`'s subtree; a track without a node animates `scope` placed at `scopePlace`.
     void readTimelines(const Json& holder, LayoutAnimationManager* manager, Node* scope,
                        const NodePlace& scopePlace, const std::string& pathPrefix);
+    LayoutTimelineData readTimeline(const Json& json, const std::string& path, Node* scope,
+                                    const NodePlace& scopePlace, TimelineNames& names);
+    NodePlace trackPlace(const Json& trackJson, const std::string& trackPath, const std::string& timelineName,
+                         Node* scope, const NodePlace& scopePlace) const;
+    LayoutTrack readTrack(const Json& trackJson, const std::string& trackPath,
+                          const LayoutTimelineData& timeline, Node* scope, const NodePlace& scopePlace) const;
+    LayoutKeyframe readKeyframe(const Json& frameJson, const std::string& framePath, const LayoutTrack& track,
+                                const NodePlace& place, float timelineLength) const;
     LayoutValue readKeyframeValue(const Json& value, LayoutProperty property, const NodePlace& place,
                                   const std::string& path) const;
 
@@ -373,9 +437,7 @@ Corner LayoutFileParser::readCorner(const Json& value, const std::string& path) 
                                                           {"bottomRight", Corner::BottomRight},
                                                           {"topLeft", Corner::TopLeft},
                                                           {"topRight", Corner::TopRight}};
-    auto it = corners.find(readString(value, path));
-    if (it == corners.end()) fail(path, "corner must be bottomLeft, bottomRight, topLeft or topRight");
-    return it->second;
+    return readName(value, path, corners, "corner must be bottomLeft, bottomRight, topLeft or topRight");
 }
 
 Variant LayoutFileParser::toVariant(const Json& value, const std::string& path, int depth) const {
@@ -412,32 +474,6 @@ Variant LayoutFileParser::toVariant(const Json& value, const std::string& path, 
 
 namespace {
 
-const std::set<std::string>& keysFor(const Node* node) {
-    static const std::set<std::string> common = {
-        "class",          "file",         "member",    "custom",   "children", "name",
-        "position",       "corner",       "size",      "anchor",   "scale",    "rotation",
-        "opacity",        "color",        "visible",   "z",        "tag",      "ignoreAnchor",
-        "cascadeOpacity", "cascadeColor", "timelines", "autoplay", "set"};
-    auto with = [](std::initializer_list<const char*> extra) {
-        std::set<std::string> keys = common;
-        for (const char* key : extra) keys.insert(key);
-        return keys;
-    };
-    static const std::set<std::string> sprite = with({"image", "flipX", "flipY", "blend"});
-    static const std::set<std::string> label =
-        with({"text", "font", "fontSize", "alignment", "verticalAlignment", "lineWidth"});
-    static const std::set<std::string> layer = with({"corners", "blend"});
-    static const std::set<std::string> nineSlice = with({"image", "insets"});
-    static const std::set<std::string> scroll =
-        with({"direction", "bounce", "clipping", "containerSize", "touchEnabled"});
-    if (dynamic_cast<const Sprite*>(node)) return sprite;
-    if (dynamic_cast<const Label*>(node)) return label;
-    if (dynamic_cast<const ColorLayer*>(node)) return layer;
-    if (dynamic_cast<const NineSliceSprite*>(node)) return nineSlice;
-    if (dynamic_cast<const ScrollView*>(node)) return scroll;
-    return common;
-}
-
 void setSpriteImage(Sprite* sprite, const std::string& name) {
     if (FrameAtlas::getInstance().hasSpriteFrame(name))
         sprite->setSpriteFrame(name);
@@ -445,13 +481,302 @@ void setSpriteImage(Sprite* sprite, const std::string& name) {
         sprite->setTexture(name);
 }
 
+enum class Blend { Normal, Additive };
+
+const std::map<std::string, Blend>& blendNames() {
+    static const std::map<std::string, Blend> names = {{"normal", Blend::Normal},
+                                                       {"additive", Blend::Additive}};
+    return names;
+}
+
+const std::map<std::string, TextHAlignment>& alignmentNames() {
+    static const std::map<std::string, TextHAlignment> names = {
+        {"left", TextHAlignment::Left}, {"center", TextHAlignment::Center}, {"right", TextHAlignment::Right}};
+    return names;
+}
+
+const std::map<std::string, TextVAlignment>& verticalAlignmentNames() {
+    static const std::map<std::string, TextVAlignment> names = {
+        {"top", TextVAlignment::Top}, {"center", TextVAlignment::Center}, {"bottom", TextVAlignment::Bottom}};
+    return names;
+}
+
+const std::map<std::string, ScrollView::Direction>& directionNames() {
+    static const std::map<std::string, ScrollView::Direction> names = {
+        {"vertical", ScrollView::Direction::Vertical},
+        {"horizontal", ScrollView::Direction::Horizontal},
+        {"both", ScrollView::Direction::Both},
+        {"none", ScrollView::Direction::None}};
+    return names;
+}
+
 }  // namespace
 
+// The tables of node kinds. A kind's rows are applied stage by stage (common rows first within a
+// stage), each row in table order: later rows may rely on what earlier ones set.
+
+const std::vector<LayoutFileParser::PropertyRow>& LayoutFileParser::commonRows() {
+    // Keys without a function are read while the node is made or its subtree is read.
+    static const std::vector<PropertyRow> rows = {
+        {"class", Stage::Content, nullptr, false},
+        {"file", Stage::Content, nullptr, false},
+        {"member", Stage::Content, nullptr, false},
+        {"custom", Stage::Content, nullptr, false},
+        {"children", Stage::Content, nullptr, false},
+        {"timelines", Stage::Content, nullptr, false},
+        {"autoplay", Stage::Content, nullptr, false},
+        {"set", Stage::Content, nullptr, false},
+        {"size", Stage::Content, nullptr, true},  // applied by applySize: a file's root has one anyway
+        {"name", Stage::Place,
+         [](auto& parser, auto& value, auto& at, auto& target) {
+             target.node->setName(parser.readString(value, at));
+         },
+         false},
+        {"anchor", Stage::Place,
+         [](auto& parser, auto& value, auto& at, auto& target) {
+             target.node->setAnchorPoint(parser.readVec2(value, at));
+         },
+         true},
+        {"corner", Stage::Place,
+         [](auto& parser, auto& value, auto& at, auto& target) {
+             target.corner = parser.readCorner(value, at);
+             if (!parser.member(target.json, "position") && target.corner != Corner::BottomLeft)
+                 parser.fail(at, "a corner needs a position");
+         },
+         true},
+        {"position", Stage::Place,
+         [](auto& parser, auto& value, auto& at, auto& target) {
+             target.node->setPosition(parser.readPosition(value, target.corner, target.parentBox, at));
+         },
+         true},
+        {"scale", Stage::Place,
+         [](auto& parser, auto& value, auto& at, auto& target) {
+             if (value.IsArray()) {
+                 Vec2 factors = parser.readVec2(value, at);
+                 target.node->setScale(factors.x, factors.y);
+             } else {
+                 target.node->setScale(parser.readNumber(value, at));
+             }
+         },
+         true},
+        {"rotation", Stage::Place,
+         [](auto& parser, auto& value, auto& at, auto& target) {
+             target.node->setRotation(parser.readNumber(value, at));
+         },
+         true},
+        {"color", Stage::Place,
+         [](auto& parser, auto& value, auto& at, auto& target) {
+             target.node->setColor(parser.readColor(value, at, false).rgb());
+         },
+         true},
+        {"opacity", Stage::Place,
+         [](auto& parser, auto& value, auto& at, auto& target) {
+             int opacity = parser.readInt(value, at);
+             if (opacity < 0 || opacity > 255) parser.fail(at, "opacity runs from 0 to 255");
+             target.node->setOpacity(static_cast<uint8_t>(opacity));
+         },
+         true},
+        {"visible", Stage::Flags,
+         [](auto& parser, auto& value, auto& at, auto& target) {
+             target.node->setVisible(parser.readBool(value, at));
+         },
+         true},
+        {"z", Stage::Flags,
+         [](auto& parser, auto& value, auto& at, auto& target) {
+             target.node->setLocalZOrder(parser.readInt(value, at));
+         },
+         true},
+        {"tag", Stage::Flags,
+         [](auto& parser, auto& value, auto& at, auto& target) {
+             target.node->setTag(parser.readInt(value, at));
+         },
+         true},
+        {"ignoreAnchor", Stage::Flags,
+         [](auto& parser, auto& value, auto& at, auto& target) {
+             target.node->setPositionsCorner(parser.readBool(value, at));
+         },
+         true},
+        {"cascadeOpacity", Stage::Flags,
+         [](auto& parser, auto& value, auto& at, auto& target) {
+             target.node->setPassesOpacity(parser.readBool(value, at));
+         },
+         true},
+        {"cascadeColor", Stage::Flags,
+         [](auto& parser, auto& value, auto& at, auto& target) {
+             target.node->setPassesColor(parser.readBool(value, at));
+         },
+         true},
+    };
+    return rows;
+}
+
+const LayoutFileParser::NodeKind& LayoutFileParser::kindOf(const Node* node) {
+    static const NodeKind sprite = {
+        "Sprite",
+        {
+            {"image", Stage::Content,
+             [](auto& parser, auto& value, auto& at, auto& target) {
+                 setSpriteImage(static_cast<Sprite*>(target.node), parser.readString(value, at));
+             },
+             true},
+            {"flipX", Stage::Content,
+             [](auto& parser, auto& value, auto& at, auto& target) {
+                 static_cast<Sprite*>(target.node)->setFlippedX(parser.readBool(value, at));
+             },
+             true},
+            {"flipY", Stage::Content,
+             [](auto& parser, auto& value, auto& at, auto& target) {
+                 static_cast<Sprite*>(target.node)->setFlippedY(parser.readBool(value, at));
+             },
+             true},
+            {"blend", Stage::Content,
+             [](auto& parser, auto& value, auto& at, auto& target) {
+                 Blend blend = parser.readName(value, at, blendNames(), "blend must be normal or additive");
+                 static_cast<Sprite*>(target.node)
+                     ->setBlendFunc(blend == Blend::Additive ? BlendFunc::ADDITIVE
+                                                             : BlendFunc::ALPHA_PREMULTIPLIED);
+             },
+             true},
+        }};
+    static const NodeKind label = {
+        "Label",
+        {
+            {"font", Stage::Content,
+             [](auto& parser, auto& value, auto& at, auto& target) {
+                 static_cast<Label*>(target.node)->setFontFile(parser.readString(value, at));
+             },
+             true},
+            {"fontSize", Stage::Content,
+             [](auto& parser, auto& value, auto& at, auto& target) {
+                 float points = parser.readNumber(value, at);
+                 if (points <= 0 || points > 512)
+                     parser.fail(at, "font size must be above 0 and at most 512 points");
+                 static_cast<Label*>(target.node)->setFontSize(points);
+             },
+             true},
+            {"lineWidth", Stage::Content,
+             [](auto& parser, auto& value, auto& at, auto& target) {
+                 float points = parser.readLength(value, at).resolve(target.parentBox.width);
+                 if (points < 0) parser.fail(at, "line width must not be negative");
+                 static_cast<Label*>(target.node)->setMaxLineWidth(points);
+             },
+             true},
+            {"alignment", Stage::Content,
+             [](auto& parser, auto& value, auto& at, auto& target) {
+                 static_cast<Label*>(target.node)
+                     ->setHorizontalAlignment(parser.readName(value, at, alignmentNames(),
+                                                              "alignment must be left, center or right"));
+             },
+             true},
+            {"verticalAlignment", Stage::Content,
+             [](auto& parser, auto& value, auto& at, auto& target) {
+                 static_cast<Label*>(target.node)
+                     ->setVerticalAlignment(
+                         parser.readName(value, at, verticalAlignmentNames(),
+                                         "vertical alignment must be top, center or bottom"));
+             },
+             true},
+            {"text", Stage::Content,
+             [](auto& parser, auto& value, auto& at, auto& target) {
+                 static_cast<Label*>(target.node)->setString(parser.readString(value, at));
+             },
+             true},
+        }};
+    static const NodeKind layer = {
+        "ColorLayer",
+        {
+            {"blend", Stage::Content,
+             [](auto& parser, auto& value, auto& at, auto& target) {
+                 Blend blend = parser.readName(value, at, blendNames(), "blend must be normal or additive");
+                 static_cast<ColorLayer*>(target.node)
+                     ->setBlendFunc(blend == Blend::Additive ? BlendFunc::ADDITIVE
+                                                             : BlendFunc::ALPHA_NON_PREMULTIPLIED);
+             },
+             true},
+            // After "color" and "opacity", which set all four corners.
+            {"corners", Stage::Place,
+             [](auto& parser, auto& value, auto& at, auto& target) {
+                 if (!value.IsArray() || value.Size() != 4)
+                     parser.fail(at, "expected four colours: bottom-left, bottom-right, top-left, top-right");
+                 for (rapidjson::SizeType i = 0; i < 4; ++i)
+                     static_cast<ColorLayer*>(target.node)
+                         ->setCornerColor(
+                             static_cast<ColorLayer::Corner>(i),
+                             parser.readColor(value[i], at + "[" + std::to_string(i) + "]", true));
+             },
+             true},
+        }};
+    // Both are read when the node is made (see createNineSlice).
+    static const NodeKind nineSlice = {
+        "NineSlice", {{"image", Stage::Content, nullptr, false}, {"insets", Stage::Content, nullptr, false}}};
+    static const NodeKind scroll = {
+        "ScrollView",
+        {
+            {"direction", Stage::Content,
+             [](auto& parser, auto& value, auto& at, auto& target) {
+                 static_cast<ScrollView*>(target.node)
+                     ->setDirection(parser.readName(value, at, directionNames(),
+                                                    "direction must be vertical, horizontal, both or none"));
+             },
+             true},
+            {"bounce", Stage::Content,
+             [](auto& parser, auto& value, auto& at, auto& target) {
+                 static_cast<ScrollView*>(target.node)->setBounceable(parser.readBool(value, at));
+             },
+             true},
+            {"clipping", Stage::Content,
+             [](auto& parser, auto& value, auto& at, auto& target) {
+                 static_cast<ScrollView*>(target.node)->setClippingToBounds(parser.readBool(value, at));
+             },
+             true},
+            {"touchEnabled", Stage::Content,
+             [](auto& parser, auto& value, auto& at, auto& target) {
+                 static_cast<ScrollView*>(target.node)->setTouchEnabled(parser.readBool(value, at));
+             },
+             true},
+            // Relative to the view, so after "size".
+            {"containerSize", Stage::Box,
+             [](auto& parser, auto& value, auto& at, auto& target) {
+                 auto* scroll = static_cast<ScrollView*>(target.node);
+                 scroll->getContainer()->setContentSize(parser.readSize(value, scroll->getViewSize(), at));
+             },
+             true},
+        }};
+    static const NodeKind plain = {"Node", {}};
+    if (dynamic_cast<const Sprite*>(node)) return sprite;
+    if (dynamic_cast<const Label*>(node)) return label;
+    if (dynamic_cast<const ColorLayer*>(node)) return layer;
+    if (dynamic_cast<const NineSliceSprite*>(node)) return nineSlice;
+    if (dynamic_cast<const ScrollView*>(node)) return scroll;
+    return plain;
+}
+
+const LayoutFileParser::PropertyRow* LayoutFileParser::findRow(const NodeKind& kind, const std::string& key) {
+    for (const auto* rows : {&commonRows(), &kind.rows})
+        for (const PropertyRow& row : *rows)
+            if (key == row.key) return &row;
+    return nullptr;
+}
+
+void LayoutFileParser::failUnknownKey(const std::string& path, const std::string& key,
+                                      const std::string& what, const std::string& after) const {
+    fail(path, "unknown " + what + inQuotes(key) + after);
+}
+
+void LayoutFileParser::checkKeyNames(const Json& object, std::initializer_list<const char*> known,
+                                     const std::string& path, const std::string& what) const {
+    for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
+        std::string key(it->name.GetString(), it->name.GetStringLength());
+        if (std::none_of(known.begin(), known.end(), [&](const char* name) { return key == name; }))
+            failUnknownKey(path, key, what + " property ", "");
+    }
+}
+
 void LayoutFileParser::checkKeys(const Json& json, Node* node, bool embedded, const std::string& path) const {
-    const auto& allowed = keysFor(node);
+    const NodeKind& kind = kindOf(node);
     for (auto it = json.MemberBegin(); it != json.MemberEnd(); ++it) {
         std::string key(it->name.GetString(), it->name.GetStringLength());
-        if (!allowed.count(key)) fail(path, "unknown property " + inQuotes(key) + " for this kind of node");
+        if (!findRow(kind, key)) failUnknownKey(path, key, "property ", " for this kind of node");
         if (embedded && key == "class") fail(path, "a node with \"file\" takes its class from that file");
         if (embedded && (key == "timelines" || key == "autoplay"))
             fail(path, "a node with \"file\" has the timelines of that file");
@@ -462,6 +787,19 @@ void LayoutFileParser::checkKeys(const Json& json, Node* node, bool embedded, co
     }
     if (member(json, "autoplay") && !member(json, "timelines"))
         fail(path, "\"autoplay\" needs \"timelines\"");
+}
+
+Node* LayoutFileParser::createNineSlice(const Json& json, const std::string& path) {
+    const Json* image = member(json, "image");
+    if (!image) fail(path, "a NineSlice needs an \"image\"");
+    Rect insets = Rect::ZERO;
+    if (const Json* value = member(json, "insets")) {
+        if (!value->IsArray() || value->Size() != 4) fail(path + ".insets", "expected [x, y, width, height]");
+        float v[4];
+        for (rapidjson::SizeType i = 0; i < 4; ++i) v[i] = readNumber((*value)[i], path + ".insets");
+        insets = Rect(v[0], v[1], v[2], v[3]);
+    }
+    return NineSliceSprite::create(readString(*image, path + ".image"), insets);
 }
 
 Node* LayoutFileParser::createNode(const Json& json, const std::string& className, Node* parent,
@@ -475,23 +813,12 @@ Node* LayoutFileParser::createNode(const Json& json, const std::string& classNam
     }
     if (className == "Node") return Node::create();
     if (className == "Sprite") return Sprite::create();
-    if (className == "Label") return Label::create("");
+    // Laid out once, when its properties are in (see applyProperties).
+    if (className == "Label") return Label::createHeld();
     if (className == "ColorLayer")
         return ColorLayer::create(Rgba8::WHITE, parentBox.width, parentBox.height);
     if (className == "ScrollView") return ScrollView::create(parentBox);
-    if (className == "NineSlice") {
-        const Json* image = member(json, "image");
-        if (!image) fail(path, "a NineSlice needs an \"image\"");
-        Rect insets = Rect::ZERO;
-        if (const Json* value = member(json, "insets")) {
-            if (!value->IsArray() || value->Size() != 4)
-                fail(path + ".insets", "expected [x, y, width, height]");
-            float v[4];
-            for (rapidjson::SizeType i = 0; i < 4; ++i) v[i] = readNumber((*value)[i], path + ".insets");
-            insets = Rect(v[0], v[1], v[2], v[3]);
-        }
-        return NineSliceSprite::create(readString(*image, path + ".image"), insets);
-    }
+    if (className == "NineSlice") return createNineSlice(json, path);
     fail(path, "unknown class " + inQuotes(className) + " (no loader is registered under that name)");
 }
 
@@ -536,36 +863,9 @@ Node* LayoutFileParser::readNode(const Json& json, Node* parent, const Size& par
     if (!parent) root_ = node.get();
     checkKeys(json, node.get(), embedded, path);
     applyProperties(json, node.get(), parentBox, path, forcedSize, embedded);
-
-    if (const Json* custom = member(json, "custom")) {
-        if (!custom->IsObject()) fail(path + ".custom", "expected an object of custom properties");
-        for (auto it = custom->MemberBegin(); it != custom->MemberEnd(); ++it) {
-            std::string name(it->name.GetString(), it->name.GetStringLength());
-            events_.push_back({Event::Kind::Custom, node, name,
-                               toVariant(it->value, path + ".custom." + name, 0), nullptr,
-                               path + ".custom." + name});
-        }
-    }
-
-    if (const Json* children = member(json, "children")) {
-        if (!children->IsArray()) fail(path + ".children", "expected an array of nodes");
-        Size box = node->getContentSize();
-        for (rapidjson::SizeType i = 0; i < children->Size(); ++i)
-            readNode((*children)[i], node.get(), box, path + ".children[" + std::to_string(i) + "]",
-                     depth + 1, nullptr);
-    }
-
-    if (member(json, "timelines")) {
-        // A node with timelines of its own (a button inside a screen's file, say) gets its own
-        // manager, just as the root of a file does.
-        RefPtr<LayoutAnimationManager> manager = LayoutAnimationManager::create(node.get(), fileName_);
-        NodePlace place{node.get(), Corner::BottomLeft, parentBox};
-        if (auto found = named_.find(node->getName()); found != named_.end())
-            for (const NodePlace& candidate : found->second)
-                if (candidate.node == node.get()) place = candidate;
-        readTimelines(json, manager.get(), node.get(), place, path + ".");
-        subLayouts_.push_back({node, manager});
-    }
+    readCustomProperties(json, node.get(), path);
+    readChildren(json, node.get(), path, depth);
+    if (member(json, "timelines")) readOwnTimelines(json, node.get(), parentBox, path);
 
     // An embedded root heard its own notification when its file finished.
     if (!embedded && dynamic_cast<LayoutNodeLoadedListener*>(node.get()))
@@ -580,92 +880,50 @@ Node* LayoutFileParser::readNode(const Json& json, Node* parent, const Size& par
     return node.get();
 }
 
-void LayoutFileParser::applyKindProperties(const Json& json, Node* node, const Size& parentBox,
-                                           const std::string& path) {
-    if (auto* sprite = dynamic_cast<Sprite*>(node)) {
-        if (const Json* image = member(json, "image"))
-            setSpriteImage(sprite, readString(*image, path + ".image"));
-        if (const Json* flip = member(json, "flipX")) sprite->setFlippedX(readBool(*flip, path + ".flipX"));
-        if (const Json* flip = member(json, "flipY")) sprite->setFlippedY(readBool(*flip, path + ".flipY"));
-    }
-    if (auto* label = dynamic_cast<Label*>(node)) {
-        if (const Json* font = member(json, "font")) label->setFontFile(readString(*font, path + ".font"));
-        if (const Json* size = member(json, "fontSize")) {
-            float points = readNumber(*size, path + ".fontSize");
-            if (points <= 0 || points > 512)
-                fail(path + ".fontSize", "font size must be above 0 and at most 512 points");
-            label->setFontSize(points);
-        }
-        if (const Json* width = member(json, "lineWidth")) {
-            float points = readLength(*width, path + ".lineWidth").resolve(parentBox.width);
-            if (points < 0) fail(path + ".lineWidth", "line width must not be negative");
-            label->setMaxLineWidth(points);
-        }
-        if (const Json* alignment = member(json, "alignment")) {
-            std::string text = readString(*alignment, path + ".alignment");
-            if (text == "left")
-                label->setHorizontalAlignment(TextHAlignment::Left);
-            else if (text == "center")
-                label->setHorizontalAlignment(TextHAlignment::Center);
-            else if (text == "right")
-                label->setHorizontalAlignment(TextHAlignment::Right);
-            else
-                fail(path + ".alignment", "alignment must be left, center or right");
-        }
-        if (const Json* alignment = member(json, "verticalAlignment")) {
-            std::string text = readString(*alignment, path + ".verticalAlignment");
-            if (text == "top")
-                label->setVerticalAlignment(TextVAlignment::Top);
-            else if (text == "center")
-                label->setVerticalAlignment(TextVAlignment::Center);
-            else if (text == "bottom")
-                label->setVerticalAlignment(TextVAlignment::Bottom);
-            else
-                fail(path + ".verticalAlignment", "vertical alignment must be top, center or bottom");
-        }
-        if (const Json* text = member(json, "text")) label->setString(readString(*text, path + ".text"));
-    }
-    if (const Json* blend = member(json, "blend")) {
-        std::string text = readString(*blend, path + ".blend");
-        BlendFunc function;
-        if (text == "normal")
-            function = dynamic_cast<ColorLayer*>(node) ? BlendFunc::ALPHA_NON_PREMULTIPLIED
-                                                       : BlendFunc::ALPHA_PREMULTIPLIED;
-        else if (text == "additive")
-            function = BlendFunc::ADDITIVE;
-        else
-            fail(path + ".blend", "blend must be normal or additive");
-        if (auto* sprite = dynamic_cast<Sprite*>(node)) sprite->setBlendFunc(function);
-        if (auto* layer = dynamic_cast<ColorLayer*>(node)) layer->setBlendFunc(function);
-    }
-    if (auto* scroll = dynamic_cast<ScrollView*>(node)) {
-        if (const Json* direction = member(json, "direction")) {
-            std::string text = readString(*direction, path + ".direction");
-            if (text == "vertical")
-                scroll->setDirection(ScrollView::Direction::Vertical);
-            else if (text == "horizontal")
-                scroll->setDirection(ScrollView::Direction::Horizontal);
-            else if (text == "both")
-                scroll->setDirection(ScrollView::Direction::Both);
-            else if (text == "none")
-                scroll->setDirection(ScrollView::Direction::None);
-            else
-                fail(path + ".direction", "direction must be vertical, horizontal, both or none");
-        }
-        if (const Json* bounce = member(json, "bounce"))
-            scroll->setBounceable(readBool(*bounce, path + ".bounce"));
-        if (const Json* clipping = member(json, "clipping"))
-            scroll->setClippingToBounds(readBool(*clipping, path + ".clipping"));
-        if (const Json* touch = member(json, "touchEnabled"))
-            scroll->setTouchEnabled(readBool(*touch, path + ".touchEnabled"));
+void LayoutFileParser::readCustomProperties(const Json& json, Node* node, const std::string& path) {
+    const Json* custom = member(json, "custom");
+    if (!custom) return;
+    if (!custom->IsObject()) fail(path + ".custom", "expected an object of custom properties");
+    for (auto it = custom->MemberBegin(); it != custom->MemberEnd(); ++it) {
+        std::string name(it->name.GetString(), it->name.GetStringLength());
+        events_.push_back({Event::Kind::Custom, node, name, toVariant(it->value, path + ".custom." + name, 0),
+                           nullptr, path + ".custom." + name});
     }
 }
 
-void LayoutFileParser::applyProperties(const Json& json, Node* node, const Size& parentBox,
-                                       const std::string& path, const Size* forcedSize, bool embedded,
-                                       Corner defaultCorner, bool registerName) {
-    if (!embedded) applyKindProperties(json, node, parentBox, path);
+void LayoutFileParser::readChildren(const Json& json, Node* node, const std::string& path, int depth) {
+    const Json* children = member(json, "children");
+    if (!children) return;
+    if (!children->IsArray()) fail(path + ".children", "expected an array of nodes");
+    Size box = node->getContentSize();
+    for (rapidjson::SizeType i = 0; i < children->Size(); ++i)
+        readNode((*children)[i], node, box, path + ".children[" + std::to_string(i) + "]", depth + 1,
+                 nullptr);
+}
 
+void LayoutFileParser::readOwnTimelines(const Json& json, Node* node, const Size& parentBox,
+                                        const std::string& path) {
+    // A node with timelines of its own (a button inside a screen's file, say) gets its own
+    // manager, just as the root of a file does.
+    RefPtr<LayoutAnimationManager> manager = LayoutAnimationManager::create(node, fileName_);
+    NodePlace place{node, Corner::BottomLeft, parentBox};
+    if (auto found = named_.find(node->getName()); found != named_.end())
+        for (const NodePlace& candidate : found->second)
+            if (candidate.node == node) place = candidate;
+    readTimelines(json, manager.get(), node, place, path + ".");
+    subLayouts_.push_back({node, manager});
+}
+
+void LayoutFileParser::applyRows(const std::vector<PropertyRow>& rows, Stage stage, Applying& target) const {
+    for (const PropertyRow& row : rows) {
+        if (row.stage != stage || !row.apply) continue;
+        if (const Json* value = member(target.json, row.key))
+            row.apply(*this, *value, target.path + "." + row.key, target);
+    }
+}
+
+void LayoutFileParser::applySize(const Json& json, Node* node, const Size& parentBox, const std::string& path,
+                                 const Size* forcedSize) const {
     // A file's root without a size fills the box it is laid out for.
     const Json* size = member(json, "size");
     if (forcedSize)
@@ -674,72 +932,31 @@ void LayoutFileParser::applyProperties(const Json& json, Node* node, const Size&
         node->setContentSize(readSize(*size, parentBox, path + ".size"));
     else if (node == root_)
         node->setContentSize(parentBox);
-    if (auto* scroll = dynamic_cast<ScrollView*>(node); scroll && !embedded) {
-        if (const Json* container = member(json, "containerSize"))
-            scroll->getContainer()->setContentSize(
-                readSize(*container, scroll->getViewSize(), path + ".containerSize"));
-    }
+}
 
-    if (const Json* name = member(json, "name")) {
-        std::string text = readString(*name, path + ".name");
-        node->setName(text);
+void LayoutFileParser::applyProperties(const Json& json, Node* node, const Size& parentBox,
+                                       const std::string& path, const Size* forcedSize, bool embedded,
+                                       Corner defaultCorner, bool registerName) {
+    // An embedded file's root has the kind properties that file gave it.
+    const NodeKind& kind = kindOf(node);
+    Applying target{json, node, parentBox, path, defaultCorner};
+    if (!embedded) {
+        auto* label = dynamic_cast<Label*>(node);
+        if (label) label->holdLayout();
+        applyRows(kind.rows, Stage::Content, target);
+        if (label) label->releaseLayout();
     }
-    if (const Json* anchor = member(json, "anchor"))
-        node->setAnchorPoint(readVec2(*anchor, path + ".anchor"));
-    Corner corner = defaultCorner;
-    const Json* cornerJson = member(json, "corner");
-    if (cornerJson) corner = readCorner(*cornerJson, path + ".corner");
-    if (const Json* position = member(json, "position"))
-        node->setPosition(readPosition(*position, corner, parentBox, path + ".position"));
-    else if (cornerJson && corner != Corner::BottomLeft)
-        fail(path + ".corner", "a corner needs a position");
-    if (const Json* scale = member(json, "scale")) {
-        if (scale->IsArray()) {
-            Vec2 factors = readVec2(*scale, path + ".scale");
-            node->setScale(factors.x, factors.y);
-        } else {
-            node->setScale(readNumber(*scale, path + ".scale"));
-        }
+    applySize(json, node, parentBox, path, forcedSize);
+    for (Stage stage : {Stage::Box, Stage::Place, Stage::Flags}) {
+        applyRows(commonRows(), stage, target);
+        if (!embedded) applyRows(kind.rows, stage, target);
     }
-    if (const Json* rotation = member(json, "rotation"))
-        node->setRotation(readNumber(*rotation, path + ".rotation"));
-    if (const Json* color = member(json, "color"))
-        node->setColor(readColor(*color, path + ".color", false).rgb());
-    if (const Json* opacity = member(json, "opacity")) {
-        int value = readInt(*opacity, path + ".opacity");
-        if (value < 0 || value > 255) fail(path + ".opacity", "opacity runs from 0 to 255");
-        node->setOpacity(static_cast<uint8_t>(value));
-    }
-    if (auto* layer = dynamic_cast<ColorLayer*>(node); layer && !embedded) {
-        if (const Json* corners = member(json, "corners")) {
-            if (!corners->IsArray() || corners->Size() != 4)
-                fail(path + ".corners",
-                     "expected four colours: bottom-left, bottom-right, top-left, top-right");
-            for (rapidjson::SizeType i = 0; i < 4; ++i)
-                layer->setCornerColor(
-                    static_cast<ColorLayer::Corner>(i),
-                    readColor((*corners)[i], path + ".corners[" + std::to_string(i) + "]", true));
-        }
-    }
-    if (const Json* visible = member(json, "visible"))
-        node->setVisible(readBool(*visible, path + ".visible"));
-    if (const Json* z = member(json, "z")) node->setLocalZOrder(readInt(*z, path + ".z"));
-    if (const Json* tag = member(json, "tag")) node->setTag(readInt(*tag, path + ".tag"));
-    if (const Json* ignore = member(json, "ignoreAnchor"))
-        node->setPositionsCorner(readBool(*ignore, path + ".ignoreAnchor"));
-    if (const Json* cascade = member(json, "cascadeOpacity"))
-        node->setPassesOpacity(readBool(*cascade, path + ".cascadeOpacity"));
-    if (const Json* cascade = member(json, "cascadeColor"))
-        node->setPassesColor(readBool(*cascade, path + ".cascadeColor"));
-
     if (registerName && !node->getName().empty())
-        named_[node->getName()].push_back({node, corner, parentBox});
+        named_[node->getName()].push_back({node, target.corner, parentBox});
 }
 
 void LayoutFileParser::applyOverrides(const Json& overrides, const std::string& path) {
     if (!overrides.IsObject()) fail(path, "expected an object: node name -> properties");
-    static const std::set<std::string> structural = {"class", "file",      "member",   "custom", "children",
-                                                     "name",  "timelines", "autoplay", "set"};
     for (auto it = overrides.MemberBegin(); it != overrides.MemberEnd(); ++it) {
         const std::string name(it->name.GetString(), it->name.GetStringLength());
         const std::string nodePath = path + "." + name;
@@ -754,15 +971,26 @@ void LayoutFileParser::applyOverrides(const Json& overrides, const std::string& 
         const Json& properties = it->value;
         if (!properties.IsObject()) fail(nodePath, "expected an object of properties");
         checkKeys(properties, place.node, false, nodePath);
-        for (auto key = properties.MemberBegin(); key != properties.MemberEnd(); ++key) {
-            const std::string text(key->name.GetString(), key->name.GetStringLength());
-            if (structural.count(text))
-                fail(nodePath, inQuotes(text) + " cannot be set from the embedding file");
-        }
-        if (dynamic_cast<NineSliceSprite*>(place.node) && member(properties, "image"))
-            fail(nodePath, "a NineSlice's image cannot be set from the embedding file");
+        checkSettable(properties, kindOf(place.node), nodePath);
         applyProperties(properties, place.node, place.parentBox, nodePath, nullptr, false, place.corner,
                         false);
+    }
+}
+
+void LayoutFileParser::checkSettable(const Json& properties, const NodeKind& kind,
+                                     const std::string& path) const {
+    for (auto key = properties.MemberBegin(); key != properties.MemberEnd(); ++key) {
+        const std::string text(key->name.GetString(), key->name.GetStringLength());
+        for (const PropertyRow& row : commonRows())
+            if (!row.settable && text == row.key)
+                fail(path, inQuotes(text) + " cannot be set from the embedding file");
+    }
+    for (auto key = properties.MemberBegin(); key != properties.MemberEnd(); ++key) {
+        const std::string text(key->name.GetString(), key->name.GetStringLength());
+        for (const PropertyRow& row : kind.rows)
+            if (!row.settable && text == row.key)
+                fail(path, std::string("a ") + kind.className + "'s " + text +
+                               " cannot be set from the embedding file");
     }
 }
 
@@ -812,137 +1040,134 @@ LayoutValue LayoutFileParser::readKeyframeValue(const Json& value, LayoutPropert
 
 void LayoutFileParser::readTimelines(const Json& holder, LayoutAnimationManager* manager, Node* scope,
                                      const NodePlace& scopePlace, const std::string& pathPrefix) {
+    TimelineNames names;
+    if (const Json* timelines = member(holder, "timelines")) {
+        if (!timelines->IsArray()) fail(pathPrefix + "timelines", "expected an array of timelines");
+        for (rapidjson::SizeType t = 0; t < timelines->Size(); ++t)
+            manager->addTimeline(readTimeline((*timelines)[t],
+                                              pathPrefix + "timelines[" + std::to_string(t) + "]", scope,
+                                              scopePlace, names));
+    }
+    for (const auto& [path, next] : names.chains)
+        if (!names.names.count(next)) fail(path, "next timeline " + inQuotes(next) + " does not exist");
+    if (const Json* autoplay = member(holder, "autoplay")) {
+        std::string name = readString(*autoplay, pathPrefix + "autoplay");
+        if (!names.names.count(name))
+            fail(pathPrefix + "autoplay", "autoplay timeline " + inQuotes(name) + " does not exist");
+        manager->setAutoplayTimelineName(name);
+    }
+}
+
+LayoutTimelineData LayoutFileParser::readTimeline(const Json& json, const std::string& path, Node* scope,
+                                                  const NodePlace& scopePlace, TimelineNames& names) {
+    if (!json.IsObject()) fail(path, "a timeline must be an object");
+    checkKeyNames(json, {"name", "length", "tracks", "loop", "next"}, path, "timeline");
+    LayoutTimelineData timeline;
+    const Json* name = member(json, "name");
+    if (!name) fail(path, "a timeline needs a \"name\"");
+    timeline.name = readString(*name, path + ".name");
+    if (timeline.name.empty()) fail(path + ".name", "a timeline name must not be empty");
+    if (!names.names.insert(timeline.name).second)
+        fail(path + ".name", "two timelines are named " + inQuotes(timeline.name));
+    const Json* length = member(json, "length");
+    if (!length) fail(path, "a timeline needs a \"length\" in seconds");
+    timeline.length = readNumber(*length, path + ".length");
+    if (timeline.length < 0 || timeline.length > 3600)
+        fail(path + ".length", "length must be 0 to 3600 seconds");
+    bool loop = false;
+    if (const Json* value = member(json, "loop")) loop = readBool(*value, path + ".loop");
+    if (const Json* next = member(json, "next")) {
+        if (loop) fail(path, "a timeline cannot both loop and name a next one");
+        timeline.next = readString(*next, path + ".next");
+        names.chains.emplace_back(path + ".next", timeline.next);
+    }
+    if (loop) timeline.next = timeline.name;
+
+    const Json* tracks = member(json, "tracks");
+    if (tracks && !tracks->IsArray()) fail(path + ".tracks", "expected an array of tracks");
+    for (rapidjson::SizeType k = 0; tracks && k < tracks->Size(); ++k)
+        timeline.tracks.push_back(readTrack((*tracks)[k], path + ".tracks[" + std::to_string(k) + "]",
+                                            timeline, scope, scopePlace));
+    return timeline;
+}
+
+LayoutFileParser::NodePlace LayoutFileParser::trackPlace(const Json& trackJson, const std::string& trackPath,
+                                                         const std::string& timelineName, Node* scope,
+                                                         const NodePlace& scopePlace) const {
+    const Json* nodeName = member(trackJson, "node");
+    if (!nodeName) return scopePlace;
     auto inScope = [scope](const Node* node) {
         for (; node; node = node->getParent())
             if (node == scope) return true;
         return false;
     };
-    const Json* timelines = member(holder, "timelines");
-    std::set<std::string> names;
-    std::vector<std::pair<std::string, std::string>> chains;  // (timeline, next) checked at the end
-    if (timelines) {
-        if (!timelines->IsArray()) fail(pathPrefix + "timelines", "expected an array of timelines");
-        for (rapidjson::SizeType t = 0; t < timelines->Size(); ++t) {
-            const Json& json = (*timelines)[t];
-            const std::string path = pathPrefix + "timelines[" + std::to_string(t) + "]";
-            if (!json.IsObject()) fail(path, "a timeline must be an object");
-            for (auto it = json.MemberBegin(); it != json.MemberEnd(); ++it) {
-                std::string key(it->name.GetString(), it->name.GetStringLength());
-                if (key != "name" && key != "length" && key != "tracks" && key != "loop" && key != "next")
-                    fail(path, "unknown timeline property " + inQuotes(key));
-            }
-            LayoutTimelineData timeline;
-            const Json* name = member(json, "name");
-            if (!name) fail(path, "a timeline needs a \"name\"");
-            timeline.name = readString(*name, path + ".name");
-            if (timeline.name.empty()) fail(path + ".name", "a timeline name must not be empty");
-            if (!names.insert(timeline.name).second)
-                fail(path + ".name", "two timelines are named " + inQuotes(timeline.name));
-            const Json* length = member(json, "length");
-            if (!length) fail(path, "a timeline needs a \"length\" in seconds");
-            timeline.length = readNumber(*length, path + ".length");
-            if (timeline.length < 0 || timeline.length > 3600)
-                fail(path + ".length", "length must be 0 to 3600 seconds");
-            bool loop = false;
-            if (const Json* value = member(json, "loop")) loop = readBool(*value, path + ".loop");
-            if (const Json* next = member(json, "next")) {
-                if (loop) fail(path, "a timeline cannot both loop and name a next one");
-                timeline.next = readString(*next, path + ".next");
-                chains.emplace_back(path + ".next", timeline.next);
-            }
-            if (loop) timeline.next = timeline.name;
+    std::string text = readString(*nodeName, trackPath + ".node");
+    std::vector<NodePlace> matches;
+    if (auto found = named_.find(text); found != named_.end())
+        for (const NodePlace& candidate : found->second)
+            if (inScope(candidate.node)) matches.push_back(candidate);
+    const char* holder = scope == root_ ? "file" : "node holding the timeline";
+    if (matches.empty())
+        fail(trackPath + ".node", "timeline " + inQuotes(timelineName) + " names node " + inQuotes(text) +
+                                      ", which the " + holder + " does not have");
+    if (matches.size() > 1)
+        fail(trackPath + ".node", "node name " + inQuotes(text) + " is not unique in the " + holder);
+    return matches.front();
+}
 
-            const Json* tracks = member(json, "tracks");
-            if (tracks && !tracks->IsArray()) fail(path + ".tracks", "expected an array of tracks");
-            for (rapidjson::SizeType k = 0; tracks && k < tracks->Size(); ++k) {
-                const Json& trackJson = (*tracks)[k];
-                const std::string trackPath = path + ".tracks[" + std::to_string(k) + "]";
-                if (!trackJson.IsObject()) fail(trackPath, "a track must be an object");
-                for (auto it = trackJson.MemberBegin(); it != trackJson.MemberEnd(); ++it) {
-                    std::string key(it->name.GetString(), it->name.GetStringLength());
-                    if (key != "node" && key != "property" && key != "keyframes")
-                        fail(trackPath, "unknown track property " + inQuotes(key));
-                }
-                LayoutTrack track;
-                NodePlace place = scopePlace;
-                if (const Json* nodeName = member(trackJson, "node")) {
-                    std::string text = readString(*nodeName, trackPath + ".node");
-                    std::vector<NodePlace> matches;
-                    if (auto found = named_.find(text); found != named_.end())
-                        for (const NodePlace& candidate : found->second)
-                            if (inScope(candidate.node)) matches.push_back(candidate);
-                    if (matches.empty())
-                        fail(trackPath + ".node",
-                             "timeline " + inQuotes(timeline.name) + " names node " + inQuotes(text) +
-                                 ", which the " + (scope == root_ ? "file" : "node holding the timeline") +
-                                 " does not have");
-                    if (matches.size() > 1)
-                        fail(trackPath + ".node",
-                             "node name " + inQuotes(text) + " is not unique in the " +
-                                 (scope == root_ ? "file" : "node holding the timeline"));
-                    place = matches.front();
-                }
-                track.node = place.node;
-                const Json* property = member(trackJson, "property");
-                if (!property) fail(trackPath, "a track needs a \"property\"");
-                std::string propertyName = readString(*property, trackPath + ".property");
-                auto known = propertyNames().find(propertyName);
-                if (known == propertyNames().end())
-                    fail(trackPath + ".property",
-                         "unknown animated property " + inQuotes(propertyName) +
-                             " (position, scale, rotation, opacity, color or visible)");
-                track.property = known->second;
-                for (const auto& other : timeline.tracks)
-                    if (other.node == track.node && other.property == track.property)
-                        fail(trackPath, "two tracks animate the same property of the same node");
+LayoutTrack LayoutFileParser::readTrack(const Json& trackJson, const std::string& trackPath,
+                                        const LayoutTimelineData& timeline, Node* scope,
+                                        const NodePlace& scopePlace) const {
+    if (!trackJson.IsObject()) fail(trackPath, "a track must be an object");
+    checkKeyNames(trackJson, {"node", "property", "keyframes"}, trackPath, "track");
+    LayoutTrack track;
+    const NodePlace place = trackPlace(trackJson, trackPath, timeline.name, scope, scopePlace);
+    track.node = place.node;
+    const Json* property = member(trackJson, "property");
+    if (!property) fail(trackPath, "a track needs a \"property\"");
+    std::string propertyName = readString(*property, trackPath + ".property");
+    auto known = propertyNames().find(propertyName);
+    if (known == propertyNames().end())
+        fail(trackPath + ".property", "unknown animated property " + inQuotes(propertyName) +
+                                          " (position, scale, rotation, opacity, color or visible)");
+    track.property = known->second;
+    for (const auto& other : timeline.tracks)
+        if (other.node == track.node && other.property == track.property)
+            fail(trackPath, "two tracks animate the same property of the same node");
 
-                const Json* keyframes = member(trackJson, "keyframes");
-                if (!keyframes || !keyframes->IsArray() || keyframes->Empty())
-                    fail(trackPath + ".keyframes", "a track needs an array of at least one keyframe");
-                for (rapidjson::SizeType f = 0; f < keyframes->Size(); ++f) {
-                    const Json& frameJson = (*keyframes)[f];
-                    const std::string framePath = trackPath + ".keyframes[" + std::to_string(f) + "]";
-                    if (!frameJson.IsObject()) fail(framePath, "a keyframe must be an object");
-                    for (auto it = frameJson.MemberBegin(); it != frameJson.MemberEnd(); ++it) {
-                        std::string key(it->name.GetString(), it->name.GetStringLength());
-                        if (key != "time" && key != "value" && key != "easing" && key != "rate")
-                            fail(framePath, "unknown keyframe property " + inQuotes(key));
-                    }
-                    LayoutKeyframe keyframe;
-                    const Json* time = member(frameJson, "time");
-                    const Json* value = member(frameJson, "value");
-                    if (!time || !value) fail(framePath, "a keyframe needs a \"time\" and a \"value\"");
-                    keyframe.time = readNumber(*time, framePath + ".time");
-                    if (keyframe.time < 0 || keyframe.time > timeline.length)
-                        fail(framePath + ".time", "keyframe time lies outside the timeline's length");
-                    if (!track.keyframes.empty() && keyframe.time < track.keyframes.back().time)
-                        fail(framePath + ".time", "keyframes must be in time order");
-                    keyframe.value = readKeyframeValue(*value, track.property, place, framePath + ".value");
-                    if (const Json* easing = member(frameJson, "easing")) {
-                        auto found = easingNames().find(readString(*easing, framePath + ".easing"));
-                        if (found == easingNames().end()) fail(framePath + ".easing", "unknown easing");
-                        keyframe.easing = found->second;
-                    }
-                    if (const Json* rate = member(frameJson, "rate")) {
-                        keyframe.rate = readNumber(*rate, framePath + ".rate");
-                        if (keyframe.rate <= 0 || keyframe.rate > 20)
-                            fail(framePath + ".rate", "rate must be above 0 and at most 20");
-                    }
-                    track.keyframes.push_back(keyframe);
-                }
-                timeline.tracks.push_back(std::move(track));
-            }
-            manager->addTimeline(std::move(timeline));
-        }
+    const Json* keyframes = member(trackJson, "keyframes");
+    if (!keyframes || !keyframes->IsArray() || keyframes->Empty())
+        fail(trackPath + ".keyframes", "a track needs an array of at least one keyframe");
+    for (rapidjson::SizeType f = 0; f < keyframes->Size(); ++f)
+        track.keyframes.push_back(readKeyframe((*keyframes)[f],
+                                               trackPath + ".keyframes[" + std::to_string(f) + "]", track,
+                                               place, timeline.length));
+    return track;
+}
+
+LayoutKeyframe LayoutFileParser::readKeyframe(const Json& frameJson, const std::string& framePath,
+                                              const LayoutTrack& track, const NodePlace& place,
+                                              float timelineLength) const {
+    if (!frameJson.IsObject()) fail(framePath, "a keyframe must be an object");
+    checkKeyNames(frameJson, {"time", "value", "easing", "rate"}, framePath, "keyframe");
+    LayoutKeyframe keyframe;
+    const Json* time = member(frameJson, "time");
+    const Json* value = member(frameJson, "value");
+    if (!time || !value) fail(framePath, "a keyframe needs a \"time\" and a \"value\"");
+    keyframe.time = readNumber(*time, framePath + ".time");
+    if (keyframe.time < 0 || keyframe.time > timelineLength)
+        fail(framePath + ".time", "keyframe time lies outside the timeline's length");
+    if (!track.keyframes.empty() && keyframe.time < track.keyframes.back().time)
+        fail(framePath + ".time", "keyframes must be in time order");
+    keyframe.value = readKeyframeValue(*value, track.property, place, framePath + ".value");
+    if (const Json* easing = member(frameJson, "easing"))
+        keyframe.easing = readName(*easing, framePath + ".easing", easingNames(), "unknown easing");
+    if (const Json* rate = member(frameJson, "rate")) {
+        keyframe.rate = readNumber(*rate, framePath + ".rate");
+        if (keyframe.rate <= 0 || keyframe.rate > 20)
+            fail(framePath + ".rate", "rate must be above 0 and at most 20");
     }
-    for (const auto& [path, next] : chains)
-        if (!names.count(next)) fail(path, "next timeline " + inQuotes(next) + " does not exist");
-    if (const Json* autoplay = member(holder, "autoplay")) {
-        std::string name = readString(*autoplay, pathPrefix + "autoplay");
-        if (!names.count(name))
-            fail(pathPrefix + "autoplay", "autoplay timeline " + inQuotes(name) + " does not exist");
-        manager->setAutoplayTimelineName(name);
-    }
+    return keyframe;
 }
 
 // [SECTION] Files
@@ -1000,11 +1225,7 @@ Node* LayoutFileParser::read(const std::string& text, const Size& box, const Siz
                      rapidjson::GetParseError_En(document.GetParseError()));
     if (!document.IsObject()) fail("", "the document must be an object");
     const Json& top = document;
-    for (auto it = top.MemberBegin(); it != top.MemberEnd(); ++it) {
-        std::string key(it->name.GetString(), it->name.GetStringLength());
-        if (key != "format" && key != "version" && key != "root" && key != "timelines" && key != "autoplay")
-            fail("", "unknown top-level property " + inQuotes(key));
-    }
+    checkKeyNames(top, {"format", "version", "root", "timelines", "autoplay"}, "", "top-level");
     const Json* format = member(document, "format");
     if (!format || !format->IsString() || std::string(format->GetString()) != "ringshot-layout")
         fail("format", "not a layout file (\"format\" must be \"ringshot-layout\")");
@@ -1060,7 +1281,7 @@ Node* LayoutReader::readFile(const std::string& fileName, Ref* owner, const Size
 }
 
 Node* LayoutReader::readText(const std::string& text, const std::string& fileName, Ref* owner,
-                                            const Size& box) {
+                             const Size& box) {
     owner_ = owner;
     manager_ = nullptr;
     try {

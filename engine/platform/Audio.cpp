@@ -204,7 +204,11 @@ void* Audio::loadChunk(const std::string& file, float pitch) {
     return chunk;
 }
 
-unsigned Audio::playSound(const std::string& file, bool loop, float pitch, float pan, float gain) {
+unsigned Audio::playSound(const std::string& file, const SoundDef& how) {
+    const bool loop = how.loop;
+    float pitch = how.pitch;
+    float pan = how.pan;
+    float gain = how.gain;
     if (!(pitch > 0.05f && pitch < 20.0f)) pitch = 1.0f;
     auto* chunk = static_cast<Mix_Chunk*>(loadChunk(file, pitch));
     if (!chunk || !open_) return 0;
@@ -219,7 +223,20 @@ unsigned Audio::playSound(const std::string& file, bool loop, float pitch, float
     const unsigned id = nextSoundId_++;
     channelSound_[channel] = id;
     channelGain_[channel] = gain;
+    channelPan_[channel] = pan;
     return id;
+}
+
+std::optional<Audio::SoundState> Audio::getSoundState(unsigned soundId) const {
+    if (!open_) return std::nullopt;
+    const int channel = channelOf(soundId);
+    if (channel < 0) return std::nullopt;
+    SoundState state;
+    state.pan = channelPan_.at(channel);
+    state.gain = channelGain_.at(channel);
+    state.volume = float(Mix_Volume(channel, -1)) / MIX_MAX_VOLUME;
+    state.paused = Mix_Paused(channel) != 0;
+    return state;
 }
 
 int Audio::channelOf(unsigned soundId) const {

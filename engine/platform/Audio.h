@@ -3,18 +3,31 @@
 //
 //     auto& audio = engine::Audio::getInstance();
 //     audio.playMusic("Audio/music.mp3", true);
-//     audio.playSound("Audio/tap.mp3", false, 1.0f, 0.0f, 1.0f);
+//     audio.playSound("Audio/tap.mp3");
+//     audio.playSound("Audio/hum.mp3", {.loop = true, .gain = 0.5f});
 // Files are found through the resource search paths. A missing or undecodable file logs one line
 // naming it (once per name) and plays nothing. open() with AudioDevice::Silent (headless) uses
 // SDL's dummy driver, so everything runs and nothing is heard.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
 namespace engine {
 
 enum class AudioDevice { Default, Silent };
+
+/// How a sound plays. The default value plays it once, as recorded, centred, at full gain.
+struct SoundDef {
+    bool loop = false;
+    /// 1.0 is the recorded speed; others resample the sound (cached per pitch).
+    float pitch = 1.0f;
+    /// -1 (left) .. 1 (right).
+    float pan = 0.0f;
+    /// 0..1, on top of the sound volume.
+    float gain = 1.0f;
+};
 
 class Audio {
 public:
@@ -37,11 +50,8 @@ public:
     float getMusicVolume() const { return musicVolume_; }
 
     // [SECTION] Sounds
-    /// Answers a sound id (0 when nothing plays). `pitch` 1.0 is the recorded speed (others
-    /// resample the sound, cached per pitch), `pan` -1 (left) .. 1 (right), `gain` 0..1 on top
-    /// of the sound volume.
-    unsigned playSound(const std::string& file, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
-                        float gain = 1.0f);
+    /// Answers a sound id (0 when nothing plays).
+    unsigned playSound(const std::string& file, const SoundDef& how = {});
     void stopSound(unsigned soundId);
     void pauseSound(unsigned soundId);
     void resumeSound(unsigned soundId);
@@ -56,6 +66,13 @@ public:
     void unloadSound(const std::string& file);
     /// Sounds decoded so far (pitch variants included).
     size_t getLoadedSoundCount() const { return chunks_.size(); }
+    /// A sound as its channel has it now: pan and gain after clamping, the channel's volume
+    /// (0..1, gain times the sound volume) and whether it is paused; none once it has stopped.
+    struct SoundState {
+        float pan = 0, gain = 1, volume = 1;
+        bool paused = false;
+    };
+    std::optional<SoundState> getSoundState(unsigned soundId) const;
 
 private:
     Audio() = default;
@@ -70,6 +87,7 @@ private:
     std::map<std::string, void*> chunks_;    // key: file, or file + "@" + pitch
     std::map<int, unsigned> channelSound_;  // channel → sound id now playing there
     std::map<int, float> channelGain_;
+    std::map<int, float> channelPan_;
     std::set<std::string> warned_;
     unsigned nextSoundId_ = 1;
 };

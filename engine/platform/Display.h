@@ -89,6 +89,12 @@ public:
 private:
     Display() = default;
     void applyDesignResolution();
+    /// The window and its context on the offscreen or the default driver; false with `reason`.
+    bool openWindow(bool offscreen, std::string& reason);
+    /// Makes the context current and hands the renderer its frame.
+    void startDrawing();
+    /// Window events: focus and minimising pause the game, a new size re-applies the design.
+    void windowEvent(int event);
 
     GLContextAttributes attributes_;
     DisplayConfig config_;

@@ -42,28 +42,67 @@ void onPngError(png_structp png, png_const_charp message) {
 
 void onPngWarning(png_structp, png_const_charp) {}
 
-}  // namespace
+/// Expands every colour type and bit depth to 8-bit RGBA, interlaced or not. Errors longjmp to
+/// the caller's setjmp: nothing here needs destroying.
+void expandToRgba(png_structp png, png_infop info) {
+    const int colorType = png_get_color_type(png, info);
+    const int bitDepth = png_get_bit_depth(png, info);
+    if (bitDepth == 16) png_set_strip_16(png);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+}
 
-bool Image::initWithPngData(const std::vector<uint8_t>& data, std::string& error) {
+/// The signature, and the size the IHDR chunk claims (known from 24 bytes, before libpng
+/// allocates anything).
+uint32_t bigEndianAt(const std::vector<uint8_t>& data, size_t at) {
+    return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 |
+           uint32_t(data[at + 3]);
+}
+
+/// Every chunk up to IEND lies within the file. libpng allocates a chunk's claimed length before
+/// reading it, so a few bytes claiming a 2 GB text chunk would otherwise cost 2 GB.
+bool chunksFit(const std::vector<uint8_t>& data, std::string& error) {
+    size_t at = 8;
+    while (at + 8 <= data.size()) {
+        const uint64_t length = bigEndianAt(data, at);
+        if (length + 12 > data.size() - at) {
+            error = "damaged PNG: a chunk of " + std::to_string(length) + " bytes runs past the end of the file";
+            return false;
+        }
+        if (std::memcmp(data.data() + at + 4, "IEND", 4) == 0) return true;
+        at += size_t(length) + 12;
+    }
+    return true;  // a file cut between chunks: libpng names what is missing
+}
+
+bool checkPngHeader(const std::vector<uint8_t>& data, std::string& error) {
     if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8) != 0) {
         error = "not a PNG file";
         return false;
     }
-    // The first chunk is IHDR: its size is known from 24 bytes, before libpng allocates anything.
-    if (data.size() >= 24 && std::memcmp(data.data() + 12, "IHDR", 4) == 0) {
-        const auto bigEndian = [&](size_t at) {
-            return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 |
-                   uint32_t(data[at + 3]);
-        };
-        const uint32_t claimedWidth = bigEndian(16), claimedHeight = bigEndian(20);
-        if (claimedWidth > MAX_SIDE || claimedHeight > MAX_SIDE ||
-            uint64_t(claimedWidth) * claimedHeight > MAX_PIXELS) {
-            error = "image too large (" + std::to_string(claimedWidth) + " x " +
-                    std::to_string(claimedHeight) + "; at most " + std::to_string(MAX_SIDE) + " a side and " +
-                    std::to_string(MAX_PIXELS) + " pixels)";
-            return false;
-        }
-    }
+    if (!chunksFit(data, error)) return false;
+    if (data.size() < 24 || std::memcmp(data.data() + 12, "IHDR", 4) != 0) return true;
+    const uint32_t claimedWidth = bigEndianAt(data, 16), claimedHeight = bigEndianAt(data, 20);
+    constexpr uint32_t MAX_SIDE = Image::MAX_SIDE;
+    constexpr uint64_t MAX_PIXELS = Image::MAX_PIXELS;
+    if (claimedWidth <= MAX_SIDE && claimedHeight <= MAX_SIDE &&
+        uint64_t(claimedWidth) * claimedHeight <= MAX_PIXELS)
+        return true;
+    error = "image too large (" + std::to_string(claimedWidth) + " x " + std::to_string(claimedHeight) +
+            "; at most " + std::to_string(MAX_SIDE) + " a side and " + std::to_string(MAX_PIXELS) +
+            " pixels)";
+    return false;
+}
+
+}  // namespace
+
+bool Image::initWithPngData(const std::vector<uint8_t>& data, std::string& error) {
+    if (!checkPngHeader(data, error)) return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
     if (!png) {
         error = "out of memory";
@@ -86,18 +125,9 @@ bool Image::initWithPngData(const std::vector<uint8_t>& data, std::string& error
     png_read_info(png, info);
     width = png_get_image_width(png, info);
     height = png_get_image_height(png, info);
-    int colorType = png_get_color_type(png, info);
-    int bitDepth = png_get_bit_depth(png, info);
     if (width == 0 || height == 0) png_error(png, "empty image");
     if (uint64_t(width) * height > MAX_PIXELS) png_error(png, "image too large");
-    if (bitDepth == 16) png_set_strip_16(png);
-    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
-        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
+    expandToRgba(png, info);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t(width) * 4) png_error(png, "unexpected row size");
     pixels.resize(size_t(width) * height * 4);

@@ -28,6 +28,8 @@ namespace {
 
 constexpr int kAtlasSize = 1024;
 
+}  // namespace
+
 struct Glyph {
     int x = 0, y = 0, width = 0, height = 0;  // in the atlas, pixels from the top-left
     int bearingX = 0, bearingY = 0;           // pixels
@@ -96,6 +98,8 @@ struct FontAtlas {
     }
 };
 
+namespace {
+
 FT_Library freeType() {
     static FT_Library library = [] {
         FT_Library created = nullptr;
@@ -122,7 +126,8 @@ bool openFace(FontAtlas& atlas, const std::string& path) {
 /// The system's DejaVu Sans in the same weight as the missing font (Debian's fonts-dejavu-core).
 std::vector<std::string> systemFallbacks(const std::string& fontFile) {
     std::vector<std::string> paths;
-    if (fontFile.find("Bold") != std::string::npos) paths.push_back(systemFontFolder + "/DejaVuSans-Bold.ttf");
+    if (fontFile.find("Bold") != std::string::npos)
+        paths.push_back(systemFontFolder + "/DejaVuSans-Bold.ttf");
     paths.push_back(systemFontFolder + "/DejaVuSans.ttf");
     return paths;
 }
@@ -165,52 +170,23 @@ FontAtlas* fontAtlas(const std::string& fontFile, int pixelSize) {
     return (atlases[key] = std::move(atlas)).get();
 }
 
-/// UTF-8 to code points; malformed bytes become U+FFFD.
-std::vector<uint32_t> decodeUtf8(const std::string& text) {
-    std::vector<uint32_t> out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const auto c = uint8_t(text[i]);
-        int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + length > text.size()) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        uint32_t value = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
-        bool valid = true;
-        for (int k = 1; k < length; ++k) {
-            const auto next = uint8_t(text[i + k]);
-            if ((next & 0xC0) != 0x80) valid = false;
-            value = (value << 6) | (next & 0x3F);
-        }
-        if (!valid) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(value);
-        i += length;
-    }
-    return out;
-}
-
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
+/// Glyph quads in content space: pixel positions divided by the content scale.
+void appendGlyphQuad(const Glyph& glyph, float pen, float baseline, float scale,
+                     std::vector<Vertex>& vertices, std::vector<uint16_t>& indices) {
+    if (glyph.width <= 0 || glyph.height <= 0 || vertices.size() + 4 > 65535) return;
+    const float atlasSize = float(kAtlasSize);
+    const float x0 = (pen + float(glyph.bearingX)) / scale;
+    const float y1 = (baseline + float(glyph.bearingY)) / scale;
+    const float x1 = x0 + float(glyph.width) / scale;
+    const float y0 = y1 - float(glyph.height) / scale;
+    const float u0 = float(glyph.x) / atlasSize, u1 = float(glyph.x + glyph.width) / atlasSize;
+    const float v0 = float(glyph.y + glyph.height) / atlasSize, v1 = float(glyph.y) / atlasSize;
+    const auto base = uint16_t(vertices.size());
+    vertices.push_back({x0, y0, 0, Rgba8::WHITE, u0, v0});
+    vertices.push_back({x1, y0, 0, Rgba8::WHITE, u1, v0});
+    vertices.push_back({x0, y1, 0, Rgba8::WHITE, u0, v1});
+    vertices.push_back({x1, y1, 0, Rgba8::WHITE, u1, v1});
+    for (uint16_t k : {0, 1, 2, 3, 2, 1}) indices.push_back(uint16_t(base + k));
 }
 
 }  // namespace
@@ -227,6 +203,31 @@ Label* Label::create(const std::string& text, const std::string& fontFile, float
     return createAndInit<Label>(text, fontFile, fontSize, maxLineWidth, alignment);
 }
 
+Label* Label::createHeld() {
+    return createAndInit<Label>(Held{});
+}
+
+bool Label::init(Held) {
+    held_ = true;
+    return init("", DEFAULT_FONT, 16, 0, TextHAlignment::Left);
+}
+
+void Label::holdLayout() {
+    held_ = true;
+}
+
+void Label::releaseLayout() {
+    held_ = false;
+    if (layoutDue_) layout();
+}
+
+void Label::layoutOrDefer() {
+    if (held_)
+        layoutDue_ = true;
+    else
+        layout();
+}
+
 bool Label::init(const std::string& text, const std::string& fontFile, float fontSize, float maxLineWidth,
                  TextHAlignment alignment) {
     text_ = text;
@@ -235,48 +236,50 @@ bool Label::init(const std::string& text, const std::string& fontFile, float fon
     maxLineWidth_ = std::max(0.0f, maxLineWidth);
     hAlignment_ = alignment;
     setAnchorPoint(Vec2(0.5f, 0.5f));
-    layout();
+    layoutOrDefer();
     return true;
 }
 
 void Label::setString(const std::string& text) {
     if (text == text_) return;
     text_ = text;
-    layout();
+    layoutOrDefer();
 }
 
 void Label::setFontFile(const std::string& fontFile) {
     fontFile_ = fontFile;
-    layout();
+    layoutOrDefer();
 }
 
 void Label::setFontSize(float points) {
     fontSize_ = points;
-    layout();
+    layoutOrDefer();
 }
 
 void Label::setMaxLineWidth(float points) {
     maxLineWidth_ = std::max(0.0f, points);
-    layout();
+    layoutOrDefer();
 }
 
 void Label::setDimensions(float width, float height) {
     maxLineWidth_ = std::max(0.0f, width);
     boxHeight_ = std::max(0.0f, height);
-    layout();
+    layoutOrDefer();
 }
 
 void Label::setHorizontalAlignment(TextHAlignment alignment) {
     hAlignment_ = alignment;
-    layout();
+    layoutOrDefer();
 }
 
 void Label::setVerticalAlignment(TextVAlignment alignment) {
     vAlignment_ = alignment;
-    layout();
+    layoutOrDefer();
 }
 
 void Label::layout() {
+    ++layoutCount_;
+    layoutDue_ = false;
     lines_.clear();
     vertices_.clear();
     indices_.clear();
@@ -289,150 +292,66 @@ void Label::layout() {
         atlas_ = nullptr;
         return;
     }
-
     // Up to two passes: a full atlas page starts a fresh one and the text is laid out again on it.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        bool pageFull = false;
-        auto glyphFor = [&](uint32_t cp) -> const Glyph* {
-            const Glyph* glyph = nullptr;
-            if (!atlas->glyph(cp, glyph)) {
-                pageFull = true;
-                return nullptr;
-            }
-            return glyph;
-        };
-        auto advanceOf = [&](uint32_t cp) {
-            const Glyph* glyph = glyphFor(cp);
-            return glyph ? glyph->advance : 0.0f;
-        };
-
-        // Break into lines of code points.
-        const float limit = maxLineWidth_ > 0 ? maxLineWidth_ * scale : 0;
-        std::vector<std::vector<uint32_t>> lines;
-        std::vector<uint32_t> paragraph;
-        auto flushParagraph = [&] {
-            std::vector<uint32_t> line;
-            float lineWidth = 0;
-            size_t i = 0;
-            while (i < paragraph.size()) {
-                // The next word and the spaces in front of it.
-                size_t wordStart = i;
-                while (wordStart < paragraph.size() && paragraph[wordStart] == ' ') ++wordStart;
-                size_t wordEnd = wordStart;
-                while (wordEnd < paragraph.size() && paragraph[wordEnd] != ' ') ++wordEnd;
-                float spaces = 0, word = 0;
-                for (size_t k = i; k < wordStart; ++k) spaces += advanceOf(paragraph[k]);
-                for (size_t k = wordStart; k < wordEnd; ++k) word += advanceOf(paragraph[k]);
-                if (line.empty()) {
-                    // Spaces that open the paragraph are kept; those at a line break are dropped.
-                    size_t from = i == 0 ? 0 : wordStart;
-                    float width = i == 0 ? spaces : 0;
-                    if (limit > 0 && width + word > limit) {
-                        // A word wider than the line is broken between characters.
-                        for (size_t k = from; k < wordEnd; ++k) {
-                            const float a = advanceOf(paragraph[k]);
-                            if (!line.empty() && lineWidth + a > limit) {
-                                lines.push_back(line);
-                                line.clear();
-                                lineWidth = 0;
-                            }
-                            line.push_back(paragraph[k]);
-                            lineWidth += a;
-                        }
-                    } else {
-                        line.assign(paragraph.begin() + long(from), paragraph.begin() + long(wordEnd));
-                        lineWidth = width + word;
-                    }
-                    i = wordEnd;
-                } else if (limit <= 0 || lineWidth + spaces + word <= limit) {
-                    line.insert(line.end(), paragraph.begin() + long(i), paragraph.begin() + long(wordEnd));
-                    lineWidth += spaces + word;
-                    i = wordEnd;
-                } else {
-                    lines.push_back(line);
-                    line.clear();
-                    lineWidth = 0;
-                    i = wordStart;
-                }
-            }
-            lines.push_back(line);
-            paragraph.clear();
-        };
-        for (uint32_t cp : decodeUtf8(text_)) {
-            if (cp == '\n')
-                flushParagraph();
-            else if (cp != '\r')
-                paragraph.push_back(cp == '\t' ? ' ' : cp);
-        }
-        flushParagraph();
-        if (text_.empty()) lines.clear();
-
-        // Measure and place the glyphs.
-        std::vector<float> widths;
-        float widest = 0;
-        for (auto& line : lines) {
-            float w = 0;
-            for (uint32_t cp : line) w += advanceOf(cp);
-            widths.push_back(w);
-            widest = std::max(widest, w);
-        }
-        const float lineHeight = atlas->lineHeight;
-        const float boxWidth = limit > 0 ? limit : widest;
-        const float textHeight = lineHeight * float(lines.size());
-        const float boxHeight = boxHeight_ > 0 ? boxHeight_ * scale : textHeight;
-        float top = boxHeight;
-        if (boxHeight_ > 0 && vAlignment_ == TextVAlignment::Center)
-            top = boxHeight - (boxHeight - textHeight) / 2;
-        if (boxHeight_ > 0 && vAlignment_ == TextVAlignment::Bottom) top = textHeight;
-
-        const float atlasSize = float(kAtlasSize);
-        for (size_t l = 0; l < lines.size() && !pageFull; ++l) {
-            float pen = hAlignment_ == TextHAlignment::Left     ? 0
-                        : hAlignment_ == TextHAlignment::Center ? (boxWidth - widths[l]) / 2
-                                                                : boxWidth - widths[l];
-            pen = std::floor(pen);
-            const float baseline = std::round(top - atlas->ascender - lineHeight * float(l));
-            for (uint32_t cp : lines[l]) {
-                const Glyph* glyph = glyphFor(cp);
-                if (!glyph) break;
-                if (glyph->width > 0 && glyph->height > 0 && vertices_.size() + 4 <= 65535) {
-                    const float x0 = (pen + float(glyph->bearingX)) / scale;
-                    const float y1 = (baseline + float(glyph->bearingY)) / scale;
-                    const float x1 = x0 + float(glyph->width) / scale;
-                    const float y0 = y1 - float(glyph->height) / scale;
-                    const float u0 = float(glyph->x) / atlasSize,
-                                u1 = float(glyph->x + glyph->width) / atlasSize;
-                    const float v0 = float(glyph->y + glyph->height) / atlasSize,
-                                v1 = float(glyph->y) / atlasSize;
-                    const auto base = uint16_t(vertices_.size());
-                    vertices_.push_back({x0, y0, 0, Rgba8::WHITE, u0, v0});
-                    vertices_.push_back({x1, y0, 0, Rgba8::WHITE, u1, v0});
-                    vertices_.push_back({x0, y1, 0, Rgba8::WHITE, u0, v1});
-                    vertices_.push_back({x1, y1, 0, Rgba8::WHITE, u1, v1});
-                    for (uint16_t k : {0, 1, 2, 3, 2, 1}) indices_.push_back(uint16_t(base + k));
-                }
-                pen += glyph->advance;
-            }
-        }
-        if (pageFull) {
-            vertices_.clear();
-            indices_.clear();
-            atlas->newPage();
-            continue;
-        }
-        for (auto& line : lines) {
-            std::string utf8;
-            for (uint32_t cp : line) appendUtf8(utf8, cp);
-            lines_.push_back(std::move(utf8));
-        }
-        atlas_ = atlas->texture;
-        lineHeight_ = lineHeight / scale;
-        textWidth_ = widest / scale;
-        setContentSize(Size(boxWidth / scale, boxHeight / scale));
-        return;
+        if (layoutOn(*atlas, scale)) return;
+        vertices_.clear();
+        indices_.clear();
+        atlas->newPage();
     }
     log("WARNING: Label: the text does not fit one glyph atlas page at %d pixels", pixelSize);
     setContentSize(Size::ZERO);
+}
+
+bool Label::layoutOn(FontAtlas& atlas, float scale) {
+    bool pageFull = false;
+    auto glyphFor = [&](uint32_t cp) -> const Glyph* {
+        const Glyph* glyph = nullptr;
+        if (!atlas.glyph(cp, glyph)) {
+            pageFull = true;
+            return nullptr;
+        }
+        return glyph;
+    };
+    const AdvanceOf advance = [&](uint32_t cp) {
+        const Glyph* glyph = glyphFor(cp);
+        return glyph ? glyph->advance : 0.0f;
+    };
+
+    const float limit = maxLineWidth_ > 0 ? maxLineWidth_ * scale : 0;
+    const std::vector<std::vector<uint32_t>> lines = breakLines(decodeUtf8(text_), advance, limit);
+    std::vector<float> widths;
+    float widest = 0;
+    for (const auto& line : lines) {
+        widths.push_back(lineWidth(line, advance));
+        widest = std::max(widest, widths.back());
+    }
+    const float lineHeight = atlas.lineHeight;
+    const float boxWidth = limit > 0 ? limit : widest;
+    const float textHeight = lineHeight * float(lines.size());
+    const float boxHeight = boxHeight_ > 0 ? boxHeight_ * scale : textHeight;
+    float top = boxHeight;
+    if (boxHeight_ > 0 && vAlignment_ == TextVAlignment::Center)
+        top = boxHeight - (boxHeight - textHeight) / 2;
+    if (boxHeight_ > 0 && vAlignment_ == TextVAlignment::Bottom) top = textHeight;
+
+    for (size_t l = 0; l < lines.size() && !pageFull; ++l) {
+        float pen = lineStart(hAlignment_, boxWidth, widths[l]);
+        const float baseline = std::round(top - atlas.ascender - lineHeight * float(l));
+        for (uint32_t cp : lines[l]) {
+            const Glyph* glyph = glyphFor(cp);
+            if (!glyph) break;
+            appendGlyphQuad(*glyph, pen, baseline, scale, vertices_, indices_);
+            pen += glyph->advance;
+        }
+    }
+    if (pageFull) return false;
+    for (const auto& line : lines) lines_.push_back(encodeUtf8(line));
+    atlas_ = atlas.texture;
+    lineHeight_ = lineHeight / scale;
+    textWidth_ = widest / scale;
+    setContentSize(Size(boxWidth / scale, boxHeight / scale));
+    return true;
 }
 
 void Label::draw(Renderer& renderer, const AffineTransform& transform) {

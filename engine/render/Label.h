@@ -12,13 +12,14 @@
 
 #include "engine/base/RefPtr.h"
 #include "engine/core/Node.h"
+#include "engine/render/LabelLines.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
 
+struct FontAtlas;
 class Texture;
 
-enum class TextHAlignment { Left, Center, Right };
 enum class TextVAlignment { Top, Center, Bottom };
 
 class Label : public Node {
@@ -33,6 +34,17 @@ public:
     static Label* create(const std::string& text, const std::string& fontFile = DEFAULT_FONT,
                          float fontSize = 16, float maxLineWidth = 0,
                          TextHAlignment alignment = TextHAlignment::Left);
+
+    /// An empty label in the default font whose first layout waits for `releaseLayout` (the
+    /// layout reader gives a label its properties one by one).
+    static Label* createHeld();
+
+    /// While held, setters only store their values; the release lays the text out once if any
+    /// changed. The content size and the lines are those of the last layout until then.
+    void holdLayout();
+    void releaseLayout();
+    /// How many times the text was laid out.
+    unsigned getLayoutCount() const { return layoutCount_; }
 
     void setString(const std::string& text);
     const std::string& getString() const { return text_; }
@@ -50,7 +62,8 @@ public:
     void setVerticalAlignment(TextVAlignment alignment);
     TextVAlignment getVerticalAlignment() const { return vAlignment_; }
 
-    /// The lines as laid out (every setter lays the text out again and updates the content size).
+    /// The lines as laid out (every setter lays the text out again, unless held, and updates the
+    /// content size).
     size_t getLineCount() const { return lines_.size(); }
     const std::vector<std::string>& getLines() const { return lines_; }
     /// Points from one baseline to the next.
@@ -66,9 +79,14 @@ protected:
     using Node::init;
     bool init(const std::string& text, const std::string& fontFile, float fontSize, float maxLineWidth,
               TextHAlignment alignment);
+    struct Held {};
+    bool init(Held);
 
 private:
+    void layoutOrDefer();
     void layout();
+    /// False when the atlas page filled up on the way.
+    bool layoutOn(FontAtlas& atlas, float scale);
 
     std::string text_, fontFile_;
     float fontSize_ = 16, maxLineWidth_ = 0, boxHeight_ = 0;
@@ -81,6 +99,8 @@ private:
     std::vector<uint16_t> indices_;
     RefPtr<Texture> atlas_;
     float lineHeight_ = 0, textWidth_ = 0;
+    bool held_ = false, layoutDue_ = false;
+    unsigned layoutCount_ = 0;
 };
 
 }  // namespace engine

@@ -8,16 +8,13 @@
 #include "Classes/Dialog.h"
 #include "Classes/PostLevelOffers.h"
 #include "Classes/SkipLevelDialog.h"
+#include "tests/TestSupport.h"
 
 using Option = SkipLevelDialog::SecondOption;
 
 namespace {
 
-std::string caseName(std::string name) {
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-}
+using testing_support::caseName;
 
 // [SECTION] The second skip option
 

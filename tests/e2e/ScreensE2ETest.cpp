@@ -1,6 +1,7 @@
 // The way through the game in the real program (`ringshot --headless`): the launch opens the main
 // menu, a tap on its play button opens the current level, the back key (Escape) leaves a level for
-// the menu and quits from the menu, and `--show` opens a screen directly.
+// the menu and quits from the menu, `--show` opens a screen directly, and the launch brings up the
+// banner.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -39,6 +40,23 @@ TEST(ScreensE2ETest, TheLaunchShowsTheMenuAndItsPlayButtonOpensTheCurrentLevel) 
     EXPECT_LT(menu, game);
     EXPECT_NE(host.find("\"Play Level\",\"4\""), std::string::npos) << host;
     keepForLooking(shot, "menu-play-level-4.png");
+}
+
+TEST(ScreensE2ETest, TheLaunchPresentsTheBannerOnceAtTheBottomMiddle) {
+    // Whichever screen opens first, the banner comes up once and stays for the run.
+    for (const char* first : {"", " --level 2"}) {
+        SCOPED_TRACE(*first ? first : "the menu");
+        testing_support::ScratchDir data("e2e-banner");
+        ProgramRun run =
+            runRingshot(std::string(COMMON) + " --data-dir " + data.path() + first + " --frames 20");
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::string host = hostLog(data.path());
+        const std::string banner = "\"method\":\"presentBannerAtPosition\",\"args\":[0.5,0.0,0.0]";
+        const size_t at = host.find(banner);
+        ASSERT_NE(at, std::string::npos) << host;
+        EXPECT_EQ(host.find("presentBannerAtPosition", at + banner.size()), std::string::npos) << host;
+        EXPECT_EQ(host.find("\"removeBanner\""), std::string::npos) << host;
+    }
 }
 
 TEST(ScreensE2ETest, ALostLevelReturnsToTheMenuOnTheSameLevel) {

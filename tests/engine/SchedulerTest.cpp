@@ -29,9 +29,9 @@ int targetA, targetB;
 
 TEST(SchedulerTest, OneShotTimersFireOnceAfterTheirDelayInSchedulingOrder) {
     TimerRun run;
-    run.scheduler.schedule(run.record("first"), &targetA, 0, 0, 0.1f, false, "k1");
-    run.scheduler.schedule(run.record("second"), &targetB, 0, 0, 0.1f, false, "k1");
-    run.scheduler.schedule(run.record("late"), &targetA, 0, 0, 0.5f, false, "k2");
+    run.scheduler.schedule(run.record("first"), &targetA, "k1", {.delay = 0.1f});
+    run.scheduler.schedule(run.record("second"), &targetB, "k1", {.delay = 0.1f});
+    run.scheduler.schedule(run.record("late"), &targetA, "k2", {.delay = 0.5f});
     run.frames(60);
     // 0.1 s is reached on frame 6 (6/60), 0.5 s on frame 30.
     EXPECT_EQ(run.fired, (std::vector<std::string>{"first@6", "second@6", "late@30"}));
@@ -39,7 +39,7 @@ TEST(SchedulerTest, OneShotTimersFireOnceAfterTheirDelayInSchedulingOrder) {
 
 TEST(SchedulerTest, RepeatsIntervalsPausesAndUnschedules) {
     TimerRun run;
-    run.scheduler.schedule(run.record("tick"), &targetA, 0.25f, 2, 0, false, "tick");
+    run.scheduler.schedule(run.record("tick"), &targetA, "tick", {.interval = 0.25f, .repeat = 2});
     run.frames(2);
     run.scheduler.pauseTarget(&targetA);
     run.frames(30);
@@ -51,7 +51,7 @@ TEST(SchedulerTest, RepeatsIntervalsPausesAndUnschedules) {
     EXPECT_FALSE(run.scheduler.isScheduled("tick", &targetA));
 
     TimerRun cancelled;
-    cancelled.scheduler.schedule(cancelled.record("never"), &targetA, 0, 0, 0.1f, false, "k");
+    cancelled.scheduler.schedule(cancelled.record("never"), &targetA, "k", {.delay = 0.1f});
     cancelled.scheduler.unscheduleAllForTarget(&targetA);
     cancelled.frames(20);
     EXPECT_TRUE(cancelled.fired.empty());
@@ -63,10 +63,10 @@ TEST(SchedulerTest, CallbacksMayRescheduleAndUnscheduleThemselves) {
     Scheduler::Callback again;
     again = [&](float) {
         ++count;
-        if (count < 3) run.scheduler.schedule(again, &targetA, 0, 0, 0.05f, false, "again");
+        if (count < 3) run.scheduler.schedule(again, &targetA, "again", {.delay = 0.05f});
     };
-    run.scheduler.schedule(again, &targetA, 0, 0, 0.05f, false, "again");
-    run.scheduler.schedule([&](float) { run.scheduler.unschedule("self", &targetB); }, &targetB, 0, false, "self");
+    run.scheduler.schedule(again, &targetA, "again", {.delay = 0.05f});
+    run.scheduler.schedule([&](float) { run.scheduler.unschedule("self", &targetB); }, &targetB, "self", {.interval = 0, .repeat = engine::Scheduler::REPEAT_FOREVER});
     run.frames(60);
     EXPECT_EQ(count, 3);
     EXPECT_FALSE(run.scheduler.isScheduled("self", &targetB));
@@ -81,9 +81,9 @@ TEST(SchedulerTest, AFinishedTimerMayOwnWhatUnschedulesOnDestruction) {
         ~Owner() { scheduler.unscheduleAllForTarget(this); }
     };
     auto owner = std::make_shared<Owner>(Owner{run.scheduler});
-    run.scheduler.schedule(run.record("owned"), owner.get(), 1.0f, false, "tick");
-    run.scheduler.schedule([owner](float) {}, &targetA, 0, 0, 0.05f, false, "last");
-    run.scheduler.schedule(run.record("other"), &targetB, 0, 0, 0.1f, false, "other");
+    run.scheduler.schedule(run.record("owned"), owner.get(), "tick", {.interval = 1.0f, .repeat = engine::Scheduler::REPEAT_FOREVER});
+    run.scheduler.schedule([owner](float) {}, &targetA, "last", {.delay = 0.05f});
+    run.scheduler.schedule(run.record("other"), &targetB, "other", {.delay = 0.1f});
     owner.reset();
     run.frames(70);
     EXPECT_EQ(run.fired, (std::vector<std::string>{"owned@1", "other@6"})) << "no tick after its owner went";
@@ -94,10 +94,10 @@ TEST(SchedulerTest, AFinishedTimerMayOwnWhatUnschedulesOnDestruction) {
 TEST(SchedulerTest, UpdatesRunByPriorityThenOrder) {
     Scheduler scheduler;
     std::vector<std::string> order;
-    scheduler.scheduleUpdate(&targetA, 5, false, [&](float) { order.push_back("a5"); });
-    scheduler.scheduleUpdate(&targetB, -1, false, [&](float) { order.push_back("b-1"); });
+    scheduler.scheduleUpdate(&targetA, [&](float) { order.push_back("a5"); }, {.priority = 5});
+    scheduler.scheduleUpdate(&targetB, [&](float) { order.push_back("b-1"); }, {.priority = -1});
     int targetC;
-    scheduler.scheduleUpdate(&targetC, 5, false, [&](float) { order.push_back("c5"); });
+    scheduler.scheduleUpdate(&targetC, [&](float) { order.push_back("c5"); }, {.priority = 5});
     scheduler.update(0.016f);
     EXPECT_EQ(order, (std::vector<std::string>{"b-1", "a5", "c5"}));
     scheduler.unscheduleUpdate(&targetA);

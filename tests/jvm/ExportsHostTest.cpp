@@ -208,16 +208,26 @@ TEST_F(Exports, EachExportRunsTheLatestCallbackOnceAndEmptiesItsSlot) {
 }
 
 TEST_F(Exports, AStaleAdMobHandleIsIgnored) {
+    // The live adapter exists before the other one goes, so the two never share an address.
+    auto live = std::make_shared<AndroidAdMobInterstitial>("unit-live");
     int64_t staleHandle = 0;
     {
         auto admob = std::make_shared<AndroidAdMobInterstitial>("unit-2");
         staleHandle = admob->getNativeHandle();
     }
+    ASSERT_NE(staleHandle, live->getNativeHandle());
+    int closed = 0;
+    live->present([&closed] { ++closed; });  // the host's own answer waits for the next drain
     callListener("com/veltrix/libs/ads/AdMobInterstitial$Listener", "onInterstitialCompletion", "(J)V",
                  static_cast<jlong>(staleHandle));
     callListener("com/veltrix/libs/ads/AdMobInterstitial$Listener", "onInterstitialCompletion", "(J)V",
                  static_cast<jlong>(12345));
-    SUCCEED() << "neither a destroyed adapter's address nor a forged one is followed";
+    EXPECT_EQ(closed, 0) << "neither a destroyed adapter's address nor a forged one is followed";
+    callListener("com/veltrix/libs/ads/AdMobInterstitial$Listener", "onInterstitialCompletion", "(J)V",
+                 static_cast<jlong>(live->getNativeHandle()));
+    EXPECT_EQ(closed, 1) << "the live adapter's own handle is";
+    jvm_test::drainHost();
+    EXPECT_EQ(closed, 1) << "its slot was emptied by the first completion";
 }
 
 struct RoundTrip {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/NotificationHandler.h"
 #include "Support/ads/AdsManager.h"
 #include "Support/ads/AppodealInterstitial.h"
 #include "Support/analytics/Analytics.h"
@@ -18,7 +19,6 @@
 #include "Support/jni/AndroidNotificationsManager.h"
 #include "Support/jni/JniSupport.h"
 #include "Support/net/AppSettings.h"
-#include "Support/notifications/NotificationHandler.h"
 #include "Support/social/ShareManager.h"
 #include "platform/desktop/JvmHost.h"
 #include "tests/jvm/JvmEnvironment.h"

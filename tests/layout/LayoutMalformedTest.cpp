@@ -36,6 +36,10 @@ TEST(LayoutMalformedTest, BadFilesLogTheFileNameAndReadAsNull) {
     const std::string withTitle = dir.file("WithTitle.ccbi");
     std::ofstream(withTitle) << document(
         R"({"class": "Node", "name": "Box", "children": [{"class": "Label", "name": "Title", "text": "Button"}]})");
+    const std::string withFrame = dir.file("WithFrame.ccbi");
+    std::ofstream(withFrame) << document(
+        R"({"class": "Node", "children": [{"class": "NineSlice", "name": "Frame", "image": "none.png",
+            "insets": [1, 1, 2, 2]}]})");
     const std::string missing = dir.file("Missing.ccbi");
     const std::string badInner = dir.file("BadInner.ccbi");
     std::ofstream(badInner) << document(R"({"class": "Nope"})");
@@ -157,6 +161,15 @@ TEST(LayoutMalformedTest, BadFilesLogTheFileNameAndReadAsNull) {
          document(R"({"class": "Node", "children": [{"file": ")" + withTitle +
                   R"(", "set": {"Title": {"member": "X"}}}]})"),
          R"("member" cannot be set from the embedding file)"},
+        // Both are read when the node is made: setting them later would be ignored.
+        {"set of a NineSlice's image",
+         document(R"({"class": "Node", "children": [{"file": ")" + withFrame +
+                  R"(", "set": {"Frame": {"image": "other.png"}}}]})"),
+         R"(a NineSlice's image cannot be set from the embedding file (at root.children[0].set.Frame))"},
+        {"set of a NineSlice's insets",
+         document(R"({"class": "Node", "children": [{"file": ")" + withFrame +
+                  R"(", "set": {"Frame": {"insets": [0, 0, 1, 1]}}}]})"),
+         R"(a NineSlice's insets cannot be set from the embedding file (at root.children[0].set.Frame))"},
         {"set of the embedded root",
          document(R"({"class": "Node", "children": [{"file": ")" + withTitle +
                   R"(", "set": {"Box": {"z": 2}}}]})"),

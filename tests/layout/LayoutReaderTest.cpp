@@ -176,6 +176,8 @@ TEST_F(LayoutReaderTest, BuiltInKindsGetTheirProperties) {
         layout_test::read(reader, document(R"({"class": "Node", "size": [100, 60], "children": [
         {"class": "Label", "name": "Title", "text": "Play", "fontSize": 20, "alignment": "center", "lineWidth": "80%"},
         {"class": "ColorLayer", "name": "Back", "color": [0, 0, 255], "opacity": 100},
+        {"class": "ColorLayer", "name": "Shade", "corners": ["FF000080", "00FF00", [0, 0, 255, 10], "FFFFFF"],
+         "color": "808080", "opacity": 200},
         {"class": "Sprite", "name": "Icon", "flipX": true},
         {"class": "ScrollView", "name": "Scroll", "size": [50, 40], "direction": "vertical", "bounce": false,
          "containerSize": ["100%", 400]}]})"));
@@ -191,6 +193,13 @@ TEST_F(LayoutReaderTest, BuiltInKindsGetTheirProperties) {
     EXPECT_EQ(layer->getContentSize(), Size(100, 60)) << "a layer without a size fills its parent";
     EXPECT_EQ(layer->getColor(), Rgb8(0, 0, 255));
     EXPECT_EQ(layer->getOpacity(), 100);
+    auto* shade = dynamic_cast<ColorLayer*>(root->getChildByName("Shade"));
+    ASSERT_TRUE(shade);
+    // Colour and opacity set all four corners; the corners, wherever written, come after them.
+    EXPECT_EQ(shade->getCornerColor(ColorLayer::Corner(0)), Rgba8(255, 0, 0, 128));
+    EXPECT_EQ(shade->getCornerColor(ColorLayer::Corner(1)), Rgba8(0, 255, 0, 255));
+    EXPECT_EQ(shade->getCornerColor(ColorLayer::Corner(2)), Rgba8(0, 0, 255, 10));
+    EXPECT_EQ(shade->getOpacity(), 200);
     auto* sprite = dynamic_cast<Sprite*>(root->getChildByName("Icon"));
     ASSERT_TRUE(sprite);
     EXPECT_TRUE(sprite->isFlippedX());
@@ -235,11 +244,11 @@ TEST_F(LayoutReaderTest, CustomClassesComeFromTheReaderThenTheSharedLibrary) {
 TEST_F(LayoutReaderTest, MembersGoToTheRootThenTheOwnerThenExtraAssigners) {
     std::vector<std::string> events;
     LoaderRegistry::getShared().add("Recorder", NodeLoader::create([&events] {
-                                                          RecordingNode* node = RecordingNode::create();
-                                                          node->events = &events;
-                                                          node->claims = {"Claimed", "Mine"};
-                                                          return node;
-                                                      }));
+                                        RecordingNode* node = RecordingNode::create();
+                                        node->events = &events;
+                                        node->claims = {"Claimed", "Mine"};
+                                        return node;
+                                    }));
     RefPtr<RecordingOwner> owner = adoptRef(new RecordingOwner());
     owner->events = &events;
     owner->claimAll = false;
@@ -269,11 +278,11 @@ TEST_F(LayoutReaderTest, MembersGoToTheRootThenTheOwnerThenExtraAssigners) {
 TEST_F(LayoutReaderTest, CustomPropertiesGoToTheNodeFirstAndUnclaimedOnesAreReported) {
     std::vector<std::string> events;
     LoaderRegistry::getShared().add("Recorder", NodeLoader::create([&events] {
-                                                          RecordingNode* node = RecordingNode::create();
-                                                          node->events = &events;
-                                                          node->claims = {"sound"};
-                                                          return node;
-                                                      }));
+                                        RecordingNode* node = RecordingNode::create();
+                                        node->events = &events;
+                                        node->claims = {"sound"};
+                                        return node;
+                                    }));
     LogCapture log;
     LayoutReader reader;
     RefPtr<Node> root =
@@ -297,11 +306,11 @@ TEST_F(LayoutReaderTest, EmbeddedFilesGetTheirOwnManagerAndTheOuterProperties) {
         R"([{"name": "Normal", "length": 0, "tracks": []}])");
     std::vector<std::string> events;
     LoaderRegistry::getShared().add("Recorder", NodeLoader::create([&events] {
-                                                          RecordingNode* node = RecordingNode::create();
-                                                          node->events = &events;
-                                                          node->claims = {"Title"};
-                                                          return node;
-                                                      }));
+                                        RecordingNode* node = RecordingNode::create();
+                                        node->events = &events;
+                                        node->claims = {"Title"};
+                                        return node;
+                                    }));
     RefPtr<RecordingOwner> owner = adoptRef(new RecordingOwner());
     owner->events = &events;
     LayoutReader reader;
@@ -429,10 +438,10 @@ TEST_F(LayoutReaderTest, AnEmbeddingNodeSetsPropertiesOfTheEmbeddedFilesNodes) {
             {"name": "Fade", "length": 0, "tracks": [
               {"node": "Title", "property": "opacity", "keyframes": [{"time": 0, "value": 50}]}]}])");
     LoaderRegistry::getShared().add("Recorder", NodeLoader::create([] {
-                                                          RecordingNode* node = RecordingNode::create();
-                                                          node->claims = {"Title"};
-                                                          return node;
-                                                      }));
+                                        RecordingNode* node = RecordingNode::create();
+                                        node->claims = {"Title"};
+                                        return node;
+                                    }));
     RefPtr<RecordingOwner> owner = adoptRef(new RecordingOwner());
     std::vector<std::string> events;
     owner->events = &events;
@@ -468,4 +477,37 @@ TEST_F(LayoutReaderTest, AnEmbeddingNodeSetsPropertiesOfTheEmbeddedFilesNodes) {
     EXPECT_EQ(title->getColor(), Rgb8(0, 255, 0));
     manager->runTimeline("Fade");
     EXPECT_EQ(title->getColor(), Rgb8(255, 0, 0));
+}
+
+TEST_F(LayoutReaderTest, ALabelIsLaidOutOnceWithAllItsProperties) {
+    testing_support::ScratchDir dir;
+    const std::string titlePath = dir.file("Title.ccbi");
+    std::ofstream(titlePath) << document(R"({"class": "Node", "children": [
+        {"class": "Label", "name": "Title", "text": "Button"}]})");
+    LayoutReader reader;
+    RefPtr<Node> root = layout_test::read(reader, document(R"({"class": "Node", "children": [
+        {"class": "Label", "text": "Two words", "font": "Fonts/DejaVuSans-Bold.ttf", "fontSize": 20,
+         "lineWidth": 80, "alignment": "center", "verticalAlignment": "bottom", "size": [90, 90]},
+        {"class": "Label"},
+        {"file": ")" + titlePath + R"(", "set": {"Title": {"text": "Levels", "fontSize": 20}}}]})"));
+    ASSERT_TRUE(root);
+    auto* label = dynamic_cast<Label*>(root->getChildren()[0]);
+    auto* empty = dynamic_cast<Label*>(root->getChildren()[1]);
+    auto* title = dynamic_cast<Label*>(root->getChildren()[2]->getChildren()[0]);
+    ASSERT_TRUE(label && empty && title);
+    EXPECT_EQ(label->getLayoutCount(), 1u) << "six properties, one layout";
+    EXPECT_EQ(empty->getLayoutCount(), 1u) << "a label without properties is laid out too";
+    EXPECT_EQ(title->getLayoutCount(), 2u) << "once in its file, once more for the embedding file's values";
+    EXPECT_EQ(title->getString(), "Levels");
+
+    // The same text as a label given its properties one by one; "size" still has the last word.
+    RefPtr<Label> reference =
+        Label::create("Two words", "Fonts/DejaVuSans-Bold.ttf", 20, 80, TextHAlignment::Center);
+    reference->setVerticalAlignment(TextVAlignment::Bottom);
+    EXPECT_EQ(label->getLines(), reference->getLines());
+    EXPECT_EQ(label->getLines(), (std::vector<std::string>{"Two", "words"}));
+    EXPECT_FLOAT_EQ(label->getTextWidth(), reference->getTextWidth());
+    EXPECT_EQ(label->getContentSize(), Size(90, 90));
+    EXPECT_EQ(empty->getLines(), std::vector<std::string>{});
+    EXPECT_GT(empty->getLineHeight(), 0) << "laid out in the default font";
 }

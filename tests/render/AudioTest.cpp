@@ -1,6 +1,8 @@
 // Audio through SDL_mixer on SDL's dummy device: everything plays, nothing is heard.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "engine/platform/Audio.h"
 #include "engine/platform/Files.h"
 #include "tests/TestSupport.h"
@@ -26,32 +28,54 @@ TEST_F(AudioTest, EffectsPlayWithPitchPanAndGain) {
     struct Case {
         const char* name;
         float pitch, pan, gain;
+        float heardPan, heardGain;
     };
     const Case cases[] = {
-        {"as recorded", 1.0f, 0.0f, 1.0f},
-        {"higher, left, quieter", 1.5f, -1.0f, 0.5f},
-        {"lower, right", 0.75f, 0.8f, 1.0f},
-        {"out-of-range values are clamped", 1.0f, 7.0f, 3.0f},
+        {"as recorded", 1.0f, 0.0f, 1.0f, 0.0f, 1.0f},
+        {"higher, left, quieter", 1.5f, -1.0f, 0.5f, -1.0f, 0.5f},
+        {"lower, right", 0.75f, 0.8f, 1.0f, 0.8f, 1.0f},
+        {"out-of-range values are clamped above", 1.0f, 7.0f, 3.0f, 1.0f, 1.0f},
+        {"out-of-range values are clamped below", 1.0f, -7.0f, -3.0f, -1.0f, 0.0f},
     };
+    audio().setSoundVolume(0.5f);
     for (const Case& c : cases) {
-        unsigned id = audio().playSound("beep.mp3", false, c.pitch, c.pan, c.gain);
-        EXPECT_NE(id, 0u) << c.name;
+        SCOPED_TRACE(c.name);
+        // Looped, so the sound is still on its channel when it is looked at.
+        unsigned id = audio().playSound("beep.mp3", {.loop = true, .pitch = c.pitch, .pan = c.pan, .gain = c.gain});
+        ASSERT_NE(id, 0u);
+        const std::optional<engine::Audio::SoundState> state = audio().getSoundState(id);
+        ASSERT_TRUE(state.has_value());
+        EXPECT_FLOAT_EQ(state->pan, c.heardPan);
+        EXPECT_FLOAT_EQ(state->gain, c.heardGain);
+        EXPECT_NEAR(state->volume, c.heardGain * 0.5f, 1.0f / 128);
+        EXPECT_FALSE(state->paused);
     }
     // One decoded sound plus one resampled copy per pitch other than 1.
     EXPECT_EQ(audio().getLoadedSoundCount(), 3u);
     audio().stopAllSounds();
+    audio().setSoundVolume(1.0f);
 }
 
 TEST_F(AudioTest, EffectIdsAreDistinctAndStoppable) {
-    unsigned a = audio().playSound("beep.mp3", true);
-    unsigned b = audio().playSound("beep.mp3", true);
+    unsigned a = audio().playSound("beep.mp3", {.loop = true});
+    unsigned b = audio().playSound("beep.mp3", {.loop = true});
     EXPECT_NE(a, 0u);
     EXPECT_NE(a, b);
+    ASSERT_TRUE(audio().getSoundState(a).has_value());
+    ASSERT_TRUE(audio().getSoundState(b).has_value());
     audio().stopSound(a);
+    EXPECT_FALSE(audio().getSoundState(a).has_value()) << "a stopped sound leaves its channel";
+    ASSERT_TRUE(audio().getSoundState(b).has_value()) << "stopping one sound leaves the other playing";
     audio().pauseSound(b);
+    ASSERT_TRUE(audio().getSoundState(b).has_value());
+    EXPECT_TRUE(audio().getSoundState(b)->paused);
     audio().resumeSound(b);
-    audio().stopSound(b);
+    ASSERT_TRUE(audio().getSoundState(b).has_value());
+    EXPECT_FALSE(audio().getSoundState(b)->paused);
     audio().stopSound(12345);  // unknown ids are ignored
+    EXPECT_TRUE(audio().getSoundState(b).has_value());
+    audio().stopSound(b);
+    EXPECT_FALSE(audio().getSoundState(b).has_value());
 }
 
 TEST_F(AudioTest, MusicPausesResumesAndKeepsItsVolume) {

@@ -2,8 +2,6 @@
 // flies, no action moves, the music pauses; back in front everything carries on where it was.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "Classes/GameApplication.h"
 #include "Classes/GameScene.h"
 #include "Classes/JsonLevelParser.h"
@@ -13,7 +11,6 @@
 #include "engine/core/Scene.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Files.h"
-#include "engine/platform/UserDefaults.h"
 #include "tests/TestSupport.h"
 
 using engine::Node;
@@ -24,14 +21,9 @@ namespace {
 class PauseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("RINGSHOT_API_BASE", "http://127.0.0.1:9", 1);  // settings refreshes fail at once
-        engine::App& app = engine::App::getInstance();
-        app.reset();
-        engine::Files::getInstance()->setWritableFolder(data.path());
+        testing_support::startFreshApp(data.path());
         engine::Files::getInstance()->setResourceRoot(testing_support::resourcesDir());
-        engine::UserDefaults::getInstance()->reload();
-        app.setDesignSize(engine::Size(320, 480));
-        app.setDelegate(GameApplication::getInstance());
+        engine::App::getInstance().setDelegate(GameApplication::getInstance());
         std::string error;
         audioOpen = engine::Audio::getInstance().open(engine::AudioDevice::Silent, error);
         GameScene::setLevelEndedHandler([](GameScene*, GameScene::Outcome) {});

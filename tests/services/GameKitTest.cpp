@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "Classes/GameManager.h"
+#include "Classes/NotificationHandler.h"
 #include "Support/analytics/Analytics.h"
 #include "Support/jni/AndroidGameCenter.h"
 #include "Support/jni/AndroidNotificationsManager.h"
-#include "Support/notifications/NotificationHandler.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
 #include "tests/TestSupport.h"

@@ -121,10 +121,7 @@ TEST_P(InterstitialSchedulerTable, ShowsExactlyWhenPacingAllows) {
 
 INSTANTIATE_TEST_SUITE_P(Pacing, InterstitialSchedulerTable, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<SchedulerCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
+                             return testing_support::caseName(info.param.name);
                          });
 
 TEST(InterstitialScheduler, IntervalGettersFollowSettingsAndGrowth) {

@@ -12,6 +12,7 @@
 #include "Support/net/FileUrlCache.h"
 #include "Support/promo/CrossPromoKit.h"
 #include "Support/promo/CrossPromoRewarder.h"
+#include "tests/TestSupport.h"
 #include "tests/settings/SettingsTestSupport.h"
 
 using testing_support::LogCapture;
@@ -320,12 +321,8 @@ TEST_P(EntryIdentifier, IsAPlainNameThatIsNoneOfTheGamesOwnKeys) {
     EXPECT_EQ(CrossPromoKit::isUsableEntryIdentifier(GetParam().id), GetParam().usable);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EntryIdentifier, ::testing::ValuesIn(ENTRY_ID_CASES), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Table, EntryIdentifier, ::testing::ValuesIn(ENTRY_ID_CASES),
+                         [](const auto& info) { return testing_support::caseName(info.param.name); });
 
 TEST_F(CrossPromo, AnEntryNamedAfterTheProgressKeyIsRefusedAndProgressStays) {
     engine::UserDefaults::getInstance()->setIntegerForKey("PramataYou", 37);

@@ -12,37 +12,41 @@ import java.util.List;
  * once on the next frame through the network's listener natives.
  */
 final class LoginFlow {
-    interface Answers {
-        void success(String[] granted);
+    /** The listener natives both networks' listeners declare. */
+    interface Listener {
+        void onLoginCallbackSuccess(String[] grantedPermissions);
 
-        void failure(String error);
+        void onLoginCallbackFailure(String error);
 
-        void cancellation();
+        void onLoginCallbackCancellation();
     }
 
     private LoginFlow() {}
 
+    /** Runs one login; {@code granted} runs before the listener hears of a success. */
     static void run(String name, String method, String network, String listenerClass, List<String> permissions,
-            Answers answers) {
+            Listener listener, Runnable granted) {
         List<String> asked = permissions == null ? new ArrayList<>() : new ArrayList<>(permissions);
         String outcome = Outcomes.choice(network + ".login", "success", "failure", "cancel");
         EventLog.requestWithOutcome(name, method, outcome, asked);
         switch (outcome) {
             case "success": {
-                String[] granted = asked.toArray(new String[0]);
-                EngineThread.deliver(listenerClass, "onLoginCallbackSuccess", new Object[] {granted},
-                        () -> answers.success(granted));
+                String[] permissionsGranted = asked.toArray(new String[0]);
+                EngineThread.deliver(listenerClass, "onLoginCallbackSuccess", new Object[] {permissionsGranted}, () -> {
+                    granted.run();
+                    listener.onLoginCallbackSuccess(permissionsGranted);
+                });
                 break;
             }
             case "failure": {
                 String error = "The desktop host refused the login (ringshot." + network + ".login=failure)";
                 EngineThread.deliver(listenerClass, "onLoginCallbackFailure", new Object[] {error},
-                        () -> answers.failure(error));
+                        () -> listener.onLoginCallbackFailure(error));
                 break;
             }
             default:
                 EngineThread.deliver(listenerClass, "onLoginCallbackCancellation", new Object[0],
-                        answers::cancellation);
+                        listener::onLoginCallbackCancellation);
         }
     }
 }

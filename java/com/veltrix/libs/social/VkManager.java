@@ -31,23 +31,7 @@ public class VkManager {
     }
 
     public void loginWithPermissions(List<String> permissions) {
-        LoginFlow.run(NAME, "loginWithPermissions", "vk", LISTENER, permissions, new LoginFlow.Answers() {
-            @Override
-            public void success(String[] granted) {
-                loggedIn = true;
-                listener.onLoginCallbackSuccess(granted);
-            }
-
-            @Override
-            public void failure(String error) {
-                listener.onLoginCallbackFailure(error);
-            }
-
-            @Override
-            public void cancellation() {
-                listener.onLoginCallbackCancellation();
-            }
-        });
+        LoginFlow.run(NAME, "loginWithPermissions", "vk", LISTENER, permissions, listener, () -> loggedIn = true);
     }
 
     public void logout() {
@@ -82,11 +66,14 @@ public class VkManager {
         return VK_COUNTRIES.contains(Locale.getDefault().getCountry().toUpperCase(Locale.ROOT));
     }
 
-    public static class Listener {
+    public static class Listener implements LoginFlow.Listener {
+        @Override
         public native void onLoginCallbackSuccess(String[] grantedPermissions);
 
+        @Override
         public native void onLoginCallbackFailure(String error);
 
+        @Override
         public native void onLoginCallbackCancellation();
 
         public native void onShareCompletionCallback(boolean success);

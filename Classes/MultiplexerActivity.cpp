@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Classes/GameApplication.h"
+#include "Classes/NotificationHandler.h"
 #include "Support/ads/AdsManager.h"
 #include "Support/ads/AppodealAds.h"
 #include "Support/ads/AppodealBanner.h"
@@ -18,7 +20,6 @@
 #include "Support/analytics/GoogleAnalytics.h"
 #include "Support/gamekit/GameCenter.h"
 #include "Support/net/AppSettings.h"
-#include "Support/notifications/NotificationHandler.h"
 #include "Support/notifications/NotificationsManager.h"
 #include "Support/promo/CrossPromoKit.h"
 #include "Support/promo/CrossPromoRewarder.h"
@@ -28,6 +29,8 @@
 namespace {
 
 void wireServices() {
+    GameApplication::configureServices();
+
     // The first call builds the settings: shipped file, cached remote copy, then the refresh.
     std::shared_ptr<AppSettings> settings = AppSettings::getInstance();
     // Missing identifiers are passed on as empty strings.

@@ -1,4 +1,4 @@
-#include "Support/notifications/NotificationHandler.h"
+#include "Classes/NotificationHandler.h"
 
 #include "Classes/GameManager.h"
 #include "Classes/MainMenuScene.h"
