@@ -143,8 +143,8 @@ void GameScene::onNodeLoaded(Node*, engine::NodeLoader*) {
         if (forScreenshot_) return false;
         // An ended level is already on its way to the menu; a second menu would repeat the end flow.
         if (state_ == ENDED) return true;
-        if (engine::App::getInstance().showUnlessChanging(MainMenuScene::createScene, MainMenuScene::FADE_DURATION,
-                                                          engine::Rgb8::WHITE))
+        if (engine::App::getInstance().showUnlessChanging(MainMenuScene::createScene,
+                                                          MainMenuScene::FADE_DURATION, engine::Rgb8::WHITE))
             engine::log("GameScene: level %d left with the back key", levelNumber_);
         return true;
     });
@@ -240,7 +240,8 @@ std::vector<engine::Rect> GameScene::roomsClearOfPlayfield(float ringsRadius, fl
     const engine::Size size = getContentSize();
     const Vec2 centre = centreMarker_ ? centreMarker_->getPosition() : Vec2(size.width / 2, size.height / 2);
     const float reach = ringsRadius + margin;
-    const engine::Rect number = numberLabel_ ? numberLabel_->getBoundingBox() : engine::Rect(centre.x, size.height, 0, 0);
+    const engine::Rect number =
+        numberLabel_ ? numberLabel_->getBoundingBox() : engine::Rect(centre.x, size.height, 0, 0);
     float queueHalfWidth = 0;
     for (const RefPtr<Node>& bullet : bullets_)
         queueHalfWidth = std::max(queueHalfWidth, bullet->getContentSize().width * scale_ / 2);
@@ -375,6 +376,10 @@ void GameScene::victory() {
     manager->setCurrentLevel(std::max(manager->getCurrentLevelNumber(), level + 1));
     state_ = ENDED;
     engine::log("GameScene: level %d won", level);
+    // The timeline ends on this line of text, so the fade to the menu leaves a finished level.
+    if (auto* cleared = dynamic_cast<engine::Label*>(getChildByName(CLEARED_LABEL)))
+        cleared->setString(Localization::getInstance()->getFormattedStringF(R::Strings::Game::LEVEL_CLEARED,
+                                                                            "Level {} cleared", level));
     LayoutAnimationRunner::run(this, "Victory", [this] { endLevel(Outcome::Victory); });
     playSound(R::Audio::WIN);
 }

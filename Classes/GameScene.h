@@ -51,6 +51,9 @@ public:
     static constexpr float GAME_OVER_TIMELINE_DELAY = 0.33f;
     /// Fade of a destroyed segment, seconds.
     static constexpr float SEGMENT_HIT_FADE = 0.07f;
+    /// The nodes the "Victory" timeline ends on: a check where the disc was and "Level N cleared".
+    static constexpr const char* CLEARED_BADGE = "ClearedBadge";
+    static constexpr const char* CLEARED_LABEL = "ClearedLabel";
     /// Points kept free between the hint box and the level number (and the rings).
     static constexpr float HINT_MARGIN = 6.0f;
 

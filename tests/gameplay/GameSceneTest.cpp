@@ -409,6 +409,73 @@ TEST_F(GameSceneTest, VictoryWithAnEarlierBulletInTheAirAndTheLevelEndsOnce) {
     EXPECT_EQ(engine::UserDefaults::getInstance()->getIntegerForKey("PramataYou", 0), 8);
 }
 
+TEST_F(GameSceneTest, TheWinEndsOnTheClearedPictureInEveryLanguage) {
+    const std::vector<std::string> savedLanguages = Localization::sAvailableLanguages;
+    Localization::sAvailableLanguages = {"en", "ru"};
+    struct Case {
+        const char* language;
+        const char* text;
+    };
+    const Case cases[] = {{"en", "Level 7 cleared"}, {"ru", "Уровень 7 пройден"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        Localization::getInstance()->setLanguage(c.language);
+        GameScene* scene = makeScene();
+        scene->prepareLevel(levelFrom(R"({"orbits": [{"speed": 0.1, "segments": [{"size": 0.3, "color": 1}]}],
+                                          "bullets": [1]})"));
+        frames(40);
+        scene->sendBullet();
+        Node* badge = scene->getChildByName(GameScene::CLEARED_BADGE);
+        auto* label = dynamic_cast<engine::Label*>(scene->getChildByName(GameScene::CLEARED_LABEL));
+        ASSERT_NE(badge, nullptr);
+        ASSERT_NE(label, nullptr);
+        EXPECT_FALSE(badge->isVisible() || label->isVisible()) << "nothing says cleared while playing";
+
+        // What the last frame of the timeline shows, seen from its completion.
+        struct Picture {
+            bool seen = false;
+            bool badgeShown = false, labelShown = false;
+            std::string text;
+            int playfieldOpacity = -1;
+            Vec2 badgeAt;
+        } picture;
+        GameScene::setLevelEndedHandler([&](GameScene* ended, GameScene::Outcome outcome) {
+            endings.push_back(outcome);
+            picture.seen = true;
+            picture.badgeShown = badge->isVisible() && badge->getOpacity() == 255 && badge->getScale() == 1;
+            picture.labelShown = label->isVisible() && label->getOpacity() == 255;
+            picture.text = label->getString();
+            picture.playfieldOpacity = ended->getGameplayNode()->getOpacity();
+            picture.badgeAt = badge->getPosition();
+        });
+        const float dt = 1.0f / 60;
+        Node* bullet = nullptr;
+        for (Node* child : scene->getGameplayNode()->getChildren())
+            if (auto* body = GamePhysicsHelper::bodyOf(child);
+                body && cpBodyGetType(body) == CP_BODY_TYPE_DYNAMIC)
+                bullet = child;
+        ASSERT_NE(bullet, nullptr);
+        scene->onBulletCollideWithSegment(bullet, scene->getOrbits()[0].getNodes()[0]);
+        ASSERT_EQ(runningTimeline(), "Victory");
+        int framesToEnd = 0;
+        while (!picture.seen && framesToEnd < 120) {
+            frames(1, dt);
+            ++framesToEnd;
+        }
+        ASSERT_TRUE(picture.seen);
+        EXPECT_NEAR(framesToEnd * dt, 1.0f, 1.5f * dt) << "the timeline keeps its length";
+        EXPECT_TRUE(picture.badgeShown) << "the check stands where the disc was";
+        EXPECT_EQ(picture.badgeAt, scene->getCentreMarker()->getPosition());
+        EXPECT_TRUE(picture.labelShown);
+        EXPECT_EQ(picture.text, c.text);
+        EXPECT_EQ(picture.playfieldOpacity, 0) << "the playfield has gone";
+        GameScene::setLevelEndedHandler(
+            [this](GameScene*, GameScene::Outcome outcome) { endings.push_back(outcome); });
+    }
+    Localization::getInstance()->setLanguage("en");
+    Localization::sAvailableLanguages = savedLanguages;
+}
+
 TEST_F(GameSceneTest, TouchesAreIgnoredOnceTheLevelHasEnded) {
     GameScene* scene = makeScene();
     scene->prepareLevel(levelFrom(THREE_ORBITS));
@@ -476,13 +543,17 @@ TEST_F(GameSceneTest, TheHintSitsBetweenTheNumberAndTheRingsOrBesideThemAndTheFi
     };
     const Case cases[] = {
         {"one orbit, 2:3 screen", 480,
-         R"({"hint": "Mirt", "orbits": [{"speed": 0.1, "segments": [{"size": 0.3}]}], "bullets": [0, 0]})", false},
-        {"three orbits, tall screen", 568, R"({"hint": "Mirt", "orbits": [{"speed": 0.1, "segments": [{"size": 0.3}]},
+         R"({"hint": "Mirt", "orbits": [{"speed": 0.1, "segments": [{"size": 0.3}]}], "bullets": [0, 0]})",
+         false},
+        {"three orbits, tall screen", 568,
+         R"({"hint": "Mirt", "orbits": [{"speed": 0.1, "segments": [{"size": 0.3}]},
              {"speed": 0.1, "segments": [{"size": 0.3}]}, {"speed": 0.1, "segments": [{"size": 0.3}]}],
-             "bullets": [0, 0]})", false},
+             "bullets": [0, 0]})",
+         false},
         {"small level, very tall screen", 900,
          R"({"hint": "Mirt", "radius": 30, "orbits": [{"speed": 0.1, "width": 10, "segments": [{"size": 0.3}]}],
-             "bullets": [0, 0]})", true},
+             "bullets": [0, 0]})",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -575,14 +646,15 @@ TEST_F(GameSceneTest, EveryLevelHintHidesNothingOfThePlayfieldAtEveryWindowInEve
                 const Vec2 centre = game->getCentreMarker()->localToWorld(Vec2::ZERO);
                 double rings = 0;
                 for (const OrbitNodeHelper& orbit : game->getOrbits())
-                    for (const auto& segment : orbit.getNodes()) rings = std::max(rings, outerReach(segment.get()));
+                    for (const auto& segment : orbit.getNodes())
+                        rings = std::max(rings, outerReach(segment.get()));
                 EXPECT_FALSE(touchesCircle(box, centre, float(rings))) << "the rings";
                 EXPECT_FALSE(box.intersectsRect(worldBox(game->getCentralNode()))) << "the disc";
                 EXPECT_FALSE(box.intersectsRect(worldBox(game->getNumberLabel()))) << "the level number";
                 for (const auto& bullet : game->getBullets())
                     EXPECT_FALSE(box.intersectsRect(worldBox(bullet.get()))) << "the bullet queue";
-                EXPECT_TRUE(box.getMinX() >= 0 && box.getMinY() >= 0 && box.getMaxX() <= window.points.width &&
-                            box.getMaxY() <= window.points.height)
+                EXPECT_TRUE(box.getMinX() >= 0 && box.getMinY() >= 0 &&
+                            box.getMaxX() <= window.points.width && box.getMaxY() <= window.points.height)
                     << "inside the window";
                 const float type = hud->getContent()->getInfoLabel()->getFontSize() * hud->getBoxScale();
                 smallestType = std::min(smallestType, type);
@@ -606,9 +678,9 @@ namespace {
 TEST_F(GameSceneTest, AWinRecordsTheSceneOwnLevelWhateverTheCurrentLevelBecameMeanwhile) {
     struct Case {
         const char* name;
-        int played;            // the level on screen
-        int currentMidLevel;   // the current level when the win comes
-        int completedMidLevel; // the stored completed count by then
+        int played;             // the level on screen
+        int currentMidLevel;    // the current level when the win comes
+        int completedMidLevel;  // the stored completed count by then
         int completedAfter, currentAfter;
     };
     const Case cases[] = {
