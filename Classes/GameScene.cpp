@@ -216,61 +216,42 @@ void GameScene::prepareLevel(const LevelDefinition& level) {
         placeBulletsAtProperPositions(0.5f);
         if (showsPhysics) gameplayNode_->addChild(ChipmunkDebugNode::create(physics_->getSpace()), 1000);
         state_ = PLAYING;
-        if (!level.hint.empty()) showHint(level.hint, std::max(ringStart - 5, centreRadius));
+        if (!level.hint.empty()) showHint(level.hint);
     }
 }
 
-void GameScene::showHint(const std::string& hint, float ringsRadius) {
+void GameScene::showHint(const std::string& hint) {
     ProgressHUD* hud = ProgressHUD::create();
     if (!hud) return;  // the HUD has logged why
     hud->presentationParent = this;
     hud->setDissmissOnTouch(true);
     hud->setSwallowTouches(false);  // the tap that dismisses also fires
-    std::vector<engine::Rect> rooms;
-    for (const engine::Rect& room : roomsClearOfPlayfield(ringsRadius, HINT_MARGIN)) {
-        const Vec2 low = localToWorld(room.origin);
-        const Vec2 high = localToWorld(Vec2(room.getMaxX(), room.getMaxY()));
-        rooms.emplace_back(low.x, low.y, high.x - low.x, high.y - low.y);
-    }
-    hud->setRooms(std::move(rooms));
+    const HintPlace place = getHintPlace();
+    const Vec2 low = localToWorld(place.room.origin);
+    const Vec2 high = localToWorld(Vec2(place.room.getMaxX(), place.room.getMaxY()));
+    hud->setRooms({engine::Rect(low.x, low.y, high.x - low.x, high.y - low.y)});
+    hud->setRoomFit({.minTypeSize = HINT_MIN_TYPE_SIZE,
+                     .maxLines = HINT_MAX_LINES,
+                     .width = ProgressHUD::BoxWidth::Room,
+                     .height = place.height});
     hud->showInfoWithStatus(Localization::getInstance()->getString("Hints/" + hint, ""));
 }
 
-std::vector<engine::Rect> GameScene::roomsClearOfPlayfield(float ringsRadius, float margin) const {
+GameScene::HintPlace GameScene::getHintPlace() const {
     const engine::Size size = getContentSize();
     const Vec2 centre = centreMarker_ ? centreMarker_->getPosition() : Vec2(size.width / 2, size.height / 2);
-    const float reach = ringsRadius + margin;
-    const engine::Rect number =
-        numberLabel_ ? numberLabel_->getBoundingBox() : engine::Rect(centre.x, size.height, 0, 0);
-    float queueHalfWidth = 0;
-    for (const RefPtr<Node>& bullet : bullets_)
-        queueHalfWidth = std::max(queueHalfWidth, bullet->getContentSize().width * scale_ / 2);
-    std::vector<engine::Rect> rooms, corners;
-    auto add = [](std::vector<engine::Rect>& to, float x0, float y0, float x1, float y1) {
-        if (x1 - x0 >= 1 && y1 - y0 >= 1) to.emplace_back(x0, y0, x1 - x0, y1 - y0);
-    };
-    // Between the rings and the level number, the window's width.
-    add(rooms, margin, centre.y + reach, size.width - margin, number.getMinY() - margin);
-    // A column at the left edge, as wide as the number and the queue (both on the centre line)
-    // allow: the whole height where it clears the rings (a wide window), else the corners below
-    // and above them. Narrower columns reach further up and down, so a few widths are offered.
-    const float widest = std::min(number.getMinX(), centre.x - queueHalfWidth) - margin;
-    if (centre.x - reach > margin && centre.x - reach < widest)
-        add(rooms, margin, margin, centre.x - reach, size.height - margin);
-    constexpr int COLUMN_WIDTHS = 6;
-    for (int step = COLUMN_WIDTHS; step >= 1; --step) {
-        const float right = margin + (widest - margin) * float(step) / COLUMN_WIDTHS;
-        const float across = centre.x - right;
-        if (across >= reach) {
-            add(rooms, margin, margin, right, size.height - margin);
-            continue;
-        }
-        const float half = std::sqrt(reach * reach - across * across);
-        add(corners, margin, margin, right, centre.y - half);
-        add(corners, margin, centre.y + half, right, size.height - margin);
+    const float margin = HINT_MARGIN;
+    const float column = centre.x - PLAYFIELD_WIDTH / 2 - 2 * margin;
+    if (column >= HINT_MIN_COLUMN_WIDTH) {
+        const float half = std::min(centre.y, size.height - centre.y) - margin;
+        return {engine::Rect(margin, centre.y - half, column, 2 * half), ProgressHUD::BoxHeight::Message};
     }
-    rooms.insert(rooms.end(), corners.begin(), corners.end());
-    return rooms;
+    // Every bullet is built from the same layout, so the band does not move with the level.
+    const float bulletHeight = bullets_.empty() ? 0 : bullets_.back()->getContentSize().height * scale_;
+    const float top = getPositionForBullet(0).y - bulletHeight / 2 - margin;
+    const float width = std::min(size.width, PLAYFIELD_WIDTH) - 2 * margin;
+    return {engine::Rect(centre.x - width / 2, margin, width, std::max(0.0f, top - margin)),
+            ProgressHUD::BoxHeight::Room};
 }
 
 Vec2 GameScene::getPositionForBullet(int index) const {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "Classes/GameApplication.h"
 #include "Classes/GameManager.h"
@@ -532,55 +533,55 @@ TEST_F(GameSceneTest, CreateSceneOpensTheCurrentLevel) {
 
 }  // namespace
 
-TEST_F(GameSceneTest, TheHintSitsBetweenTheNumberAndTheRingsOrBesideThemAndTheFirstTapDismissesItAndFires) {
+TEST_F(GameSceneTest, TheHintTakesItsWindowShapesPlaceAndTheFirstTapDismissesItAndFires) {
     ProgressHUD::setDefaultLayout(R::UI::Support::PROGRESS_HUD);
     ProgressHUD::setScreenWidthInDpSource([] { return 320.0f; });
+    enum class Place { BottomBand, LeftColumn };
     struct Case {
         const char* name;
-        float height;
-        const char* level;
-        bool fitsAboveTheRings;
+        engine::Size window;
+        Place place;
     };
     const Case cases[] = {
-        {"one orbit, 2:3 screen", 480,
-         R"({"hint": "Mirt", "orbits": [{"speed": 0.1, "segments": [{"size": 0.3}]}], "bullets": [0, 0]})",
-         false},
-        {"three orbits, tall screen", 568,
-         R"({"hint": "Mirt", "orbits": [{"speed": 0.1, "segments": [{"size": 0.3}]},
-             {"speed": 0.1, "segments": [{"size": 0.3}]}, {"speed": 0.1, "segments": [{"size": 0.3}]}],
-             "bullets": [0, 0]})",
-         false},
-        {"small level, very tall screen", 900,
-         R"({"hint": "Mirt", "radius": 30, "orbits": [{"speed": 0.1, "width": 10, "segments": [{"size": 0.3}]}],
-             "bullets": [0, 0]})",
-         true},
+        {"2:3 screen", {320, 480}, Place::BottomBand},
+        {"tall screen", {320, 711}, Place::BottomBand},
+        {"4:3 landscape: the side is too narrow", {640, 480}, Place::BottomBand},
+        {"16:9 landscape", {853, 480}, Place::LeftColumn},
     };
+    const char* level =
+        R"({"hint": "Mirt", "orbits": [{"speed": 0.1, "segments": [{"size": 0.3}]}], "bullets": [0, 0]})";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GameScene* scene = makeScene(c.height);
-        scene->prepareLevel(levelFrom(c.level));
+        engine::App::getInstance().setDesignSize(c.window);
+        game = GameScene::loadFromLayout();
+        ASSERT_NE(game, nullptr);
+        engine::Scene* stage = engine::Scene::create();
+        stage->addChild(game.get());
+        engine::App::getInstance().start(stage);
+        GameScene* scene = game.get();
+        scene->prepareLevel(levelFrom(level));
         RefPtr<ProgressHUD> hud;
         for (Node* child : scene->getChildren())
             if (auto* found = dynamic_cast<ProgressHUD*>(child)) hud = found;
         ASSERT_TRUE(hud);
-        frames(20);
-        Node* box = hud->getContent()->getBackgroundNode();
-        ASSERT_NE(box, nullptr);
-        const engine::Rect local = box->getBoundingBox();
-        const float top = box->getParent()->localToWorld(Vec2(0, local.getMaxY())).y;
-        const float bottom = box->getParent()->localToWorld(Vec2(0, local.getMinY())).y;
-        const float below = scene->getNumberLabel()->getBoundingBox().getMinY() - GameScene::HINT_MARGIN;
-        const float ringsTop = outerReach(scene->getOrbits().back().getNodes()[0].get()) +
-                               scene->getCentreMarker()->getPositionY();
-        if (c.fitsAboveTheRings) {
-            EXPECT_LT(top, below) << "below the level number";
-            EXPECT_GT(bottom, ringsTop) << "above the rings";
-            EXPECT_NEAR(below - top, bottom - (ringsTop + GameScene::HINT_MARGIN), 1.0)
-                << "in the middle of the room between them";
+        frames(40);
+        const engine::Rect box = worldBox(hud->getContent()->getBackgroundNode());
+        const GameScene::HintPlace place = scene->getHintPlace();
+        const float margin = GameScene::HINT_MARGIN;
+        const Vec2 centre = scene->getCentreMarker()->getPosition();
+        if (c.place == Place::BottomBand) {
+            const Node* next = scene->getBullets().back().get();
+            EXPECT_NEAR(box.getMinY(), margin, 0.5f) << "on the bottom edge";
+            EXPECT_NEAR(box.getMaxY(), worldBox(next).getMinY() - margin, 0.5f) << "up to the next bullet";
+            EXPECT_NEAR(box.size.width, GameScene::PLAYFIELD_WIDTH - 2 * margin, 0.5f)
+                << "the playfield's width";
+            EXPECT_NEAR(box.getMidX(), centre.x, 0.5f);
         } else {
-            EXPECT_FALSE(touchesCircle(worldBox(box), scene->getCentreMarker()->getPosition(),
-                                       ringsTop - scene->getCentreMarker()->getPositionY()))
-                << "no room above the rings: the box goes beside them";
+            EXPECT_NEAR(box.getMinX(), margin, 0.5f) << "at the left edge";
+            EXPECT_LE(box.getMaxX(), centre.x - GameScene::PLAYFIELD_WIDTH / 2 - margin + 0.5f)
+                << "beside the playfield";
+            EXPECT_NEAR(box.getMidY(), centre.y, 0.5f) << "level with the disc";
+            EXPECT_LT(box.size.height, place.room.size.height) << "as tall as its message";
         }
 
         auto& dispatcher = engine::App::getInstance().getEventDispatcher();
@@ -594,26 +595,29 @@ TEST_F(GameSceneTest, TheHintSitsBetweenTheNumberAndTheRingsOrBesideThemAndTheFi
     ProgressHUD::setDefaultLayout("");
 }
 
-TEST_F(GameSceneTest, EveryLevelHintHidesNothingOfThePlayfieldAtEveryWindowInEveryLanguage) {
+TEST_F(GameSceneTest, EveryLevelHintHasOnePlaceClearOfThePlayfieldAndReadsAtEveryWindowInEveryLanguage) {
     ProgressHUD::setDefaultLayout(R::UI::Support::PROGRESS_HUD);
     const std::vector<std::string> savedLanguages = Localization::sAvailableLanguages;
     Localization::sAvailableLanguages = {"en", "ru"};
     struct Window {
         const char* name;
         float pixelWidth;
-        engine::Size points;  // what the whole-design fit of 320 x 480 makes of the pixels
+        engine::Size points;      // what the launcher's fit of the 320 x 480 design makes of the pixels
+        bool besideThePlayfield;  // the hint in the side column, clear of the whole queue
     };
     const Window windows[] = {
-        {"640x960", 640, {320, 480}},
-        {"320x480", 320, {320, 480}},
-        {"640x1136", 640, {320, 568}},
-        {"1280x720", 1280, {1280.0f / 1.5f, 480}},
+        {"640x960", 640, {320, 480}, false},
+        {"320x480", 320, {320, 480}, false},
+        {"640x1136", 640, {320, 568}, false},
+        {"1080x2400", 1080, {320, 2400.0f / 3.375f}, false},
+        {"1280x720", 1280, {1280.0f / 1.5f, 480}, true},
     };
     const std::vector<std::string> savedFolders = engine::Files::getInstance()->resourceFolders();
-    constexpr float LAST_RESORT_TYPE = 10;
+    std::map<std::string, Vec2> placeOf;  // the box's middle at each window
     GameManager* manager = GameManager::getInstance();
     int hinted = 0;
     float smallestType = 100;
+    size_t mostLines = 0;
     for (int number = 1; number <= manager->getLevelsCount(); ++number) {
         const LevelDefinition level = manager->getLevel(number);
         if (level.hint.empty()) continue;
@@ -640,9 +644,11 @@ TEST_F(GameSceneTest, EveryLevelHintHidesNothingOfThePlayfieldAtEveryWindowInEve
                     if (auto* found = dynamic_cast<ProgressHUD*>(child)) hud = found;
                 ASSERT_TRUE(hud);
                 frames(40);  // the queue has moved up and the box has popped in
-                ASSERT_EQ(hud->getContent()->getInfoLabel()->getString(), text);
+                engine::Label* label = hud->getContent()->getInfoLabel();
+                ASSERT_EQ(label->getString(), text);
                 const engine::Rect box = worldBox(hud->getContent()->getBackgroundNode());
 
+                // Clear of the playfield.
                 const Vec2 centre = game->getCentreMarker()->localToWorld(Vec2::ZERO);
                 double rings = 0;
                 for (const OrbitNodeHelper& orbit : game->getOrbits())
@@ -651,20 +657,38 @@ TEST_F(GameSceneTest, EveryLevelHintHidesNothingOfThePlayfieldAtEveryWindowInEve
                 EXPECT_FALSE(touchesCircle(box, centre, float(rings))) << "the rings";
                 EXPECT_FALSE(box.intersectsRect(worldBox(game->getCentralNode()))) << "the disc";
                 EXPECT_FALSE(box.intersectsRect(worldBox(game->getNumberLabel()))) << "the level number";
-                for (const auto& bullet : game->getBullets())
-                    EXPECT_FALSE(box.intersectsRect(worldBox(bullet.get()))) << "the bullet queue";
+                EXPECT_FALSE(box.intersectsRect(worldBox(game->getBullets().back().get())))
+                    << "the next bullet";
+                if (window.besideThePlayfield) {
+                    for (const auto& bullet : game->getBullets())
+                        EXPECT_FALSE(box.intersectsRect(worldBox(bullet.get()))) << "the bullet queue";
+                }
                 EXPECT_TRUE(box.getMinX() >= 0 && box.getMinY() >= 0 &&
                             box.getMaxX() <= window.points.width && box.getMaxY() <= window.points.height)
                     << "inside the window";
-                const float type = hud->getContent()->getInfoLabel()->getFontSize() * hud->getBoxScale();
+
+                // One place for every level and language.
+                const Vec2 middle(box.getMidX(), box.getMidY());
+                const auto [known, first] = placeOf.emplace(window.name, middle);
+                EXPECT_LT(known->second.distance(middle), 0.5f)
+                    << "the place moved from " << known->second.x << "," << known->second.y << " to "
+                    << middle.x << "," << middle.y;
+
+                // Readable: type, lines, no column of lone words.
+                const float type = label->getFontSize() * hud->getBoxScale();
                 smallestType = std::min(smallestType, type);
-                // The type shrinks to MIN_FONT_SIZE; beyond that only the last-resort scale.
-                EXPECT_GE(type, LAST_RESORT_TYPE) << "the message keeps readable type";
+                EXPECT_GE(type, GameScene::HINT_MIN_TYPE_SIZE - 0.01f) << "type on screen, points";
+                const std::vector<std::string>& lines = label->getLines();
+                mostLines = std::max(mostLines, lines.size());
+                EXPECT_LE(lines.size(), size_t(GameScene::HINT_MAX_LINES));
+                for (size_t i = 0; i + 1 < lines.size(); ++i)
+                    EXPECT_NE(lines[i].find(' '), std::string::npos)
+                        << "a lone word on line " << i << ": " << lines[i];
             }
         }
     }
     EXPECT_GT(hinted, 0) << "the shipped levels carry hints";
-    std::printf("smallest hint type on screen: %.2f points\n", smallestType);
+    std::printf("hint type on screen from %.2f points, at most %zu lines\n", smallestType, mostLines);
     engine::App::getInstance().setContentScaleFactor(1);
     engine::Files::getInstance()->setResourceFolders(savedFolders);
     Localization::getInstance()->setLanguage("en");
