@@ -161,6 +161,8 @@ void GameScene::prepareLevel(const LevelDefinition& level) {
     }
     orbits_.clear();
     bullets_.clear();
+    fired_.clear();
+    strikingBullet_ = nullptr;
     if (!gameplayNode_ || !centreMarker_) {
         ENGINE_ASSERT(false,
                       "GameScene::prepareLevel needs the layout's \"GameplayNode\" and \"CentreMarker\"");
@@ -279,6 +281,7 @@ void GameScene::sendBullet() {
     if (physics_ && !bullets_.empty()) {
         RefPtr<Node> bullet = bullets_.back();
         physics_->sendBullet(bullet.get());
+        fired_.push_back(bullet);
         bullets_.pop_back();
         placeBulletsAtProperPositions(0.2f);
     }
@@ -287,9 +290,10 @@ void GameScene::sendBullet() {
 
 // [SECTION] Contacts and the end of a level
 
-void GameScene::onBulletCollideWithCentre(Node*, Node* centre) {
+void GameScene::onBulletCollideWithCentre(Node* bullet, Node* centre) {
     // A level ends once: a bullet still in the air after the end changes nothing.
     if (state_ != PLAYING) return;
+    strikingBullet_ = bullet;
     gameOver(centre);
 }
 
@@ -303,6 +307,7 @@ void GameScene::onBulletCollideWithSegment(Node* bullet, Node* segment) {
             {engine::FadeTo::create(SEGMENT_HIT_FADE, 0), engine::RemoveSelf::create()}));
         if (bullets_.empty()) victory();
     } else {
+        strikingBullet_ = bullet;
         gameOver(segment);
     }
 }
@@ -334,6 +339,13 @@ void GameScene::gameOver(Node* culprit) {
             {engine::Wait::create(bulletDelay), engine::FadeOut::create(BULLET_FADE_DURATION)}));
         bulletDelay += BULLET_FADE_STEP;
     }
+
+    // The world has frozen: a bullet that was flying, or bouncing away from an earlier hit, would
+    // hang in mid-air. It fades with the first of the queue; the striking bullet stays with the
+    // culprit.
+    for (const RefPtr<Node>& bullet : fired_)
+        if (bullet->getParent() && bullet != strikingBullet_)
+            bullet->runAction(engine::FadeOut::create(BULLET_FADE_DURATION));
 
     scheduleOnce(
         [this](float) {

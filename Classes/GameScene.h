@@ -168,6 +168,10 @@ private:
     bool forScreenshot_ = false;
     float scale_ = 1.0f;
     engine::RefPtr<engine::Node> centralNode_;
+    /// Bullets fired and still on stage (flying or bouncing away from a hit), and the one whose
+    /// contact ended the level.
+    std::vector<engine::RefPtr<engine::Node>> fired_;
+    engine::RefPtr<engine::Node> strikingBullet_;
     int levelNumber_ = 0;
     float lastFrameTime_ = 0;  // seconds; the autoplayer forecasts with it
 };

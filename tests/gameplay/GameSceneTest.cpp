@@ -347,6 +347,60 @@ TEST_F(GameSceneTest, GameOverFadesTheBoardOnAScheduleThenRunsTheTimeline) {
     EXPECT_EQ(endings[0], GameScene::Outcome::GameOver);
 }
 
+TEST_F(GameSceneTest, AtGameOverABulletStillMovingFadesAndTheStrikingOneStays) {
+    GameScene* scene = makeScene();
+    scene->prepareLevel(levelFrom(R"({
+        "orbits": [{"speed": 0.1, "segments": [{"size": 0.2, "color": 0}, {"size": 0.2, "color": 2}]}],
+        "bullets": [0, 0, 2]})"));
+    frames(40);
+    scene->sendBullet();
+    scene->sendBullet();
+    std::vector<Node*> flying;
+    for (Node* child : scene->getGameplayNode()->getChildren())
+        if (auto* body = GamePhysicsHelper::bodyOf(child);
+            body && cpBodyGetType(body) == CP_BODY_TYPE_DYNAMIC)
+            flying.push_back(child);
+    ASSERT_EQ(flying.size(), 2u);
+    RefPtr<Node> bouncing = flying[0], striking = flying[1];
+    scene->onBulletCollideWithSegment(bouncing.get(), scene->getOrbits()[0].getNodes()[0]);  // a match
+    ASSERT_EQ(scene->getState(), GameScene::PLAYING);
+    scene->onBulletCollideWithCentre(striking.get(), scene->getCentralNode());
+    ASSERT_EQ(scene->getState(), GameScene::ENDED);
+    frames(24);  // 0.4 s: longer than the bullets' fade
+    EXPECT_EQ(bouncing->getOpacity(), 0) << "the bullet bouncing away does not hang in mid-air";
+    EXPECT_EQ(striking->getOpacity(), 255) << "the striking bullet stays with the culprit";
+    EXPECT_EQ(scene->getBullets().back()->getOpacity(), 0) << "the queue fades as before";
+}
+
+TEST_F(GameSceneTest, TheLevelNumberKeepsClearOfTheOuterRingOnEveryLevel) {
+    GameManager* manager = GameManager::getInstance();
+    for (float height : {480.0f, 500.0f}) {
+        float closest = 1000;
+        int closestLevel = 0;
+        for (int number = 1; number <= manager->getLevelsCount(); ++number) {
+            GameScene* scene = makeScene(height);
+            LevelDefinition level = manager->getLevel(number);
+            level.hint.clear();
+            scene->prepareLevel(level);
+            double rings = 0;
+            for (const OrbitNodeHelper& orbit : scene->getOrbits())
+                for (const auto& segment : orbit.getNodes())
+                    rings = std::max(rings, outerReach(segment.get()));
+            const float gap = scene->getNumberLabel()->getBoundingBox().getMinY() -
+                              (scene->getCentreMarker()->getPositionY() + float(rings));
+            if (gap < closest) {
+                closest = gap;
+                closestLevel = number;
+            }
+        }
+        // The label's box runs a descender's depth below the digits, so the digits stand further off.
+        EXPECT_GE(closest, 2.0f) << "height " << height << ": level " << closestLevel
+                                 << "'s outer ring reaches the number";
+        std::printf("height %.0f: the number's box is %.1f points above the outer ring of level %d\n", height,
+                    closest, closestLevel);
+    }
+}
+
 TEST_F(GameSceneTest, VictoryWithAnEarlierBulletInTheAirAndTheLevelEndsOnce) {
     GameManager::getInstance()->setCurrentLevel(7);
     GameScene* scene = makeScene();
