@@ -204,6 +204,11 @@ inline constexpr const char* DIRECTION_CHANGE = "Hints/DirectionChange";
 inline constexpr const char* FOURTH_ORBIT = "Hints/FourthOrbit";
 inline constexpr const char* SPEED_CHANGE = "Hints/SpeedChange";
 }  // namespace Hints
+namespace Game {
+inline constexpr const char* VAL = "Game/VAL";
+/// What a won level ends on ("{}" is the level's number).
+inline constexpr const char* LEVEL_CLEARED = "Game/LevelCleared";
+}  // namespace Game
 }  // namespace Strings
 
 }  // namespace R
