@@ -128,33 +128,6 @@ Parse parseContent(const std::string& content, VariantMap& values) {
     return allRead ? Parse::Sound : Parse::Damaged;
 }
 
-/// Why the thing at path cannot be read as the values file ("" when it can, or is missing).
-std::string whatIsWrongWith(const std::string& path, bool& missing) {
-    missing = false;
-    struct stat entry {};
-    if (::lstat(path.c_str(), &entry) != 0) {
-        missing = errno == ENOENT;
-        return missing ? std::string() : std::strerror(errno);
-    }
-    struct stat target {};
-    const bool isLink = S_ISLNK(entry.st_mode);
-    std::string linkTarget;
-    if (isLink) {
-        char buffer[4096];
-        const ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
-        linkTarget = length > 0 ? std::string(buffer, size_t(length)) : "?";
-    }
-    if (::stat(path.c_str(), &target) != 0)
-        return isLink ? "a link to \"" + linkTarget + "\", which does not exist" : std::strerror(errno);
-    if (S_ISREG(target.st_mode)) return {};
-    const char* kind = S_ISDIR(target.st_mode)    ? "a folder"
-                       : S_ISFIFO(target.st_mode) ? "a FIFO"
-                       : S_ISSOCK(target.st_mode) ? "a socket"
-                                                  : "a device";
-    return (isLink ? "a link to \"" + linkTarget + "\", which is " : std::string()) + kind +
-           ", not a regular file";
-}
-
 /// A name beside path for a copy of its damaged bytes that no earlier copy uses.
 std::string nameForDamagedCopy(const std::string& path) {
     char stamp[32];
@@ -218,7 +191,7 @@ void UserDefaults::load() {
     const std::vector<std::string> temporaries = Files::leftoverTemporariesOf(path_);
 
     bool missing = false;
-    const std::string wrong = whatIsWrongWith(path_, missing);
+    const std::string wrong = Files::describeNonRegular(path_, missing);
     std::string mainContent;
     const bool hasMain = !missing && wrong.empty() && Files::readRegularFile(path_, mainContent);
     if (!wrong.empty()) {
