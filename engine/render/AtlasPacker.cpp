@@ -5,7 +5,7 @@
 
 namespace engine {
 
-AtlasPacker::AtlasPacker(int size) : size_(std::max(0, size)) {}
+AtlasPacker::AtlasPacker(int width, int height) : size_(std::max(0, width)), height_(std::max(0, height)) {}
 
 std::optional<AtlasPacker::Spot> AtlasPacker::freedSpan(int width, int height) const {
     // The shelf whose height is closest to the region's, then the narrowest span.
@@ -14,7 +14,7 @@ std::optional<AtlasPacker::Spot> AtlasPacker::freedSpan(int width, int height) c
     for (size_t s = 0; s < shelves_.size(); ++s) {
         const Shelf& shelf = shelves_[s];
         const bool top = s + 1 == shelves_.size();
-        if (height > shelf.height && !(top && shelf.y + height <= size_)) continue;
+        if (height > shelf.height && !(top && shelf.y + height <= ceiling())) continue;
         const int waste = std::max(0, shelf.height - height);
         for (size_t i = 0; i < shelf.free.size(); ++i) {
             const Span& span = shelf.free[i];
@@ -22,6 +22,9 @@ std::optional<AtlasPacker::Spot> AtlasPacker::freedSpan(int width, int height) c
             const bool fitsSpan =
                 span.x + span.width == size_ ? width <= span.width : width + GAP <= span.width;
             if (!fitsSpan) continue;
+            if (height > shelf.height &&
+                meetsTopRegions(span.x, shelf.y, cellWidthAt(span.x, width), std::min(height + GAP, height_ - shelf.y)))
+                continue;
             if (waste < bestWaste || (waste == bestWaste && span.width < bestSpan)) {
                 best = Spot{int(s), int(i), span.x, shelf.y};
                 bestWaste = waste;
@@ -33,16 +36,18 @@ std::optional<AtlasPacker::Spot> AtlasPacker::freedSpan(int width, int height) c
 }
 
 std::optional<AtlasPacker::Spot> AtlasPacker::locate(int width, int height) const {
-    if (width <= 0 || height <= 0 || width > size_ || height > size_) return std::nullopt;
+    if (width <= 0 || height <= 0 || width > size_ || height > height_) return std::nullopt;
     if (std::optional<Spot> spot = freedSpan(width, height)) return spot;
     // The end of the top shelf, or a new shelf above it.
     if (!shelves_.empty()) {
         const Shelf& top = shelves_.back();
-        if (top.cursor + width <= size_ && top.y + height <= size_)
+        if (top.cursor + width <= size_ && top.y + height <= ceiling() &&
+            !meetsTopRegions(top.cursor, top.y, cellWidthAt(top.cursor, width), std::min(height + GAP, height_ - top.y)))
             return Spot{int(shelves_.size()) - 1, -1, top.cursor, top.y};
     }
     const int y = shelves_.empty() ? 0 : shelves_.back().y + shelves_.back().height + GAP;
-    if (y + height > size_) return std::nullopt;
+    if (y + height > ceiling()) return std::nullopt;
+    if (meetsTopRegions(0, y, cellWidthAt(0, width), std::min(height + GAP, height_ - y))) return std::nullopt;
     return Spot{int(shelves_.size()), -1, 0, y};
 }
 
@@ -65,10 +70,50 @@ std::optional<AtlasPacker::Cell> AtlasPacker::place(int width, int height) {
         shelf.cursor = spot->x + cellWidth;
     }
     shelf.height = std::max(shelf.height, height);  // only the top shelf can grow
-    const int cellHeight = std::min(height + GAP, size_ - spot->y);
+    const int cellHeight = std::min(height + GAP, height_ - spot->y);
     ++placed_;
     heldPixels_ += size_t(cellWidth) * size_t(cellHeight);
     return Cell{spot->x, spot->y, width, height, cellWidth, cellHeight};
+}
+
+bool AtlasPacker::meetsTopRegions(int x, int y, int cellWidth, int cellHeight) const {
+    for (const Column& column : columns_)
+        if (x < column.x + column.width && column.x < x + cellWidth && y + cellHeight > column.bottom) return true;
+    return false;
+}
+
+std::optional<AtlasPacker::Cell> AtlasPacker::placeFromTop(int width, int height) {
+    if (width <= 0 || height <= 0 || width + GAP > size_ || height + GAP > height_) return std::nullopt;
+    // Clear of the shelves from the bottom (each as wide as its cursor, with its gap above).
+    auto clearOfShelves = [&](int x0, int y0, int x1, int y1) {
+        for (const Shelf& shelf : shelves_)
+            if (x0 < shelf.cursor && y0 < shelf.y + shelf.height + GAP && shelf.y < y1) return false;
+        return true;
+    };
+    // Down the column it fits, or a new column to the left of the others.
+    for (Column& column : columns_) {
+        const int y = column.bottom - height;
+        if (width + GAP > column.width || y - GAP < 0) continue;
+        if (!clearOfShelves(column.x, y - GAP, column.x + column.width, column.bottom)) continue;
+        column.bottom = y - GAP;
+        ++placedFromTop_;
+        heldPixels_ += size_t(column.width) * size_t(height + GAP);
+        return Cell{column.x + GAP, y, width, height, column.width, height + GAP};
+    }
+    const int right = columns_.empty() ? size_ : columns_.back().x;
+    const int x = right - width - GAP, y = height_ - height;
+    if (x < 0 || !clearOfShelves(x, y - GAP, right, height_)) return std::nullopt;
+    columns_.push_back(Column{x, width + GAP, y - GAP});
+    ++placedFromTop_;
+    heldPixels_ += size_t(width + GAP) * size_t(height + GAP);
+    return Cell{x + GAP, y, width, height, width + GAP, height + GAP};
+}
+
+void AtlasPacker::releaseFromTop(const Cell& cell) {
+    if (placedFromTop_ == 0) return;
+    --placedFromTop_;
+    heldPixels_ -= size_t(cell.cellWidth) * size_t(cell.cellHeight);
+    if (placedFromTop_ == 0) columns_.clear();
 }
 
 void AtlasPacker::release(const Cell& cell) {

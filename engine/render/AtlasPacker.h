@@ -1,5 +1,5 @@
 #pragma once
-// Places rectangles on a square page in rows ("shelves") and takes them back, so that space
+// Places rectangles on a square page (or a width × height part of one) in rows ("shelves") and takes them back, so that space
 // freed on a page is placed again (the shared atlas pages of render targets use it).
 //
 //     AtlasPacker packer(2048);
@@ -29,17 +29,25 @@ public:
         bool operator==(const Cell&) const = default;
     };
 
-    explicit AtlasPacker(int size);
+    explicit AtlasPacker(int size) : AtlasPacker(size, size) {}
+    AtlasPacker(int width, int height);
 
     std::optional<Cell> place(int width, int height);
+    /// Places in columns down from the page's top-right corner, which the shelves from the
+    /// bottom keep clear of (for what stays for the run: it pins no shelf of the churning part).
+    /// Their space comes back only when every region placed from the top is released.
+    std::optional<Cell> placeFromTop(int width, int height);
+    void releaseFromTop(const Cell& cell);
     /// True when place(width, height) would succeed.
     bool fits(int width, int height) const;
     void release(const Cell& cell);
 
+    /// The width.
     int getSize() const { return size_; }
+    int getHeight() const { return height_; }
     /// Pixels not in any placed cell.
-    size_t getFreePixels() const { return size_t(size_) * size_t(size_) - heldPixels_; }
-    bool isEmpty() const { return placed_ == 0; }
+    size_t getFreePixels() const { return size_t(size_) * size_t(height_) - heldPixels_; }
+    bool isEmpty() const { return placed_ == 0 && placedFromTop_ == 0; }
 
 private:
     struct Span {
@@ -56,12 +64,21 @@ private:
     };
     std::optional<Spot> locate(int width, int height) const;
     std::optional<Spot> freedSpan(int width, int height) const;
+    /// Whether a cell at x, y of cellWidth × cellHeight (gap included) meets a region placed
+    /// from the top (whose cells hold the gap on their left and lower side).
+    bool meetsTopRegions(int x, int y, int cellWidth, int cellHeight) const;
+    int ceiling() const { return height_; }
     int cellWidthAt(int x, int width) const { return x + width + GAP <= size_ ? width + GAP : size_ - x; }
     void trimTopShelf();
 
-    int size_;
+    int size_, height_;
     size_t placed_ = 0, heldPixels_ = 0;
     std::vector<Shelf> shelves_;
+    struct Column {
+        int x, width, bottom;  // the lowest cell's lower edge, gap included
+    };
+    std::vector<Column> columns_;  // right to left
+    size_t placedFromTop_ = 0;
 };
 
 }  // namespace engine
