@@ -22,8 +22,8 @@ std::optional<AtlasPacker::Spot> AtlasPacker::freedSpan(int width, int height) c
             const bool fitsSpan =
                 span.x + span.width == size_ ? width <= span.width : width + GAP <= span.width;
             if (!fitsSpan) continue;
-            if (height > shelf.height &&
-                meetsTopRegions(span.x, shelf.y, cellWidthAt(span.x, width), std::min(height + GAP, height_ - shelf.y)))
+            if (height > shelf.height && meetsTopRegions(span.x, shelf.y, cellWidthAt(span.x, width),
+                                                         std::min(height + GAP, height_ - shelf.y)))
                 continue;
             if (waste < bestWaste || (waste == bestWaste && span.width < bestSpan)) {
                 best = Spot{int(s), int(i), span.x, shelf.y};
@@ -42,12 +42,14 @@ std::optional<AtlasPacker::Spot> AtlasPacker::locate(int width, int height) cons
     if (!shelves_.empty()) {
         const Shelf& top = shelves_.back();
         if (top.cursor + width <= size_ && top.y + height <= ceiling() &&
-            !meetsTopRegions(top.cursor, top.y, cellWidthAt(top.cursor, width), std::min(height + GAP, height_ - top.y)))
+            !meetsTopRegions(top.cursor, top.y, cellWidthAt(top.cursor, width),
+                             std::min(height + GAP, height_ - top.y)))
             return Spot{int(shelves_.size()) - 1, -1, top.cursor, top.y};
     }
     const int y = shelves_.empty() ? 0 : shelves_.back().y + shelves_.back().height + GAP;
     if (y + height > ceiling()) return std::nullopt;
-    if (meetsTopRegions(0, y, cellWidthAt(0, width), std::min(height + GAP, height_ - y))) return std::nullopt;
+    if (meetsTopRegions(0, y, cellWidthAt(0, width), std::min(height + GAP, height_ - y)))
+        return std::nullopt;
     return Spot{int(shelves_.size()), -1, 0, y};
 }
 
@@ -78,7 +80,8 @@ std::optional<AtlasPacker::Cell> AtlasPacker::place(int width, int height) {
 
 bool AtlasPacker::meetsTopRegions(int x, int y, int cellWidth, int cellHeight) const {
     for (const Column& column : columns_)
-        if (x < column.x + column.width && column.x < x + cellWidth && y + cellHeight > column.bottom) return true;
+        if (x < column.x + column.width && column.x < x + cellWidth && y + cellHeight > column.bottom)
+            return true;
     return false;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Places rectangles on a square page (or a width × height part of one) in rows ("shelves") and takes them back, so that space
-// freed on a page is placed again (the shared atlas pages of render targets use it).
+// Places rectangles on a square page (or a width × height part of one) in rows ("shelves") and takes them
+// back, so that space freed on a page is placed again (the shared atlas pages of render targets use it).
 //
 //     AtlasPacker packer(2048);
 //     std::optional<AtlasPacker::Cell> cell = packer.place(300, 150);  // nullopt: no room

@@ -101,7 +101,7 @@ size_t RenderTarget::getAtlasFreePixels() {
 // [SECTION] Images on the atlas
 
 AtlasImage::AtlasImage(std::shared_ptr<RenderTarget::Page> page, const AtlasPacker::Cell& cell, int width,
-                                       int height)
+                       int height)
     : page_(std::move(page)),
       cell_(cell),
       pixelRect_(float(cell.x + 1), float(cell.y + 1), float(width), float(height)) {}
@@ -127,8 +127,8 @@ Image AtlasImage::readPixels() const {
     glBindFramebuffer(GL_FRAMEBUFFER, page_->framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     // Uploaded top row first at the region's first row: read back in the same order.
-    glReadPixels(GLint(pixelRect_.origin.x), GLint(pixelRect_.origin.y), width, height, GL_RGBA, GL_UNSIGNED_BYTE,
-                 image.getPixels().data());
+    glReadPixels(GLint(pixelRect_.origin.x), GLint(pixelRect_.origin.y), width, height, GL_RGBA,
+                 GL_UNSIGNED_BYTE, image.getPixels().data());
     glBindFramebuffer(GL_FRAMEBUFFER, renderer.getCurrentFramebuffer());
     return image;
 }
@@ -163,8 +163,7 @@ std::shared_ptr<AtlasImage> RenderTarget::placeImage(const Image& pixels) {
     // The renderer binds a batch's texture when it sends it: the collected batch is not split.
     glBindTexture(GL_TEXTURE_2D, page->texture->getName());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, cell->x, cell->y, wide, high, GL_RGBA, GL_UNSIGNED_BYTE,
-                    framed.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, cell->x, cell->y, wide, high, GL_RGBA, GL_UNSIGNED_BYTE, framed.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     return std::make_shared<AtlasImage>(page, *cell, width, height);
 }

@@ -103,7 +103,8 @@ private:
 /// to the page with the last holder.
 class AtlasImage {
 public:
-    AtlasImage(std::shared_ptr<RenderTarget::Page> page, const AtlasPacker::Cell& cell, int width, int height);
+    AtlasImage(std::shared_ptr<RenderTarget::Page> page, const AtlasPacker::Cell& cell, int width,
+               int height);
     ~AtlasImage();
     AtlasImage(const AtlasImage&) = delete;
     AtlasImage& operator=(const AtlasImage&) = delete;

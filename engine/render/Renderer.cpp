@@ -100,7 +100,8 @@ std::string Renderer::describe(const BatchRecord& batch) {
         else if (!key.empty())
             texture = key + " " + size;
         else
-            texture = std::string(t->getOrigin() == Texture::Origin::BottomLeft ? "target " : "texture ") + size;
+            texture =
+                std::string(t->getOrigin() == Texture::Origin::BottomLeft ? "target " : "texture ") + size;
         char id[32];
         std::snprintf(id, sizeof id, " #%u", unsigned(const_cast<Texture*>(t)->getName()));
         texture += id;
@@ -120,11 +121,12 @@ std::string Renderer::describe(const BatchRecord& batch) {
                                                                   : "other";
     const Rgba8 c = batch.firstColor;
     char line[512];
-    std::snprintf(line, sizeof line,
-                  "%s, %s, %s, into %u, %u vertices, %u triangles, (%.1f,%.1f)-(%.1f,%.1f), colour %u,%u,%u,%u",
-                  texture.c_str(), program.c_str(), blend, unsigned(batch.framebuffer), batch.vertices,
-                  batch.triangles, batch.bounds.getMinX(), batch.bounds.getMinY(), batch.bounds.getMaxX(),
-                  batch.bounds.getMaxY(), c.r, c.g, c.b, c.a);
+    std::snprintf(
+        line, sizeof line,
+        "%s, %s, %s, into %u, %u vertices, %u triangles, (%.1f,%.1f)-(%.1f,%.1f), colour %u,%u,%u,%u",
+        texture.c_str(), program.c_str(), blend, unsigned(batch.framebuffer), batch.vertices, batch.triangles,
+        batch.bounds.getMinX(), batch.bounds.getMinY(), batch.bounds.getMaxX(), batch.bounds.getMaxY(), c.r,
+        c.g, c.b, c.a);
     return line;
 }
 
@@ -225,7 +227,8 @@ void Renderer::renderFrame(Scene* scene, Rgba8 overlay) {
     lastFrame_.backdrops = counters_.backdrops - frameStart_.backdrops;
     if (!dumpLog_.empty()) {
         log("batch dump: frame %u, %zu draw calls", framesDrawn_, dumpLog_.size());
-        for (size_t i = 0; i < dumpLog_.size(); ++i) log("batch dump:   %zu: %s", i + 1, describe(dumpLog_[i]).c_str());
+        for (size_t i = 0; i < dumpLog_.size(); ++i)
+            log("batch dump:   %zu: %s", i + 1, describe(dumpLog_[i]).c_str());
         dumpLog_.clear();
     }
     inFrame_ = false;
@@ -281,7 +284,8 @@ void Renderer::drawFrameOverlay() {
 // [SECTION] Submission
 
 ShaderProgram* Renderer::standardTextured() {
-    if (!standardTextured_) standardTextured_ = ShaderProgram::getStandard(ShaderProgram::Standard::PositionTextureColor);
+    if (!standardTextured_)
+        standardTextured_ = ShaderProgram::getStandard(ShaderProgram::Standard::PositionTextureColor);
     return standardTextured_;
 }
 

@@ -92,8 +92,12 @@ const Texture::AtlasPlace* Texture::atlasPlace() {
     Texture* page = region->getPage();
     const Rect& rect = region->getPixelRect();
     const float pageWide = float(page->getPixelsWide()), pageHigh = float(page->getPixelsHigh());
-    place_ = {page, region->getFramebuffer(), rect.origin.x / pageWide, rect.origin.y / pageHigh,
-              rect.size.width / pageWide, rect.size.height / pageHigh};
+    place_ = {page,
+              region->getFramebuffer(),
+              rect.origin.x / pageWide,
+              rect.origin.y / pageHigh,
+              rect.size.width / pageWide,
+              rect.size.height / pageHigh};
     region_ = std::move(region);
     atlas_ = Atlas::Placed;
     pending_ = Image();  // the page holds the pixels

@@ -30,8 +30,7 @@ Texture* TextureStore::addImage(const std::string& name) {
         return nullptr;
     }
     const bool small = std::max(image.getWidth(), image.getHeight()) <= MAX_ATLAS_IMAGE_SIDE;
-    Texture* texture =
-        Texture::createWithImage(std::move(image), App::getInstance().getContentScaleFactor());
+    Texture* texture = Texture::createWithImage(std::move(image), App::getInstance().getContentScaleFactor());
     if (small) texture->allowAtlasPlacement();
     textures_[name] = texture;
     return texture;
