@@ -78,45 +78,49 @@ std::optional<AtlasPacker::Cell> AtlasPacker::place(int width, int height) {
     return Cell{spot->x, spot->y, width, height, cellWidth, cellHeight};
 }
 
+AtlasPacker::AtlasPacker(const AtlasPacker& other)
+    : size_(other.size_),
+      height_(other.height_),
+      placed_(other.placed_),
+      heldPixels_(other.heldPixels_),
+      shelves_(other.shelves_),
+      turned_(other.turned_ ? std::make_unique<AtlasPacker>(*other.turned_) : nullptr),
+      topRegions_(other.topRegions_) {}
+
+AtlasPacker::~AtlasPacker() = default;
+
 bool AtlasPacker::meetsTopRegions(int x, int y, int cellWidth, int cellHeight) const {
-    for (const Column& column : columns_)
-        if (x < column.x + column.width && column.x < x + cellWidth && y + cellHeight > column.bottom)
-            return true;
+    for (const TopRegion& r : topRegions_)
+        if (x < r.x1 && r.x0 < x + cellWidth && y < r.y1 && r.y0 < y + cellHeight) return true;
     return false;
 }
 
 std::optional<AtlasPacker::Cell> AtlasPacker::placeFromTop(int width, int height) {
-    if (width <= 0 || height <= 0 || width + GAP > size_ || height + GAP > height_) return std::nullopt;
-    // Clear of the shelves from the bottom (each as wide as its cursor, with its gap above).
-    auto clearOfShelves = [&](int x0, int y0, int x1, int y1) {
-        for (const Shelf& shelf : shelves_)
-            if (x0 < shelf.cursor && y0 < shelf.y + shelf.height + GAP && shelf.y < y1) return false;
-        return true;
-    };
-    // Down the column it fits, or a new column to the left of the others.
-    for (Column& column : columns_) {
-        const int y = column.bottom - height;
-        if (width + GAP > column.width || y - GAP < 0) continue;
-        if (!clearOfShelves(column.x, y - GAP, column.x + column.width, column.bottom)) continue;
-        column.bottom = y - GAP;
-        ++placedFromTop_;
-        heldPixels_ += size_t(column.width) * size_t(height + GAP);
-        return Cell{column.x + GAP, y, width, height, column.width, height + GAP};
-    }
-    const int right = columns_.empty() ? size_ : columns_.back().x;
-    const int x = right - width - GAP, y = height_ - height;
-    if (x < 0 || !clearOfShelves(x, y - GAP, right, height_)) return std::nullopt;
-    columns_.push_back(Column{x, width + GAP, y - GAP});
-    ++placedFromTop_;
-    heldPixels_ += size_t(width + GAP) * size_t(height + GAP);
-    return Cell{x + GAP, y, width, height, width + GAP, height + GAP};
+    if (!turned_) turned_ = std::make_unique<AtlasPacker>(size_, height_);
+    const std::optional<Cell> turned = turned_->place(width, height);
+    if (!turned) return std::nullopt;
+    // Turned half a turn: the gap lies to the region's left and below it.
+    const TopRegion region{size_ - turned->x - turned->cellWidth, height_ - turned->y - turned->cellHeight,
+                           size_ - turned->x, height_ - turned->y, *turned};
+    for (const Shelf& shelf : shelves_)
+        if (region.x0 < shelf.cursor && region.y0 < shelf.y + shelf.height + GAP && shelf.y < region.y1) {
+            turned_->release(*turned);
+            return std::nullopt;
+        }
+    topRegions_.push_back(region);
+    heldPixels_ += size_t(turned->cellWidth) * size_t(turned->cellHeight);
+    return Cell{size_ - turned->x - width, height_ - turned->y - height, width, height, turned->cellWidth,
+                turned->cellHeight};
 }
 
 void AtlasPacker::releaseFromTop(const Cell& cell) {
-    if (placedFromTop_ == 0) return;
-    --placedFromTop_;
-    heldPixels_ -= size_t(cell.cellWidth) * size_t(cell.cellHeight);
-    if (placedFromTop_ == 0) columns_.clear();
+    auto found = std::find_if(topRegions_.begin(), topRegions_.end(), [&](const TopRegion& r) {
+        return r.x1 == cell.x + cell.width && r.y1 == cell.y + cell.height;
+    });
+    if (found == topRegions_.end()) return;
+    heldPixels_ -= size_t(found->turned.cellWidth) * size_t(found->turned.cellHeight);
+    turned_->release(found->turned);
+    topRegions_.erase(found);
 }
 
 void AtlasPacker::release(const Cell& cell) {

@@ -13,6 +13,7 @@
 // packed left to right, bottom to top. Freed spans that meet are joined; the top shelf gives
 // back what is freed at its end, and goes once it is empty.
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,11 +32,15 @@ public:
 
     explicit AtlasPacker(int size) : AtlasPacker(size, size) {}
     AtlasPacker(int width, int height);
+    AtlasPacker(const AtlasPacker& other);
+    AtlasPacker& operator=(const AtlasPacker&) = delete;
+    ~AtlasPacker();
 
     std::optional<Cell> place(int width, int height);
-    /// Places in columns down from the page's top-right corner, which the shelves from the
-    /// bottom keep clear of (for what stays for the run: it pins no shelf of the churning part).
-    /// Their space comes back only when every region placed from the top is released.
+    /// Places from the page's top-right corner, on shelves of their own turned half a turn
+    /// (leftwards along the top edge, then down), which the shelves from the bottom keep clear
+    /// of only where they are: for what stays for the run, so that it pins no shelf of the
+    /// churning part. Refused where it would meet a shelf from the bottom.
     std::optional<Cell> placeFromTop(int width, int height);
     void releaseFromTop(const Cell& cell);
     /// True when place(width, height) would succeed.
@@ -47,7 +52,7 @@ public:
     int getHeight() const { return height_; }
     /// Pixels not in any placed cell.
     size_t getFreePixels() const { return size_t(size_) * size_t(height_) - heldPixels_; }
-    bool isEmpty() const { return placed_ == 0 && placedFromTop_ == 0; }
+    bool isEmpty() const { return placed_ == 0 && topRegions_.empty(); }
 
 private:
     struct Span {
@@ -74,11 +79,12 @@ private:
     int size_, height_;
     size_t placed_ = 0, heldPixels_ = 0;
     std::vector<Shelf> shelves_;
-    struct Column {
-        int x, width, bottom;  // the lowest cell's lower edge, gap included
+    struct TopRegion {
+        int x0, y0, x1, y1;  // on the page, gap included
+        Cell turned;         // in the turned packer
     };
-    std::vector<Column> columns_;  // right to left
-    size_t placedFromTop_ = 0;
+    std::unique_ptr<AtlasPacker> turned_;  // the regions from the top, corner to corner
+    std::vector<TopRegion> topRegions_;
 };
 
 }  // namespace engine
