@@ -16,10 +16,10 @@
 // The heaviest level is the one with the most segments (ties: the most orbits). Drawn frames are
 // 640 × 960 offscreen and wait for GL (glFinish) every frame.
 #include <benchmark/benchmark.h>
-
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -61,19 +61,22 @@ namespace {
 std::atomic<bool> countingAllocations{false};
 std::atomic<long> ourAllocations{0}, driverAllocations{0};
 thread_local bool insideHook = false;
+// BENCH_OUR_ALLOCATION_STACKS=1 prints the stack of each of ours (resolve with addr2line -e).
+const bool printOurStacks = std::getenv("BENCH_OUR_ALLOCATION_STACKS") != nullptr;
 
 bool isDriverObject(const char* path) {
-    static const char* const kDriver[] = {"dri", "gallium", "libGL", "libEGL", "libgbm", "libglapi", "libLLVM",
-                                          "libdrm", "libSDL2", "libX", "libxcb", "libwayland", "libexpat",
-                                          "libz", "libzstd", "libelf", "libffi", "libtinfo", "libsensors"};
+    static const char* const kDriver[] = {"dri",      "gallium",    "libGL",    "libEGL",    "libgbm",
+                                          "libglapi", "libLLVM",    "libdrm",   "libSDL2",   "libX",
+                                          "libxcb",   "libwayland", "libexpat", "libz",      "libzstd",
+                                          "libelf",   "libffi",     "libtinfo", "libsensors"};
     for (const char* part : kDriver)
         if (std::strstr(path, part)) return true;
     return false;
 }
 
 bool isRuntimeObject(const char* path) {
-    return std::strstr(path, "/libc.so") || std::strstr(path, "/libstdc++") || std::strstr(path, "/libgcc_s") ||
-           std::strstr(path, "/libm.so") || std::strstr(path, "/ld-linux");
+    return std::strstr(path, "/libc.so") || std::strstr(path, "/libstdc++") ||
+           std::strstr(path, "/libgcc_s") || std::strstr(path, "/libm.so") || std::strstr(path, "/ld-linux");
 }
 
 __attribute__((noinline)) void noteAllocation() {
@@ -90,6 +93,11 @@ __attribute__((noinline)) void noteAllocation() {
         break;
     }
     ++(driver ? driverAllocations : ourAllocations);
+    if (!driver && printOurStacks) {
+        static const char kLine[] = "-- one of ours:\n";
+        (void)!write(2, kLine, sizeof kLine - 1);
+        backtrace_symbols_fd(frames, count, 2);
+    }
     insideHook = false;
 }
 
@@ -345,7 +353,8 @@ void BM_PlayFrameAllocations(benchmark::State& state) {
     for (int i = 0; i < 120; ++i) play.frame();  // warm up: buffers and pools reach their size
     void* frames[4];
     backtrace(frames, 4);  // the unwinder loads on first use
-    long frameCount = 0, tapFrames = 0, oursSteady = 0, oursTapping = 0, driver = 0, oursMax = 0, driverMax = 0;
+    long frameCount = 0, tapFrames = 0, oursSteady = 0, oursTapping = 0, driver = 0, oursMax = 0,
+         driverMax = 0;
     for (auto _ : state) {
         ourAllocations = 0;
         driverAllocations = 0;

@@ -20,6 +20,8 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!element) {
         if (spareElements_.empty()) {
             elements_.push_back(std::make_unique<Element>());
+            // Room for the few actions a node runs at once, so a second one takes no heap.
+            elements_.back()->actions.reserve(4);
         } else {
             elements_.push_back(std::move(spareElements_.back()));
             spareElements_.pop_back();
