@@ -18,10 +18,10 @@ constexpr cpGroup BULLET_GROUP = 2;
 const cpShapeFilter SPENT_FILTER = {BULLET_GROUP, 4, 1};
 const cpShapeFilter FLYING_FILTER = {BULLET_GROUP, 2, 1};
 
+size_t liveBulletBodies = 0;
+
 // 2^-31: maps the generator's 31-bit output into [0, 1).
 constexpr float RANDOM_SCALE = 4.656612873077393e-10f;
-
-size_t liveBulletBodies = 0;
 
 float nextRandom() {
     return static_cast<float>(lrand48()) * RANDOM_SCALE;
@@ -51,6 +51,14 @@ void freeShapesOf(cpSpace* space, cpBody* body) {
     };
     std::for_each(shapes.few, shapes.few + shapes.count, release);
     std::for_each(shapes.more.begin(), shapes.more.end(), release);
+}
+
+void freeBulletBody(cpSpace* space, const GamePhysicsHelper::BulletBody& bullet) {
+    if (cpShapeGetSpace(bullet.circle)) cpSpaceRemoveShape(space, bullet.circle);
+    if (cpBodyGetSpace(bullet.body)) cpSpaceRemoveBody(space, bullet.body);
+    cpShapeFree(bullet.circle);
+    cpBodyFree(bullet.body);
+    --liveBulletBodies;
 }
 
 void freeBody(cpSpace* space, cpBody* body) {
@@ -85,17 +93,13 @@ GamePhysicsHelper::GamePhysicsHelper() : windowSize_(engine::App::getInstance().
 
 GamePhysicsHelper::~GamePhysicsHelper() {
     // Bodies and shapes go with the space; the nodes may already be gone, so they are not touched.
+    for (const BulletBody& bullet : bullets_) freeBulletBody(space_, bullet);
+    for (const BulletBody& spare : spareBullets_) freeBulletBody(space_, spare);
     std::vector<cpBody*> bodies;
     cpSpaceEachBody(
         space_, [](cpBody* body, void* data) { static_cast<std::vector<cpBody*>*>(data)->push_back(body); },
         &bodies);
     for (cpBody* body : bodies) freeBody(space_, body);
-    liveBulletBodies -= bullets_.size();
-    for (const BulletBody& spare : spareBullets_) {
-        cpShapeFree(spare.circle);
-        cpBodyFree(spare.body);
-    }
-    liveBulletBodies -= spareBullets_.size();
     cpSpaceFree(space_);
 }
 
