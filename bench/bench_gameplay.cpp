@@ -1,37 +1,54 @@
-// Gameplay speed. Budgets:
+// Gameplay speed and a session's steadiness. Budgets (in the table bench/Budgets.cpp prints):
 //   BM_HeaviestLevelFrame          one frame of the heaviest level (orbits plus physics with four
-//                                  sub-steps) under 0.2 ms of CPU
-//   BM_PrepareHeaviestLevel/1      prepareLevel of the heaviest level, ring textures included,
-//                                  under 10 ms (the first one in a process: bench_startup)
-//   BM_DrawnFrame640x960           whole-process CPU of a drawn frame (counter process_cpu_ms:
-//                                  getrusage around the frames, so llvmpipe's rasteriser threads
-//                                  count) <= 15 ms; draw calls <= 5
+//                                  sub-steps): at most 0.2 ms of the main thread's CPU
+//   BM_PrepareHeaviestLevel/1      prepareLevel of the heaviest level, ring textures included:
+//                                  at most 10 ms (the first one in a process: bench_startup)
+//   BM_DrawnFrame640x960           whole-process CPU of a drawn frame (getrusage around the frames,
+//                                  so llvmpipe's rasteriser threads count): at most 15 ms; at most
+//                                  5 draw calls
 //   BM_PlayFrame640x960            the same for frames of real play: the autoplayer taps, bullets
-//                                  fly and hit segments, actions and timers run
+//                                  fly and hit segments, actions and timers run (the autoplayer's
+//                                  forecast is the bench's and is not counted)
 //   BM_PlayFrameAllocations        heap allocations (malloc, calloc, realloc, memalign: operator
-//                                  new included) per frame of real play: ours 0; the GL driver's
-//                                  (Mesa, LLVM, SDL and the libraries under them) reported apart
+//                                  new included) of ours per frame of real play: 0 on frames with a
+//                                  tap and 0 on the others; the GL driver's (Mesa, LLVM, SDL and the
+//                                  libraries under them) reported apart, as a figure
+//   BM_SessionOfLevels             levels 1 to 40 played one after another in one process, as a
+//                                  player goes through them: the 99th percentile of draw calls per
+//                                  played frame at most 5, no played frame above 8, at most 2 atlas
+//                                  pages after the last level, resident memory at most 20 MB above
+//                                  what it was after the first level
 //
 //   build/bench/bench_gameplay          (SDL_VIDEODRIVER=offscreen is set by the program)
 // The heaviest level is the one with the most segments (ties: the most orbits). Drawn frames are
-// 640 × 960 offscreen and wait for GL (glFinish) every frame.
+// 640 × 960 offscreen and wait for GL (glFinish) every frame. BENCH_OUR_ALLOCATION_STACKS=1
+// prints the stack of each allocation of ours (resolve the addresses with addr2line -e).
+// RINGSHOT_SESSION_LEVELS and RINGSHOT_SESSION_FRAMES change the session's levels (40) and the
+// most frames a level is played (1200); per-level figures go to stderr.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "Classes/Autoplayer.h"
 #include "Classes/GameManager.h"
 #include "Classes/GameScene.h"
 #include "Classes/SegmentMaker.h"
+#include "bench/Budgets.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
@@ -61,7 +78,6 @@ namespace {
 std::atomic<bool> countingAllocations{false};
 std::atomic<long> ourAllocations{0}, driverAllocations{0};
 thread_local bool insideHook = false;
-// BENCH_OUR_ALLOCATION_STACKS=1 prints the stack of each of ours (resolve with addr2line -e).
 const bool printOurStacks = std::getenv("BENCH_OUR_ALLOCATION_STACKS") != nullptr;
 
 bool isDriverObject(const char* path) {
@@ -148,6 +164,13 @@ double processCpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+/// CPU seconds of this thread so far.
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 void setUpFiles() {
     static bool done = [] {
         setenv("RINGSHOT_API_BASE", "http://127.0.0.1:9", 0);
@@ -223,11 +246,16 @@ void BM_HeaviestLevelFrame(benchmark::State& state) {
     engine::Node* bullet = game->getBullets().back();
     game->sendBullet();
     cpBody* body = GamePhysicsHelper::bodyOf(bullet);
+    const double cpuBefore = threadCpuSeconds();
     for (auto _ : state) {
         cpBodySetPosition(body, cpv(160, 470));
         cpBodySetVelocity(body, cpvzero);
         game->update(FRAME);
     }
+    const double cpuMs =
+        (threadCpuSeconds() - cpuBefore) * 1000 / double(std::max<int64_t>(1, state.iterations()));
+    bench::atMost("heaviest level frame, CPU", cpuMs, 0.2, "ms");
+    state.counters["cpu_ms"] = cpuMs;
     state.counters["level"] = heaviestLevel();
     state.counters["sub_steps"] = game->getPhysics()->getBulletsInFlight() > 0 ? 4 : 1;
     GameScene::setLevelEndedHandler({});
@@ -239,21 +267,35 @@ BENCHMARK(BM_HeaviestLevelFrame)->Unit(benchmark::kMicrosecond);
 /// already cached (the level played again after a loss).
 void BM_PrepareHeaviestLevel(benchmark::State& state) {
     setUpFiles();
-    if (!openDisplay()) return state.SkipWithError("no GL");
+    const bool fresh = state.range(0) == 1;
+    const char* const name = fresh ? "prepareLevel of the heaviest level, rings rendered"
+                                   : "prepareLevel of the heaviest level, rings cached";
+    if (!openDisplay()) {
+        if (fresh) bench::notMeasured(name, 10, "ms", "no GL");
+        return state.SkipWithError("no GL");
+    }
     GameScene* game = openHeaviest();
     engine::RefPtr<GameScene> keep(game);
     const LevelDefinition level = GameManager::getInstance()->getLevel(heaviestLevel());
     size_t renders = 0;
+    std::vector<double> samples;
     for (auto _ : state) {
-        if (state.range(0) == 1) SegmentMaker::clearRingCache();
+        if (fresh) SegmentMaker::clearRingCache();
         size_t before = SegmentMaker::getRingRenderCount();
+        const auto start = std::chrono::steady_clock::now();
         game->prepareLevel(level);
         engine::Renderer::getInstance().finish();
+        samples.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         renders = SegmentMaker::getRingRenderCount() - before;
         state.PauseTiming();
         engine::AutoreleasePool::getInstance().clear();
         state.ResumeTiming();
     }
+    if (fresh)
+        bench::atMost(name, bench::median(samples), 10, "ms");
+    else
+        bench::figure(name, bench::median(samples), "ms");
     state.counters["level"] = heaviestLevel();
     state.counters["ring_renders"] = double(renders);
     state.counters["atlas_pages"] = double(engine::RenderTarget::getAtlasPageCount());
@@ -264,7 +306,10 @@ BENCHMARK(BM_PrepareHeaviestLevel)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond
 
 void BM_DrawnFrame640x960(benchmark::State& state) {
     setUpFiles();
-    if (!openDisplay()) return state.SkipWithError("no GL");
+    if (!openDisplay()) {
+        bench::notMeasured("drawn frame 640x960, process CPU", 15, "ms", "no GL");
+        return state.SkipWithError("no GL");
+    }
     GameScene* game = openHeaviest();
     engine::RefPtr<GameScene> keep(game);
     engine::App& app = engine::App::getInstance();
@@ -274,8 +319,11 @@ void BM_DrawnFrame640x960(benchmark::State& state) {
         app.stepFrame(FRAME);
         renderer.finish();
     }
-    state.counters["process_cpu_ms"] =
+    const double cpuMs =
         (processCpuSeconds() - cpuBefore) * 1000 / double(std::max<int64_t>(1, state.iterations()));
+    bench::atMost("drawn frame 640x960, process CPU", cpuMs, 15, "ms");
+    bench::atMost("drawn frame 640x960, draw calls", renderer.getLastFrameStats().drawCalls, 5, "");
+    state.counters["process_cpu_ms"] = cpuMs;
     state.counters["level"] = heaviestLevel();
     state.counters["draws"] = renderer.getLastFrameStats().drawCalls;
     state.counters["triangles"] = renderer.getLastFrameStats().triangles;
@@ -329,18 +377,28 @@ private:
 
 void BM_PlayFrame640x960(benchmark::State& state) {
     setUpFiles();
-    if (!openDisplay()) return state.SkipWithError("no GL");
+    if (!openDisplay()) {
+        bench::notMeasured("played frame 640x960, process CPU", 15, "ms", "no GL");
+        return state.SkipWithError("no GL");
+    }
     Play play;
     double cpu = 0;
     long frames = 0;
+    unsigned mostDraws = 0;
     for (auto _ : state) {
-        const double before = processCpuSeconds();
-        if (play.frame()) {
+        double before = 0;
+        // From after the autoplayer's forecast: that is the bench's work, not the game's.
+        if (play.frame([&] { before = processCpuSeconds(); })) {
             cpu += processCpuSeconds() - before;
             ++frames;
+            mostDraws = std::max(mostDraws, engine::Renderer::getInstance().getLastFrameStats().drawCalls);
         }
     }
-    state.counters["process_cpu_ms"] = frames > 0 ? cpu * 1000 / double(frames) : 0;
+    const double cpuMs = frames > 0 ? cpu * 1000 / double(frames) : 0;
+    bench::atMost("played frame 640x960, process CPU", cpuMs, 15, "ms");
+    bench::atMost("played frame 640x960, most draw calls", mostDraws, 5, "");
+    state.counters["process_cpu_ms"] = cpuMs;
+    state.counters["draws_max"] = mostDraws;
     state.counters["taps"] = play.taps();
     state.counters["draws"] = engine::Renderer::getInstance().getLastFrameStats().drawCalls;
 }
@@ -348,7 +406,10 @@ BENCHMARK(BM_PlayFrame640x960)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 
 void BM_PlayFrameAllocations(benchmark::State& state) {
     setUpFiles();
-    if (!openDisplay()) return state.SkipWithError("no GL");
+    if (!openDisplay()) {
+        bench::notMeasured("allocations of ours per tap frame", 0, "", "no GL");
+        return state.SkipWithError("no GL");
+    }
     Play play;
     for (int i = 0; i < 120; ++i) play.frame();  // warm up: buffers and pools reach their size
     void* frames[4];
@@ -380,7 +441,113 @@ void BM_PlayFrameAllocations(benchmark::State& state) {
     state.counters["driver_per_frame"] = frameCount > 0 ? double(driver) / double(frameCount) : 0;
     state.counters["driver_max"] = double(driverMax);
     state.counters["tap_frames"] = double(tapFrames);
+    if (tapFrames > 0)
+        bench::atMost("allocations of ours per tap frame", double(oursTapping) / double(tapFrames), 0, "");
+    else
+        bench::notMeasured("allocations of ours per tap frame", 0, "", "the autoplayer never tapped");
+    bench::atMost("allocations of ours per other played frame",
+                  steadyFrames > 0 ? double(oursSteady) / double(steadyFrames) : NAN, 0, "");
+    bench::figure("allocations of the GL driver per played frame",
+                  frameCount > 0 ? double(driver) / double(frameCount) : 0, "");
 }
 BENCHMARK(BM_PlayFrameAllocations)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(600);
+
+// [SECTION] A session
+
+int fromEnvironment(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    const int number = value ? std::atoi(value) : 0;
+    return number > 0 ? number : fallback;
+}
+
+long residentKilobytes() {
+    long kilobytes = 0;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmRSS: %ld kB", &kilobytes) == 1) break;
+        std::fclose(status);
+    }
+    return kilobytes;
+}
+
+/// Levels one after another in one process, each scene replacing the last as the game's do,
+/// played by the autoplayer until the level ends (then a second more, for its closing
+/// animations) or for at most RINGSHOT_SESSION_FRAMES frames.
+void BM_SessionOfLevels(benchmark::State& state) {
+    const char* const P99 = "session: draw calls per played frame, 99th percentile";
+    const char* const MOST = "session: draw calls of the busiest played frame";
+    const char* const PAGES = "session: atlas pages after the last level";
+    const char* const GROWTH = "session: resident memory growth after the first level";
+    setUpFiles();
+    if (!openDisplay()) {
+        for (auto [name, limit, unit] :
+             {std::tuple{P99, 5.0, ""}, {MOST, 8.0, ""}, {PAGES, 2.0, ""}, {GROWTH, 20.0, "MB"}})
+            bench::notMeasured(name, limit, unit, "no GL");
+        return state.SkipWithError("no GL");
+    }
+    const int levels = std::min(fromEnvironment("RINGSHOT_SESSION_LEVELS", 40),
+                                GameManager::getInstance()->getLevelsCount());
+    const int mostFrames = fromEnvironment("RINGSHOT_SESSION_FRAMES", 1200);
+    engine::App& app = engine::App::getInstance();
+    engine::Renderer& renderer = engine::Renderer::getInstance();
+    for (auto _ : state) {
+        app.reset();
+        app.setDesignSize(engine::Size(320, 480));
+        GameScene::setLevelEndedHandler([](GameScene*, GameScene::Outcome) {});
+        std::vector<unsigned> draws;
+        long rssAfterFirst = 0;
+        int ended = 0;
+        for (int level = 1; level <= levels; ++level) {
+            GameManager::getInstance()->setCurrentLevel(level);
+            app.start(GameScene::createScene(false, level));
+            Autoplayer player;
+            std::vector<unsigned> levelDraws;
+            for (int frame = 0, after = 0; frame < mostFrames && after < 60; ++frame) {
+                GameScene* game = GameScene::getRunning();
+                const bool playing = game && game->getState() == GameScene::PLAYING;
+                if (playing) {
+                    player.tapIfSafe(game->getAutoplayView(), game->getPositionForBullet(0));
+                } else if (game && frame > 0) {
+                    ++after;
+                }
+                app.stepFrame(FRAME);
+                renderer.finish();
+                if (playing) levelDraws.push_back(renderer.getLastFrameStats().drawCalls);
+            }
+            if (GameScene* game = GameScene::getRunning(); game && game->getState() != GameScene::PLAYING)
+                ++ended;
+            if (level == 1) rssAfterFirst = residentKilobytes();
+            const unsigned most =
+                levelDraws.empty() ? 0 : *std::max_element(levelDraws.begin(), levelDraws.end());
+            std::fprintf(stderr,
+                         "level %3d  frames %4zu  taps %3d  atlas pages %zu  draws max %u  rss %ld MB\n",
+                         level, levelDraws.size(), player.getTapCount(),
+                         size_t(engine::RenderTarget::getAtlasPageCount()), most, residentKilobytes() / 1024);
+            draws.insert(draws.end(), levelDraws.begin(), levelDraws.end());
+        }
+        std::sort(draws.begin(), draws.end());
+        const double p99 = draws.empty() ? NAN : draws[(draws.size() - 1) * 99 / 100];
+        const double most = draws.empty() ? NAN : draws.back();
+        const double pages = double(engine::RenderTarget::getAtlasPageCount());
+        const double growthMb = double(residentKilobytes() - rssAfterFirst) / 1024;
+        bench::atMost(P99, p99, 5, "");
+        bench::atMost(MOST, most, 8, "");
+        bench::atMost(PAGES, pages, 2, "");
+        bench::atMost(GROWTH, growthMb, 20, "MB");
+        bench::figure("session: levels played", levels, "");
+        bench::figure("session: levels that ended within the frames", ended, "");
+        state.counters["levels"] = levels;
+        state.counters["levels_ended"] = ended;
+        state.counters["played_frames"] = double(draws.size());
+        state.counters["draws_p99"] = p99;
+        state.counters["draws_max"] = most;
+        state.counters["atlas_pages_end"] = pages;
+        state.counters["rss_growth_mb"] = growthMb;
+        GameScene::setLevelEndedHandler({});
+        app.reset();
+    }
+}
+BENCHMARK(BM_SessionOfLevels)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

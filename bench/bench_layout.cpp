@@ -67,8 +67,7 @@ void BM_ReadLayout200Nodes(benchmark::State& state) {
     size_t nodes = 0;
     for (auto _ : state) {
         engine::LayoutReader reader;
-        engine::Node* root =
-            reader.readText(text, "Bench.ccbi", nullptr, engine::Size(320, 480));
+        engine::Node* root = reader.readText(text, "Bench.ccbi", nullptr, engine::Size(320, 480));
         if (!root) {
             state.SkipWithError("the benchmark layout did not read");
             break;

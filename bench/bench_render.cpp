@@ -26,7 +26,6 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "platform/desktop/LevelPreview.h"
-#include "platform/desktop/LevelPreview.h"
 
 namespace {
 

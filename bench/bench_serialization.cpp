@@ -94,7 +94,8 @@ void BM_JsonToVariant(benchmark::State& state) {
         engine::Variant value = JsonValueConverter::fromJsonString(text);
         benchmark::DoNotOptimize(value.isMap());
     }
-    if (referenceSeconds > 0) state.counters["vs_reference"] = secondsPerIteration(start, state) / referenceSeconds;
+    if (referenceSeconds > 0)
+        state.counters["vs_reference"] = secondsPerIteration(start, state) / referenceSeconds;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_JsonToVariant);
@@ -119,7 +120,8 @@ void BM_PlistStringTable(benchmark::State& state) {
         engine::VariantMap table = ValueSerialization::valueMapFromData(text);
         benchmark::DoNotOptimize(table.size());
     }
-    if (referenceSeconds > 0) state.counters["vs_reference"] = secondsPerIteration(start, state) / referenceSeconds;
+    if (referenceSeconds > 0)
+        state.counters["vs_reference"] = secondsPerIteration(start, state) / referenceSeconds;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_PlistStringTable);

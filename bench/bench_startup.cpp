@@ -86,7 +86,8 @@ double median(std::vector<double> samples) {
     const auto start = std::chrono::steady_clock::now();
     game->prepareLevel(level);
     engine::Renderer::getInstance().finish();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("%.3f %.3f\n", ms, warmMs);
     std::fflush(stdout);
     std::_Exit(0);
@@ -94,7 +95,8 @@ double median(std::vector<double> samples) {
 
 // A child started by the benchmark below runs before Google Benchmark's main.
 const bool childRan = [] {
-    if (const char* child = std::getenv("RINGSHOT_BENCH_CHILD"); child && std::string(child) == "first-prepare")
+    if (const char* child = std::getenv("RINGSHOT_BENCH_CHILD");
+        child && std::string(child) == "first-prepare")
         firstPrepareChild();
     return false;
 }();
@@ -102,11 +104,12 @@ const bool childRan = [] {
 void BM_FirstPrepareLevelInAFreshProcess(benchmark::State& state) {
     std::vector<double> samples, warmUps;
     for (auto _ : state) {
-        const std::string data = freshFolder("bench-startup-data"), cache = freshFolder("bench-startup-cache");
-        const std::string output = run("RINGSHOT_BENCH_CHILD=first-prepare SDL_VIDEODRIVER=offscreen "
-                                       "RINGSHOT_API_BASE=http://127.0.0.1:9 RINGSHOT_BENCH_DATA='" +
-                                       data + "' MESA_SHADER_CACHE_DIR='" + cache + "' '" + selfPath() +
-                                       "' 2>/dev/null");
+        const std::string data = freshFolder("bench-startup-data"),
+                          cache = freshFolder("bench-startup-cache");
+        const std::string output =
+            run("RINGSHOT_BENCH_CHILD=first-prepare SDL_VIDEODRIVER=offscreen "
+                "RINGSHOT_API_BASE=http://127.0.0.1:9 RINGSHOT_BENCH_DATA='" +
+                data + "' MESA_SHADER_CACHE_DIR='" + cache + "' '" + selfPath() + "' 2>/dev/null");
         std::filesystem::remove_all(data);
         std::filesystem::remove_all(cache);
         // The last line is the child's: "prepare-ms warm-up-ms" (the engine logs before it).
@@ -125,14 +128,16 @@ void BM_FirstPrepareLevelInAFreshProcess(benchmark::State& state) {
 BENCHMARK(BM_FirstPrepareLevelInAFreshProcess)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 void BM_ColdStartToFirstFrame(benchmark::State& state) {
-    const std::filesystem::path launcher = std::filesystem::path(selfPath()).parent_path().parent_path() / "ringshot";
+    const std::filesystem::path launcher =
+        std::filesystem::path(selfPath()).parent_path().parent_path() / "ringshot";
     if (!std::filesystem::exists(launcher)) return state.SkipWithError("build/ringshot is not built");
     std::vector<double> samples;
     for (auto _ : state) {
-        const std::string data = freshFolder("bench-startup-data"), cache = freshFolder("bench-startup-cache");
+        const std::string data = freshFolder("bench-startup-data"),
+                          cache = freshFolder("bench-startup-cache");
         const std::string output =
-            run("SDL_VIDEODRIVER=offscreen RINGSHOT_API_BASE=http://127.0.0.1:9 MESA_SHADER_CACHE_DIR='" + cache +
-                "' '" + launcher.string() + "' --headless --frames 1 --data-dir '" + data + "' 2>&1");
+            run("SDL_VIDEODRIVER=offscreen RINGSHOT_API_BASE=http://127.0.0.1:9 MESA_SHADER_CACHE_DIR='" +
+                cache + "' '" + launcher.string() + "' --headless --frames 1 --data-dir '" + data + "' 2>&1");
         std::filesystem::remove_all(data);
         std::filesystem::remove_all(cache);
         const std::string marker = "first frame drawn ";

@@ -56,6 +56,9 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
     std::vector<RefPtr<Action>> actions = std::move(element->actions);
     element->actions.clear();
     for (auto& action : actions) action->stop();
+    // The storage goes back to the node's element, so that its next actions take no heap.
+    actions.clear();
+    if (Element* again = find(target); again && again->actions.empty()) again->actions.swap(actions);
 }
 
 void ActionManager::removeAllActions() {
