@@ -90,7 +90,7 @@ double median(std::vector<double> samples) {
 bool report(const std::string& program) {
     if (rows().empty()) return true;
     bool allMet = true;
-    std::printf("\n%-58s %12s %14s  %s\n", ("budgets of " + program).c_str(), "figure", "budget", "result");
+    std::printf("\n%-66s %12s %14s  %s\n", ("budgets of " + program).c_str(), "figure", "budget", "result");
     std::ofstream table;
     if (const char* path = std::getenv("RINGSHOT_BENCH_TABLE")) table.open(path, std::ios::app);
     for (const Row& row : rows()) {
@@ -98,7 +98,7 @@ bool report(const std::string& program) {
         const std::string budget = row.hasBudget ? "<= " + number(row.limit) + " " + row.unit : "(figure)";
         const std::string result = !row.hasBudget ? "" : row.ok ? "ok" : "MISSED";
         allMet = allMet && row.ok;
-        std::printf("%-58s %12s %14s  %s%s%s\n", row.name.c_str(), figure.c_str(), budget.c_str(),
+        std::printf("%-66s %12s %14s  %s%s%s\n", row.name.c_str(), figure.c_str(), budget.c_str(),
                     result.c_str(), row.note.empty() ? "" : "  ", row.note.c_str());
         if (table)
             table << program << '\t' << row.name << '\t' << figure << '\t' << budget << '\t' << result << '\t'

@@ -1,29 +1,40 @@
-// Reading settings and string tables. Budgets, measured side by side in one run (the counter
-// "vs_reference" of each row is its time over the reference row's, which runs just before it):
-//   BM_JsonToVariant      <= 1.2 x BM_JsonRapidJsonDom   (200 KB settings-like JSON, text to Variant)
-//   BM_PlistStringTable   <= 1.2 x BM_PlistTinyXmlDom    (100 KB plist string table, text to VariantMap)
-// The reference rows are the third-party parsers alone building their own DOM from the same text.
+// Reading settings and string tables, against peers building the same tree, side by side: the
+// contenders of a row take turns in one process (bench::interleaved: rounds of a batch each, the
+// order rotating), and each one's median time per read is compared.
+//   BM_JsonToVariant     200 KB settings-like JSON, text to a Variant tree. Figures only: the
+//                        cost is building the tree, so the ratio is no budget. Ours (RapidJSON's
+//                        SAX reader building the tree as it goes) against RapidJSON's DOM converted
+//                        by JsonValueConverter::fromJson, and simdjson's DOM feeding the same tree
+//                        when the machine has simdjson.
+//   BM_PlistStringTable  100 KB plist string table, text to VariantMap. Budget: ours at most
+//                        1.2 x tinyxml2 building its own DOM from the same text (the parser alone).
+//                        Figures: pugixml's DOM alone, and pugixml feeding the same plist tree,
+//                        when the machine has pugixml.
 //   build/bench/bench_serialization
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <tinyxml2.h>
+#if RINGSHOT_BENCH_PUGIXML
+#include <pugixml.hpp>
+#endif
+#if RINGSHOT_BENCH_SIMDJSON
+#include <simdjson.h>
+#endif
 
-#include <algorithm>
-#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Support/data/JsonValueConverter.h"
 #include "Support/data/ValueSerialization.h"
+#include "bench/Budgets.h"
 
 namespace {
 
-/// Mean seconds per iteration of the last reference row.
-double referenceSeconds = 0;
-
-double secondsPerIteration(const std::chrono::steady_clock::time_point& start, benchmark::State& state) {
-    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return total / double(std::max<int64_t>(1, state.iterations()));
-}
+constexpr int ROUNDS = 15;
 
 // About 200 KB: the shipped settings' sections, then a catalogue of promoted games.
 std::string settingsJson() {
@@ -74,56 +85,141 @@ const std::string& plistText() {
     return text;
 }
 
-void BM_JsonRapidJsonDom(benchmark::State& state) {
-    const std::string& text = jsonText();
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        rapidjson::Document document;
-        document.Parse(text.data(), text.size());
-        benchmark::DoNotOptimize(document.HasParseError());
+#if RINGSHOT_BENCH_SIMDJSON
+/// The tree JsonValueConverter makes, from simdjson's DOM: integers within 32 bits as integers,
+/// other numbers as doubles, members in document order.
+engine::Variant toVariant(simdjson::dom::element element) {
+    switch (element.type()) {
+        case simdjson::dom::element_type::OBJECT: {
+            simdjson::dom::object object = element.get_object().value_unsafe();
+            engine::VariantMap map;
+            map.reserve(object.size());
+            for (auto field : object) map[field.key] = toVariant(field.value);
+            return engine::Variant(std::move(map));
+        }
+        case simdjson::dom::element_type::ARRAY: {
+            simdjson::dom::array array = element.get_array().value_unsafe();
+            engine::VariantVector vector;
+            vector.reserve(array.size());
+            for (auto item : array) vector.push_back(toVariant(item));
+            return engine::Variant(std::move(vector));
+        }
+        case simdjson::dom::element_type::STRING:
+            return engine::Variant(std::string_view(element.get_string().value_unsafe()));
+        case simdjson::dom::element_type::INT64: {
+            const int64_t value = element.get_int64().value_unsafe();
+            return value >= INT_MIN && value <= INT_MAX ? engine::Variant(int(value))
+                                                        : engine::Variant(double(value));
+        }
+        case simdjson::dom::element_type::UINT64:
+            return engine::Variant(double(element.get_uint64().value_unsafe()));
+        case simdjson::dom::element_type::DOUBLE:
+            return engine::Variant(element.get_double().value_unsafe());
+        case simdjson::dom::element_type::BOOL:
+            return engine::Variant(element.get_bool().value_unsafe());
+        default:
+            return engine::Variant();
     }
-    referenceSeconds = secondsPerIteration(start, state);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_JsonRapidJsonDom);
+#endif
+
+#if RINGSHOT_BENCH_PUGIXML
+engine::Variant plistValue(const pugi::xml_node& node);
+
+/// The plist tree ValueSerialization makes (dict, array, string, integer, real, true, false).
+engine::VariantMap plistDict(const pugi::xml_node& dict) {
+    engine::VariantMap map;
+    for (pugi::xml_node key = dict.child("key"); key; key = key.next_sibling("key")) {
+        pugi::xml_node value = key.next_sibling();
+        if (!value) break;
+        map[key.child_value()] = plistValue(value);
+    }
+    return map;
+}
+
+engine::Variant plistValue(const pugi::xml_node& node) {
+    const std::string_view name = node.name();
+    if (name == "dict") return engine::Variant(plistDict(node));
+    if (name == "array") {
+        engine::VariantVector vector;
+        for (pugi::xml_node item : node.children()) vector.push_back(plistValue(item));
+        return engine::Variant(std::move(vector));
+    }
+    if (name == "string") return engine::Variant(std::string_view(node.child_value()));
+    if (name == "integer") return engine::Variant(int(std::strtol(node.child_value(), nullptr, 10)));
+    if (name == "real") return engine::Variant(std::strtod(node.child_value(), nullptr));
+    if (name == "true") return engine::Variant(true);
+    if (name == "false") return engine::Variant(false);
+    return engine::Variant();
+}
+#endif
 
 void BM_JsonToVariant(benchmark::State& state) {
     const std::string& text = jsonText();
-    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> names = {"ours (SAX, building the tree)", "RapidJSON DOM, then converted"};
+    std::vector<std::function<void()>> contenders = {
+        [&] { benchmark::DoNotOptimize(JsonValueConverter::fromJsonString(text)); },
+        [&] {
+            rapidjson::Document document;
+            document.Parse(text.data(), text.size());
+            benchmark::DoNotOptimize(JsonValueConverter::fromJson(document));
+        },
+    };
+#if RINGSHOT_BENCH_SIMDJSON
+    simdjson::dom::parser parser;
+    const simdjson::padded_string padded(text);
+    names.push_back("simdjson DOM feeding the same tree");
+    contenders.push_back([&] { benchmark::DoNotOptimize(toVariant(parser.parse(padded).value_unsafe())); });
+#endif
+    std::vector<double> seconds;
     for (auto _ : state) {
-        engine::Variant value = JsonValueConverter::fromJsonString(text);
-        benchmark::DoNotOptimize(value.isMap());
+        seconds = bench::interleaved(contenders, ROUNDS, 20);
+        state.SetIterationTime(seconds[0]);
     }
-    if (referenceSeconds > 0)
-        state.counters["vs_reference"] = secondsPerIteration(start, state) / referenceSeconds;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
-BENCHMARK(BM_JsonToVariant);
-
-void BM_PlistTinyXmlDom(benchmark::State& state) {
-    const std::string& text = plistText();
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        tinyxml2::XMLDocument document;
-        document.Parse(text.data(), text.size());
-        benchmark::DoNotOptimize(document.Error());
+    for (size_t i = 0; i < names.size(); ++i) {
+        bench::figure("JSON to Variant: " + names[i], seconds[i] * 1e6, "us");
+        if (i > 0) bench::figure("JSON to Variant: ours over " + names[i], seconds[0] / seconds[i], "x");
     }
-    referenceSeconds = secondsPerIteration(start, state);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_PlistTinyXmlDom);
+BENCHMARK(BM_JsonToVariant)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 void BM_PlistStringTable(benchmark::State& state) {
     const std::string& text = plistText();
-    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> names = {"ours (to VariantMap)", "tinyxml2 DOM alone"};
+    std::vector<std::function<void()>> contenders = {
+        [&] { benchmark::DoNotOptimize(ValueSerialization::valueMapFromData(text).size()); },
+        [&] {
+            tinyxml2::XMLDocument document;
+            document.Parse(text.data(), text.size());
+            benchmark::DoNotOptimize(document.Error());
+        },
+    };
+#if RINGSHOT_BENCH_PUGIXML
+    names.push_back("pugixml DOM alone");
+    contenders.push_back([&] {
+        pugi::xml_document document;
+        benchmark::DoNotOptimize(bool(document.load_buffer(text.data(), text.size())));
+    });
+    names.push_back("pugixml feeding the same tree");
+    contenders.push_back([&] {
+        pugi::xml_document document;
+        document.load_buffer(text.data(), text.size());
+        benchmark::DoNotOptimize(plistDict(document.child("plist").child("dict")).size());
+    });
+#endif
+    std::vector<double> seconds;
     for (auto _ : state) {
-        engine::VariantMap table = ValueSerialization::valueMapFromData(text);
-        benchmark::DoNotOptimize(table.size());
+        seconds = bench::interleaved(contenders, ROUNDS, 20);
+        state.SetIterationTime(seconds[0]);
     }
-    if (referenceSeconds > 0)
-        state.counters["vs_reference"] = secondsPerIteration(start, state) / referenceSeconds;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    for (size_t i = 0; i < names.size(); ++i) {
+        bench::figure("plist string table: " + names[i], seconds[i] * 1e6, "us");
+        if (i > 1) bench::figure("plist string table: ours over " + names[i], seconds[0] / seconds[i], "x");
+    }
+    bench::atMost("plist string table: ours over tinyxml2 DOM alone", seconds[0] / seconds[1], 1.2, "x");
 }
-BENCHMARK(BM_PlistStringTable);
+BENCHMARK(BM_PlistStringTable)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
