@@ -225,6 +225,49 @@ std::vector<bool> Autoplayer::safeFrames(const View& view, int frames) const {
     return safe;
 }
 
+void Autoplayer::turnShapes(float dt) const {
+    for (size_t k = 0; k < speeds_.size(); ++k) speeds_[k].update(dt);
+    for (size_t i = 0; i < shapes_.size(); ++i) {
+        // The orbit driver's arithmetic: speed × dt, then × 360, added to the rotation.
+        float delta = speeds_[shapes_[i].orbit].get() * dt;
+        delta *= 360.0f;
+        rotations_[i] = rotations_[i] + delta;
+    }
+}
+
+bool Autoplayer::reachesCentre(double x, double y, double radius) const {
+    for (const Disc& disc : discs_) {
+        double dx = x - disc.centre.x, dy = y - disc.centre.y;
+        if (std::sqrt(dx * dx + dy * dy) < disc.radius + radius + options_.clearance) return true;
+    }
+    return false;
+}
+
+Autoplayer::Touch Autoplayer::touchAt(double x, double y, double radius, const Node* bullet,
+                                      float angleOffset) const {
+    Touch touch;
+    for (size_t i = 0; i < shapes_.size(); ++i) {
+        const SegmentShape& shape = shapes_[i];
+        double dx = x - shape.centre.x, dy = y - shape.centre.y;
+        double reach = std::sqrt(dx * dx + dy * dy);
+        double margin = radius + options_.clearance;
+        if (reach + margin < shape.innerReach || reach - margin > shape.outerReach) continue;
+        // Into the body's frame: undo its angle (counter-clockwise radians).
+        double angle = -(rotations_[i] + angleOffset) * DEGREES_TO_RADIANS;
+        double c = std::cos(angle), s = std::sin(angle);
+        double lx = c * dx + s * dy, ly = -s * dx + c * dy;
+        double distance = distanceToPolygon(lx, ly, shape.vertices) - shape.cornerRadius;
+        bool matching = sameColour(bullet, shape.node);
+        // Passing by a wrong segment needs the clearance; the hit itself needs contact.
+        if (distance < radius + (matching ? 0.0 : options_.clearance)) {
+            if (!touch.first) touch.first = shape.node;
+            touch.touched = true;
+            if (!matching) touch.allMatching = false;
+        }
+    }
+    return touch;
+}
+
 Autoplayer::Forecast Autoplayer::fly(const View& view, float angleOffset) const {
     Forecast result;
     // The tap moves tap-driven speeds on before the bullet leaves.
@@ -245,48 +288,17 @@ Autoplayer::Forecast Autoplayer::fly(const View& view, float angleOffset) const 
     const int frames = static_cast<int>(std::ceil(options_.horizon / dt));
 
     for (int frame = 0; frame < frames; ++frame) {
-        for (size_t k = 0; k < speeds_.size(); ++k) speeds_[k].update(dt);
-        for (size_t i = 0; i < shapes_.size(); ++i) {
-            // The orbit driver's arithmetic: speed × dt, then × 360, added to the rotation.
-            float delta = speeds_[shapes_[i].orbit].get() * dt;
-            delta *= 360.0f;
-            rotations_[i] = rotations_[i] + delta;
-        }
+        turnShapes(dt);
         for (int step = 0; step < GamePhysicsHelper::SUB_STEPS; ++step) {
             y += vy * h;  // positions move first, then contacts, then gravity
-            bool touched = false;
-            bool allMatching = true;
-            Node* first = nullptr;
-            for (const Disc& disc : discs_) {
-                double dx = x - disc.centre.x, dy = y - disc.centre.y;
-                if (std::sqrt(dx * dx + dy * dy) < disc.radius + radius + options_.clearance) {
-                    result.outcome = Outcome::Centre;
-                    result.frames = frame;
-                    return result;
-                }
+            if (reachesCentre(x, y, radius)) {
+                result.outcome = Outcome::Centre;
+                result.frames = frame;
+                return result;
             }
-            for (size_t i = 0; i < shapes_.size(); ++i) {
-                const SegmentShape& shape = shapes_[i];
-                double dx = x - shape.centre.x, dy = y - shape.centre.y;
-                double reach = std::sqrt(dx * dx + dy * dy);
-                double margin = radius + options_.clearance;
-                if (reach + margin < shape.innerReach || reach - margin > shape.outerReach) continue;
-                // Into the body's frame: undo its angle (counter-clockwise radians).
-                double angle = -(rotations_[i] + angleOffset) * DEGREES_TO_RADIANS;
-                double c = std::cos(angle), s = std::sin(angle);
-                double lx = c * dx + s * dy, ly = -s * dx + c * dy;
-                double distance = distanceToPolygon(lx, ly, shape.vertices) - shape.cornerRadius;
-                bool matching = sameColour(bullet, shape.node);
-                // Passing by a wrong segment needs the clearance; the hit itself needs contact.
-                if (distance < radius + (matching ? 0.0 : options_.clearance)) {
-                    touched = true;
-                    if (!first) first = shape.node;
-                    if (!matching) allMatching = false;
-                }
-            }
-            if (touched) {
-                result.outcome = allMatching ? Outcome::Hit : Outcome::WrongSegment;
-                result.segment = first;
+            if (const Touch touch = touchAt(x, y, radius, bullet, angleOffset); touch.touched) {
+                result.outcome = touch.allMatching ? Outcome::Hit : Outcome::WrongSegment;
+                result.segment = touch.first;
                 result.frames = frame;
                 return result;
             }

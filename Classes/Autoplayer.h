@@ -113,7 +113,19 @@ private:
         float radius = 0;
     };
 
+    /// What the bullet at (x, y) touches: whether it touches a segment, the first one, and
+    /// whether every one touched has its colour.
+    struct Touch {
+        bool touched = false;
+        engine::Node* first = nullptr;
+        bool allMatching = true;
+    };
+
     void collect(const View& view) const;
+    /// One frame of every orbit's speed and rotation.
+    void turnShapes(float dt) const;
+    bool reachesCentre(double x, double y, double radius) const;
+    Touch touchAt(double x, double y, double radius, const engine::Node* bullet, float angleOffset) const;
     /// The flight from the state collect() (or safeFrames) left in shapes_ and speeds_.
     Forecast fly(const View& view, float angleOffset) const;
 

@@ -93,14 +93,15 @@ int32_t GameApplication::reminderDelayForDraw(long draw) {
 
 std::vector<std::string> GameApplication::resolutionFoldersForFrameWidth(float frameWidthInPixels, float designWidth,
                                                                          float& contentScaleFactor) {
-    // The ratio is taken in single precision and compared in double, as the thresholds are.
-    const float ratio = frameWidthInPixels / designWidth;
+    // Divided in double, like the thresholds: a ratio of exactly 1.7 (544 pixels) must stay at
+    // factor 1, and 1.7f lies above 1.7.
+    const double ratio = double(frameWidthInPixels) / double(designWidth);
     std::vector<std::string> folders{"resources-iphone"};
     contentScaleFactor = 1;
     const std::pair<double, const char*> steps[] = {
         {1.7, "resources-iphonehd"}, {2.7, "resources-ipad"}, {3.7, "resources-ipadhd"}};
     for (const auto& [threshold, folder] : steps) {
-        if (static_cast<double>(ratio) > threshold) {
+        if (ratio > threshold) {
             folders.push_back(folder);
             contentScaleFactor += 1;
         }

@@ -2,12 +2,15 @@
 
 #include <rapidjson/error/en.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "Classes/ConstantValue.h"
+#include "Classes/LevelLimits.h"
 #include "Classes/QueryDependedValue.h"
 #include "Classes/TimeDependedValue.h"
 #include "engine/base/Log.h"
+#include "engine/base/NumberText.h"
 
 namespace {
 
@@ -27,7 +30,64 @@ int32_t integerOrZero(const rapidjson::Value& value) {
     return value.IsInt() ? value.GetInt() : 0;
 }
 
+std::string format(const char* pattern, auto... values) {
+    const engine::CLocaleNumbers cLocale;  // level files and their messages use a decimal point
+    char text[160];
+    std::snprintf(text, sizeof text, pattern, values...);
+    return text;
+}
+
+/// The size parseSegments gives each segment, checked as it goes.
+std::string segmentsProblem(const rapidjson::Value& segments, size_t orbit) {
+    if (!segments.IsArray()) return "";
+    if (segments.Size() > LevelLimits::MAX_SEGMENTS_PER_ORBIT)
+        return format("orbit %zu has %u segments (at most %zu)", orbit, segments.Size(),
+                      LevelLimits::MAX_SEGMENTS_PER_ORBIT);
+    float remainder = 1.0f;
+    size_t index = 0;
+    for (const auto& segment : segments.GetArray()) {
+        ++index;
+        const rapidjson::Value& size = member(segment, "size");
+        const float value = size.IsNumber() ? static_cast<float>(size.GetDouble()) : remainder;
+        if (!(value > 0 && value <= LevelLimits::MAX_SEGMENT_SIZE)) {
+            if (size.IsNumber())
+                return format("orbit %zu, segment %zu: size %g is not within (0, %g] of a turn", orbit, index,
+                              double(value), double(LevelLimits::MAX_SEGMENT_SIZE));
+            return format(
+                "orbit %zu, segment %zu has no size and the earlier ones leave %g of the turn "
+                "(it must be more than 0)",
+                orbit, index, double(remainder));
+        }
+        remainder -= value;
+    }
+    return "";
+}
+
 }  // namespace
+
+std::string JsonLevelParser::describeLimitProblem(const rapidjson::Value& document) {
+    const rapidjson::Value& radius = member(document, "radius");
+    if (radius.IsNumber() && static_cast<float>(radius.GetDouble()) > LevelLimits::MAX_RADIUS)
+        return format("the radius %g is more than %g", radius.GetDouble(), double(LevelLimits::MAX_RADIUS));
+    const rapidjson::Value& bullets = member(document, "bullets");
+    if (bullets.IsArray() && bullets.Size() > LevelLimits::MAX_BULLETS)
+        return format("it has %u bullets (at most %zu)", bullets.Size(), LevelLimits::MAX_BULLETS);
+    const rapidjson::Value& orbits = member(document, "orbits");
+    if (!orbits.IsArray()) return "";
+    if (orbits.Size() > LevelLimits::MAX_ORBITS)
+        return format("it has %u orbits (at most %zu)", orbits.Size(), LevelLimits::MAX_ORBITS);
+    size_t index = 0;
+    for (const auto& orbit : orbits.GetArray()) {
+        ++index;
+        const rapidjson::Value& width = member(orbit, "width");
+        if (width.IsNumber() && static_cast<float>(width.GetDouble()) > LevelLimits::MAX_WIDTH)
+            return format("orbit %zu: the width %g is more than %g", index, width.GetDouble(),
+                          double(LevelLimits::MAX_WIDTH));
+        if (std::string problem = segmentsProblem(member(orbit, "segments"), index); !problem.empty())
+            return problem;
+    }
+    return "";
+}
 
 LevelDefinition JsonLevelParser::parse(const std::string& text) const {
     rapidjson::Document document;
@@ -36,19 +96,23 @@ LevelDefinition JsonLevelParser::parse(const std::string& text) const {
     // default grammar, but deeply nested text cannot exhaust the stack.
     if (std::memchr(text.data(), '\0', text.size()) == nullptr)
         document.Parse<rapidjson::kParseIterativeFlag>(text.c_str());
-    if (document.HasParseError() || document.IsNull()) document.SetObject();
+    if (document.HasParseError() || document.IsNull() || !describeLimitProblem(document).empty())
+        document.SetObject();
     return parseDocument(document);
 }
 
 std::string JsonLevelParser::describeTextProblem(const std::string& text) {
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) return "it is missing or empty";
-    if (std::memchr(text.data(), '\0', text.size()) != nullptr) return "it is not valid JSON (it holds a zero byte)";
+    if (std::memchr(text.data(), '\0', text.size()) != nullptr)
+        return "it is not valid JSON (it holds a zero byte)";
     rapidjson::Document document;
     document.Parse<rapidjson::kParseIterativeFlag>(text.c_str());
     if (document.HasParseError())
         return "it is not valid JSON (at offset " + std::to_string(document.GetErrorOffset()) + ": " +
                rapidjson::GetParseError_En(document.GetParseError()) + ")";
     if (!document.IsObject()) return "its top level is not a JSON object";
+    if (std::string problem = describeLimitProblem(document); !problem.empty())
+        return "it is beyond the level limits: " + problem;
     return "";
 }
 

@@ -16,18 +16,23 @@
 
 class JsonLevelParser {
 public:
-    /// Text that is empty or not valid JSON (or not an object) gives the empty level. The whole
-    /// text counts: a zero byte anywhere makes it invalid.
+    /// Text that is empty or not valid JSON (or not an object), or a level beyond LevelLimits,
+    /// gives the empty level. The whole text counts: a zero byte anywhere makes it invalid.
     LevelDefinition parse(const std::string& text) const;
-    /// Why `text` gives the empty level ("" when it is a JSON object): empty, not valid JSON
-    /// (with the offset and the reason), or not an object.
+    /// Why `text` gives the empty level ("" when it is a level within limits): empty, not valid
+    /// JSON (with the offset and the reason), not an object, or beyond the limits.
     static std::string describeTextProblem(const std::string& text);
+    /// The first thing in a parsed level file beyond LevelLimits (counts, sizes, a segment whose
+    /// remainder is nothing), "" when there is none. What is absent or of the wrong type is not
+    /// checked: it takes its default.
+    static std::string describeLimitProblem(const rapidjson::Value& document);
     LevelDefinition parseDocument(const rapidjson::Value& document) const;
 
     std::vector<OrbitDefinition> parseOrbits(const rapidjson::Value& array) const;
     /// An orbit without a usable "speed" stands still (constant 0) and logs a warning.
     OrbitDefinition parseOrbit(const rapidjson::Value& object) const;
-    /// Each segment without "size" takes what the earlier ones left of the turn (may be 0 or less).
+    /// Each segment without "size" takes what the earlier ones left of the turn (may be 0 or less
+    /// here; parse refuses such a level).
     std::vector<SegmentDefinition> parseSegments(const rapidjson::Value& array) const;
     SegmentDefinition parseSegment(const rapidjson::Value& object, float defaultSize) const;
     std::vector<Bullet> parseBullets(const rapidjson::Value& array) const;

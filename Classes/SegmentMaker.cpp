@@ -45,6 +45,16 @@ struct CachedRing {
 std::deque<CachedRing> ringCache;
 size_t ringRenders = 0;
 
+/// Forgets the least recently used cached ring that only the cache holds; false when none is.
+bool dropUnusedRing() {
+    for (auto it = ringCache.begin(); it != ringCache.end(); ++it)
+        if (it->target->getReferenceCount() == 1) {
+            ringCache.erase(it);
+            return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 size_t SegmentMaker::getRingRenderCount() {
@@ -106,6 +116,7 @@ void SegmentMaker::prepareSprite() {
         if (it->inner == inner && it->outer == outer && it->marksColour == marksColour_ &&
             it->marksTint == marksTint_ && it->upperHalf == upperHalf_) {
             ringSprite = it->sprite;
+            ringTarget_ = it->target.get();
             CachedRing hit = *it;  // most recent last
             ringCache.erase(it);
             ringCache.push_back(std::move(hit));
@@ -119,6 +130,10 @@ void SegmentMaker::prepareSprite() {
     const float below = float(int(side) - height);  // the square's rows the texture leaves out
     engine::Renderer& renderer = engine::Renderer::getInstance();
     RenderTarget* target = nullptr;
+    // Rings that no arc shows make room before a new atlas page is opened: the rings of a level
+    // then share a page, and their arcs go out in one draw call.
+    while (renderer.hasContext() && !RenderTarget::hasAtlasRoom(int(side), height) && dropUnusedRing()) {
+    }
     if (renderer.hasContext())
         target = RenderTarget::create(int(side), height, RenderTarget::PixelFormat::RGBA8888,
                                       RenderTarget::Storage::SharedAtlas);
@@ -129,6 +144,7 @@ void SegmentMaker::prepareSprite() {
         Sprite* empty = Sprite::create();
         empty->setContentSize(engine::Size(float(int(side)), float(int(side))));
         ringSprite = empty;
+        ringTarget_ = nullptr;
         return;
     }
     CircleNode* ring = CircleMaker::makeCircleWithRadius(inner, outer);
@@ -136,8 +152,9 @@ void SegmentMaker::prepareSprite() {
     target->begin(engine::RgbaF(0, 0, 0, 0));
     renderer.visitTree(ring);
     if (marksColour_ >= 0)
-        renderer.visitTree(ColourShapes::makeRingMarks(ColourShapes::forColour(marksColour_), marksTint_, inner,
-                                                       outer, engine::Vec2(side / 2, side / 2 - below)));
+        renderer.visitTree(ColourShapes::makeRingMarks(ColourShapes::forColour(marksColour_), marksTint_,
+                                                       inner, outer,
+                                                       engine::Vec2(side / 2, side / 2 - below)));
     target->end();
     ++ringRenders;
 
@@ -145,11 +162,19 @@ void SegmentMaker::prepareSprite() {
     sprite->getTexture()->setSmoothSampling(true);
     sprite->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
     ringSprite = sprite;
+    ringTarget_ = target;
     ringCache.push_back({inner, outer, marksColour_, marksTint_, upperHalf_, target, sprite});
     if (ringCache.size() > CACHED_RINGS) ringCache.pop_front();
 }
 
 Sprite* SegmentMaker::makeSprite() {
+    if (!hasSize()) {
+        // A segment the turn has no room left for: nothing to draw, and no strip to cut.
+        engine::log("WARNING: SegmentMaker: an arc of %g radians has no size; it is left empty", angle);
+        Sprite* empty = Sprite::create();
+        empty->setContentSize(engine::Size(float(getRingTextureSide()), float(getRingTextureSide())));
+        return empty;
+    }
     if (upperHalf_ && angle > kPi + kEpsilon) {
         // Wider than the marks were set for: this arc needs the whole ring.
         upperHalf_ = false;
@@ -168,10 +193,16 @@ Sprite* SegmentMaker::makeSprite() {
     result->setScaleX(ringSprite->getScaleX());
     result->setScaleY(ringSprite->getScaleY());
     result->setBlendFunc(ringSprite->getBlendFunc());
+    result->setUserObject(ringTarget_.get());
     return result;
 }
 
+bool SegmentMaker::hasSize() const {
+    return angle > 0;  // false for NaN too
+}
+
 PolygonGeometry SegmentMaker::makeArcGeometry(double a) const {
+    if (!hasSize()) return {};
     const double h = a / 2;
     const double start = kPi / 2 - angle / 2, end = kPi / 2 + angle / 2;
     const auto n = unsigned(std::ceil((end - start) / kDrawPiece));
@@ -241,12 +272,15 @@ Sprite* SegmentMaker::makeSpriteAsCircle() {
 }
 
 std::vector<SegmentMaker::Polygon> SegmentMaker::makePhysicsPolygons() const {
+    if (!hasSize()) return {};
     if (angle < kPi) return {makePhysicsPolygon(kPi / 2 - angle / 2, kPi / 2 + angle / 2)};
     return {makePhysicsPolygon(kPi / 2 - angle / 2, kPi / 2),
             makePhysicsPolygon(kPi / 2, kPi / 2 + angle / 2)};
 }
 
 SegmentMaker::Polygon SegmentMaker::makePhysicsPolygon(double from, double to) const {
+    // Nothing between the two angles: a piece count below one would wrap round as unsigned.
+    if (!(to > from)) return {};
     const auto n = unsigned(std::ceil((to - from) / kPhysicsPiece));
     const double step = n > 0 ? (to - from) / n : 0;
     Polygon points;

@@ -10,7 +10,8 @@
 //     auto polygons = maker.makePhysicsPolygons();
 // The ring texture is rendered once per pair of radii (and marks) for the whole process (a second
 // maker with the same radii reuses it); only the small triangle strip is built per arc. Angles are
-// radians, lengths points. Limits: angle > 0, innerRadius ≥ 2.
+// radians, lengths points. Limits: innerRadius ≥ 2; an angle of 0 or less (or NaN) gives an empty
+// sprite, no strip and no polygons.
 // With marks set (colour-blind shapes), the texture also carries that colour's symbol along the
 // ring, one in the middle of every arc; it is a texture of its own per colour on the same atlas,
 // so arcs with marks cost no more draw calls than plain ones.
@@ -61,6 +62,8 @@ public:
     /// The strip of makeSpriteAsCircle for a texture square of side `a` points, texture
     /// coordinates (x/a, y/a) as on a texture of its own. Needs no GL.
     engine::PolygonGeometry makeArcGeometry(double a) const;
+    /// Whether `angle` is a real arc (more than 0).
+    bool hasSize() const;
     /// The square side (points) of the ring texture for the current radii.
     double getRingTextureSide() const;
 
@@ -72,6 +75,9 @@ public:
     static void clearRingCache();
 
 private:
+    /// The render target holding `ringSprite`'s texture: each arc keeps it, so that its place on
+    /// the atlas page is not given to another ring while the arc is shown.
+    engine::RefPtr<engine::Node> ringTarget_;
     int marksColour_ = -1;
     engine::Rgb8 marksTint_ = engine::Rgb8::WHITE;
     bool upperHalf_ = false;

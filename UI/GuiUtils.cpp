@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <locale>
 #include <sstream>
 #include <vector>
 
@@ -35,6 +36,7 @@ std::vector<std::string> splitAtCommas(const std::string& text) {
 /// continue the number, 0 when the text does not start with one; only the low 8 bits count.
 uint8_t channelFromDecimal(const std::string& part) {
     std::istringstream stream(part);
+    stream.imbue(std::locale::classic());
     int number = 0;
     stream >> number;
     return static_cast<uint8_t>(static_cast<unsigned>(number) & 0xffu);

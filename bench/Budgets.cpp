@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
+
+#include "engine/base/NumberText.h"
 
 namespace bench {
 
@@ -84,6 +87,28 @@ double median(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
     const size_t middle = samples.size() / 2;
     return samples.size() % 2 ? samples[middle] : (samples[middle - 1] + samples[middle]) / 2;
+}
+
+std::string numbersLine(const std::vector<double>& numbers) {
+    std::string line;
+    for (double number : numbers) line += (line.empty() ? "" : " ") + engine::formatSignificant(number, 9);
+    return line + "\n";
+}
+
+std::vector<double> readNumbersLine(const std::string& output, size_t count) {
+    // The last line is the child's (the engine logs before it).
+    const size_t lastLine = output.find_last_of('\n', output.size() >= 2 ? output.size() - 2 : 0);
+    std::string_view rest(output);
+    if (lastLine != std::string::npos && lastLine + 1 < output.size()) rest.remove_prefix(lastLine + 1);
+    std::vector<double> numbers;
+    for (double value = 0;;) {
+        const size_t length = engine::readNumberPrefix(rest, value).length;
+        if (length == 0) break;
+        numbers.push_back(value);
+        rest.remove_prefix(length);
+    }
+    if (numbers.size() != count) numbers.clear();
+    return numbers;
 }
 
 /// Prints the table; true when every budget was met.

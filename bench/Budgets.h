@@ -6,6 +6,7 @@
 //
 // A bench may report the same budget several times (Google Benchmark calls it again while it
 // settles the iteration count): the last report counts.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,5 +27,10 @@ std::vector<double> interleaved(const std::vector<std::function<void()>>& conten
 
 /// Median of the samples (0 when there are none).
 double median(std::vector<double> samples);
+
+/// A child process's answer: numbers on one line, "." before fractions whatever the locale.
+std::string numbersLine(const std::vector<double>& numbers);
+/// The numbers of the last line of `output`; empty unless there are exactly `count`.
+std::vector<double> readNumbersLine(const std::string& output, size_t count);
 
 }  // namespace bench

@@ -104,8 +104,10 @@ std::string selfPath() {
         }
     }
     floor->onExit();
-    std::printf("%.4f %.4f %u\n", bench::median(levelSamples) * 1000, bench::median(floorSamples) * 1000,
-                levelDraws);
+    std::fputs(bench::numbersLine({bench::median(levelSamples) * 1000, bench::median(floorSamples) * 1000,
+                                   double(levelDraws)})
+                   .c_str(),
+               stdout);
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -140,11 +142,9 @@ void BM_LevelFrameOverTheFloor(benchmark::State& state) {
             if (pclose(pipe) != 0) output.clear();
         }
         if (data) std::filesystem::remove_all(data);
-        // The last line is the child's (the engine logs before it).
-        const size_t lastLine = output.find_last_of('\n', output.size() >= 2 ? output.size() - 2 : 0);
-        const char* line = output.c_str() + (lastLine == std::string::npos ? 0 : lastLine + 1);
-        if (output.empty() || std::sscanf(line, "%lf %lf %u", &levelMs, &floorMs, &draws) != 3 ||
-            floorMs <= 0) {
+        const std::vector<double> v = bench::readNumbersLine(output, 3);
+        if (!v.empty()) levelMs = v[0], floorMs = v[1], draws = unsigned(v[2]);
+        if (v.empty() || floorMs <= 0) {
             bench::notMeasured(name, 1.5, "x", "the child process failed");
             return state.SkipWithError("the child process failed");
         }

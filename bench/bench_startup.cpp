@@ -30,6 +30,7 @@
 #include "Classes/GameManager.h"
 #include "Classes/GameScene.h"
 #include "bench/Budgets.h"
+#include "engine/base/NumberText.h"
 #include "engine/core/App.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Files.h"
@@ -94,7 +95,7 @@ double median(std::vector<double> samples) {
     engine::Renderer::getInstance().finish();
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%.3f %.3f\n", ms, warmMs);
+    std::printf("%s %s\n", engine::formatFixed(ms, 3).c_str(), engine::formatFixed(warmMs, 3).c_str());
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -121,14 +122,16 @@ void BM_FirstPrepareLevelInAFreshProcess(benchmark::State& state) {
         // The last line is the child's: "prepare-ms warm-up-ms" (the engine logs before it).
         const size_t lastLine = output.find_last_of('\n', output.size() >= 2 ? output.size() - 2 : 0);
         const char* line = output.c_str() + (lastLine == std::string::npos ? 0 : lastLine + 1);
-        char* rest = nullptr;
         if (output.empty()) {
             bench::notMeasured("first prepareLevel(100) in a fresh process", 15, "ms",
                                "the child process failed");
             return state.SkipWithError("the child process failed");
         }
-        samples.push_back(std::strtod(line, &rest));
-        warmUps.push_back(std::strtod(rest, nullptr));
+        double prepareMs = 0, warmUpMs = 0;
+        const size_t length = engine::readNumberPrefix(line, prepareMs).length;
+        engine::readNumberPrefix(line + length, warmUpMs);
+        samples.push_back(prepareMs);
+        warmUps.push_back(warmUpMs);
         state.SetIterationTime(samples.back() / 1000);
     }
     state.counters["median_ms"] = median(samples);
@@ -169,7 +172,7 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
             bench::notMeasured(name, budget, "ms", "the launcher logged no first frame");
             return state.SkipWithError("the launcher logged no first frame");
         }
-        samples.push_back(std::atof(output.c_str() + at + marker.size()));
+        samples.push_back(engine::leadingNumber(output.c_str() + at + marker.size()));
         state.SetIterationTime(samples.back() / 1000);
     }
     state.counters["median_ms"] = median(samples);

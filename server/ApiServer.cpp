@@ -1,5 +1,6 @@
 #include "server/ApiServer.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -18,11 +19,9 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
-#include <set>
-#include <sstream>
 #include <thread>
 
 namespace ringshot_server {
@@ -48,15 +47,6 @@ std::string contentTypeFor(const std::filesystem::path& file) {
     if (extension == ".plist" || extension == ".xml") return "application/xml";
     if (extension == ".txt") return "text/plain; charset=utf-8";
     return "application/octet-stream";
-}
-
-bool readWholeFile(const std::filesystem::path& file, std::string& data) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) return false;
-    std::ostringstream buffer;
-    buffer << stream.rdbuf();
-    data = buffer.str();
-    return !stream.bad();
 }
 
 }  // namespace
@@ -109,39 +99,84 @@ std::string urlPath(std::string_view url) {
     return percentDecode(rest, false);
 }
 
-std::optional<std::filesystem::path> resolveDataFile(const std::filesystem::path& dataDir,
-                                                     std::string_view requestPath) {
-    if (requestPath.find('\\') != std::string_view::npos || requestPath.find('\0') != std::string_view::npos)
-        return std::nullopt;
-    std::filesystem::path relative;
+FileDescriptor::~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+namespace {
+
+/// The segments of a request path that may be served, or nothing: hidden names (which include "."
+/// and "..") are never served, as the public front refuses them too.
+std::optional<std::vector<std::string>> servedSegments(std::string_view requestPath) {
+    if (requestPath.find_first_of(std::string_view("\\\0", 2)) != std::string_view::npos) return std::nullopt;
+    std::vector<std::string> segments;
     size_t start = 0;
     while (start < requestPath.size()) {
         size_t end = requestPath.find('/', start);
         if (end == std::string_view::npos) end = requestPath.size();
         const std::string_view segment = requestPath.substr(start, end - start);
-        if (segment == "." || segment == "..") return std::nullopt;
-        if (!segment.empty()) relative /= std::string(segment);
+        if (segment.starts_with('.')) return std::nullopt;
+        if (!segment.empty()) segments.emplace_back(segment);
         start = end + 1;
     }
-    if (relative.empty()) return std::nullopt;
+    if (segments.empty()) return std::nullopt;
+    return segments;
+}
 
+/// `name` in the folder `folder`, opened without following a link; `kind` is the S_IFMT type it
+/// must have.
+FileDescriptor openBelow(int folder, const std::string& name, int flags, mode_t kind) {
+    FileDescriptor opened(::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (opened.get() < 0 || fstat(opened.get(), &status) != 0 || (status.st_mode & S_IFMT) != kind)
+        return FileDescriptor();
+    return opened;
+}
+
+}  // namespace
+
+std::optional<DataFile> openDataFile(const std::filesystem::path& dataDir, std::string_view requestPath) {
+    const std::optional<std::vector<std::string>> segments = servedSegments(requestPath);
+    if (!segments) return std::nullopt;
     std::error_code error;
-    const std::filesystem::path root = std::filesystem::canonical(dataDir, error);
+    std::filesystem::path path = std::filesystem::canonical(dataDir, error);
     if (error) return std::nullopt;
-    const std::filesystem::path file = std::filesystem::canonical(root / relative, error);
-    if (error || !std::filesystem::is_regular_file(file, error)) return std::nullopt;
-    // Links inside the folder may point anywhere; only files that really live under it are served.
-    auto [rootEnd, fileIt] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
-    if (rootEnd != root.end()) return std::nullopt;
-    return file;
+    // Each step opens one name below the last, never through a link, so what is checked is what
+    // is read even if the folder changes meanwhile.
+    FileDescriptor folder(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (size_t i = 0; folder.get() >= 0 && i + 1 < segments->size(); ++i) {
+        folder = openBelow(folder.get(), (*segments)[i], O_PATH | O_DIRECTORY, S_IFDIR);
+        path /= (*segments)[i];
+    }
+    if (folder.get() < 0) return std::nullopt;
+    // Non-blocking, so that a FIFO standing in for a file cannot hold the open.
+    FileDescriptor file = openBelow(folder.get(), segments->back(), O_RDONLY | O_NONBLOCK, S_IFREG);
+    struct stat status {};
+    if (file.get() < 0 || fstat(file.get(), &status) != 0) return std::nullopt;
+    return DataFile{std::move(file), path / segments->back(), static_cast<uint64_t>(status.st_size),
+                    static_cast<int64_t>(status.st_mtime)};
+}
+
+std::optional<std::filesystem::path> resolveDataFile(const std::filesystem::path& dataDir,
+                                                     std::string_view requestPath) {
+    std::optional<DataFile> file = openDataFile(dataDir, requestPath);
+    if (!file) return std::nullopt;
+    return std::move(file->path);
 }
 
 uint64_t modificationDateForUrl(const std::filesystem::path& dataDir, std::string_view fileUrl) {
-    const std::optional<std::filesystem::path> file = resolveDataFile(dataDir, urlPath(fileUrl));
-    if (!file) return 0;
-    struct stat status {};
-    if (stat(file->c_str(), &status) != 0 || status.st_mtime <= 0) return 0;
-    return static_cast<uint64_t>(status.st_mtime);
+    const std::optional<DataFile> file = openDataFile(dataDir, urlPath(fileUrl));
+    if (!file || file->modified <= 0) return 0;
+    return static_cast<uint64_t>(file->modified);
 }
 
 // [SECTION] request heads and ranges
@@ -191,80 +226,129 @@ bool parseDecimal(std::string_view text, Number& value) {
 
 }  // namespace
 
+namespace {
+
+bool isToken(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), isTokenChar);
+}
+
+/// The minor version of "HTTP/1.x", or the refusal status.
+int parseVersion(std::string_view version, int& minorVersion) {
+    if (version == "HTTP/1.1" || version == "HTTP/1.0") {
+        minorVersion = version.back() - '0';
+        return 0;
+    }
+    return version.starts_with("HTTP/") ? 505 : 400;
+}
+
+/// The decoded path of an origin-form ("/path?query") or absolute-form target; false when it is
+/// neither.
+bool parseTarget(std::string_view target, std::string& path) {
+    if (target.empty() || target.find_first_of(" \t") != std::string_view::npos) return false;
+    if (target.front() == '/') {
+        path = percentDecode(target.substr(0, target.find('?')), false);
+        return true;
+    }
+    if (target.find("://") == std::string_view::npos) return false;
+    path = urlPath(target);
+    return true;
+}
+
+/// "METHOD target HTTP/1.x" into `result`; the refusal status, or 0.
+int parseRequestLine(std::string_view line, RequestHead& result) {
+    if (line.size() > MAX_REQUEST_LINE) return 414;
+    const size_t firstSpace = line.find(' ');
+    const size_t lastSpace = line.rfind(' ');
+    if (firstSpace == std::string_view::npos || firstSpace == 0 || firstSpace == lastSpace) return 400;
+    result.method = std::string(line.substr(0, firstSpace));
+    if (!isToken(result.method)) return 400;
+    if (const int refusal = parseVersion(line.substr(lastSpace + 1), result.minorVersion)) return refusal;
+    if (!parseTarget(line.substr(firstSpace + 1, lastSpace - firstSpace - 1), result.path)) return 400;
+    result.keepAlive = result.minorVersion == 1;
+    return 0;
+}
+
+/// What the header lines read so far have set.
+struct HeaderState {
+    RequestHead& result;
+    bool sawLength = false;
+};
+
+int readContentLength(std::string_view value, HeaderState& state) {
+    size_t length = 0;
+    if (!parseDecimal(value, length) || (state.sawLength && length != state.result.contentLength)) return 400;
+    state.sawLength = true;
+    state.result.contentLength = length;
+    return 0;
+}
+
+int readConnection(std::string_view value, HeaderState& state) {
+    if (listsToken(value, "close"))
+        state.result.keepAlive = false;
+    else if (listsToken(value, "keep-alive"))
+        state.result.keepAlive = true;
+    return 0;
+}
+
+int readExpect(std::string_view value, HeaderState& state) {
+    if (!equalsIgnoringCase(value, "100-continue")) return 417;
+    state.result.expectContinue = true;
+    return 0;
+}
+
+/// The headers the server reads (names case-insensitive); each returns a refusal status or 0.
+struct HeaderRule {
+    std::string_view name;
+    int (*read)(std::string_view value, HeaderState& state);
+};
+constexpr HeaderRule HEADER_RULES[] = {
+    {"Content-Length", readContentLength},
+    // Chunked and other codings are not read, so such a body could not be told from the next request.
+    {"Transfer-Encoding", [](std::string_view, HeaderState&) { return 501; }},
+    {"Connection", readConnection},
+    {"Expect", readExpect},
+    {"Content-Type",
+     [](std::string_view value, HeaderState& state) {
+         state.result.contentType = std::string(value);
+         return 0;
+     }},
+    {"Range",
+     [](std::string_view value, HeaderState& state) {
+         state.result.range = std::string(value);
+         return 0;
+     }},
+};
+
+/// One "Name: value" line; the refusal status, or 0.
+int parseHeaderLine(std::string_view line, HeaderState& state) {
+    const size_t colon = line.find(':');
+    // No folded lines and no space before the colon: both have been used to smuggle requests.
+    if (colon == std::string_view::npos) return 400;
+    const std::string_view name = line.substr(0, colon);
+    if (!isToken(name)) return 400;
+    const std::string_view value = trim(line.substr(colon + 1));
+    for (const HeaderRule& rule : HEADER_RULES)
+        if (equalsIgnoringCase(name, rule.name)) return rule.read(value, state);
+    return 0;
+}
+
+}  // namespace
+
 RequestHead parseRequestHead(std::string_view head, const HeadLimits& limits) {
     RequestHead result;
-    auto refuse = [&](int status) {
-        result.status = status;
-        return result;
-    };
     size_t lineEnd = head.find("\r\n");
-    const std::string_view requestLine = head.substr(0, lineEnd);
-    if (requestLine.size() > MAX_REQUEST_LINE) return refuse(414);
-    const size_t firstSpace = requestLine.find(' ');
-    const size_t lastSpace = requestLine.rfind(' ');
-    if (firstSpace == std::string_view::npos || firstSpace == 0 || firstSpace == lastSpace) return refuse(400);
-    result.method = std::string(requestLine.substr(0, firstSpace));
-    for (char c : result.method)
-        if (!isTokenChar(c)) return refuse(400);
-    const std::string_view target = requestLine.substr(firstSpace + 1, lastSpace - firstSpace - 1);
-    const std::string_view version = requestLine.substr(lastSpace + 1);
-    if (version == "HTTP/1.1")
-        result.minorVersion = 1;
-    else if (version == "HTTP/1.0")
-        result.minorVersion = 0;
-    else if (version.starts_with("HTTP/"))
-        return refuse(505);
-    else
-        return refuse(400);
-    if (target.empty() || target.find_first_of(" \t") != std::string_view::npos) return refuse(400);
-    if (target.front() == '/') {
-        result.path = percentDecode(target.substr(0, target.find('?')), false);
-    } else if (target.find("://") != std::string_view::npos) {
-        result.path = urlPath(target);
-    } else {
-        return refuse(400);
-    }
-    result.keepAlive = result.minorVersion == 1;
-
-    bool sawLength = false;
+    result.status = parseRequestLine(head.substr(0, lineEnd), result);
+    HeaderState state{result};
     size_t count = 0;
-    while (lineEnd != std::string_view::npos) {
+    while (result.status == 0 && lineEnd != std::string_view::npos) {
         const size_t start = lineEnd + 2;
         lineEnd = head.find("\r\n", start);
         const std::string_view line =
             head.substr(start, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - start);
         if (line.empty()) continue;
-        if (++count > limits.maxHeaderCount) return refuse(431);
-        const size_t colon = line.find(':');
-        // No folded lines and no space before the colon: both have been used to smuggle requests.
-        if (colon == std::string_view::npos || colon == 0) return refuse(400);
-        const std::string_view name = line.substr(0, colon);
-        for (char c : name)
-            if (!isTokenChar(c)) return refuse(400);
-        const std::string_view value = trim(line.substr(colon + 1));
-        if (equalsIgnoringCase(name, "Content-Length")) {
-            size_t length = 0;
-            if (!parseDecimal(value, length) || (sawLength && length != result.contentLength))
-                return refuse(400);
-            sawLength = true;
-            result.contentLength = length;
-        } else if (equalsIgnoringCase(name, "Transfer-Encoding")) {
-            return refuse(501);
-        } else if (equalsIgnoringCase(name, "Connection")) {
-            if (listsToken(value, "close"))
-                result.keepAlive = false;
-            else if (listsToken(value, "keep-alive"))
-                result.keepAlive = true;
-        } else if (equalsIgnoringCase(name, "Expect")) {
-            if (!equalsIgnoringCase(value, "100-continue")) return refuse(417);
-            result.expectContinue = true;
-        } else if (equalsIgnoringCase(name, "Content-Type")) {
-            result.contentType = std::string(value);
-        } else if (equalsIgnoringCase(name, "Range")) {
-            result.range = std::string(value);
-        }
+        result.status = ++count > limits.maxHeaderCount ? 431 : parseHeaderLine(line, state);
     }
-    if (result.contentLength > limits.maxBodyBytes) return refuse(413);
+    if (result.status == 0 && result.contentLength > limits.maxBodyBytes) result.status = 413;
     return result;
 }
 
@@ -348,15 +432,18 @@ struct Response {
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
     bool headOnly = false;
-    uint64_t declaredLength = 0;  ///< for HEAD: the length a GET would send
+    /// When set, the body is `fileLength` bytes of this file from `fileOffset`, sent in chunks.
+    std::optional<DataFile> file = std::nullopt;
+    uint64_t fileOffset = 0, fileLength = 0;
 };
 
+/// The status line and headers, and the body when it is a string.
 std::string serialize(const Response& response, bool keepAlive) {
     std::string text =
         "HTTP/1.1 " + std::to_string(response.status) + " " + reasonFor(response.status) + "\r\n";
     text += "Content-Type: " + response.contentType + "\r\n";
-    text += "Content-Length: " +
-            std::to_string(response.headOnly ? response.declaredLength : response.body.size()) + "\r\n";
+    text += "Content-Length: " + std::to_string(response.file ? response.fileLength : response.body.size()) +
+            "\r\n";
     for (const auto& [name, value] : response.headers) text += name + ": " + value + "\r\n";
     text += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     if (!response.headOnly) text += response.body;
@@ -365,7 +452,7 @@ std::string serialize(const Response& response, bool keepAlive) {
 
 int millisecondsUntil(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
+    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60000));
 }
 
 /// Sends everything or gives up at the deadline (a client that does not read).
@@ -386,16 +473,39 @@ bool sendAll(int fd, std::string_view data, int timeoutMilliseconds) {
     return true;
 }
 
+/// Sends `length` bytes of `file` from `offset`, one chunk read at a time, each chunk within the
+/// timeout. False when the client stops reading or the file ends early (it shrank meanwhile: the
+/// promised length cannot be kept, so the connection must close).
+bool sendFile(int fd, int file, uint64_t offset, uint64_t length, int timeoutMilliseconds) {
+    std::vector<char> chunk(static_cast<size_t>(std::min<uint64_t>(length, FILE_CHUNK_BYTES)));
+    while (length > 0) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(length, chunk.size()));
+        const ssize_t got = ::pread(file, chunk.data(), want, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0 ||
+            !sendAll(fd, std::string_view(chunk.data(), static_cast<size_t>(got)), timeoutMilliseconds))
+            return false;
+        offset += static_cast<uint64_t>(got);
+        length -= static_cast<uint64_t>(got);
+    }
+    return true;
+}
+
 enum class ReadResult { Data, Closed, TimedOut };
 
+/// A deadline that may move while it is awaited (the head deadline shrinks when slots run short).
+using Deadline = std::function<Clock::time_point()>;
+/// How often a wait looks at its deadline again.
+constexpr int DEADLINE_CHECK_MILLISECONDS = 200;
+
 /// Appends what arrives before the deadline to `buffer`.
-ReadResult readSome(int fd, std::string& buffer, Clock::time_point deadline) {
+ReadResult readSome(int fd, std::string& buffer, const Deadline& deadline) {
     char chunk[8192];
     for (;;) {
         pollfd wait{fd, POLLIN, 0};
-        const int left = millisecondsUntil(deadline);
+        const int left = millisecondsUntil(deadline());
         if (left == 0) return ReadResult::TimedOut;
-        const int ready = ::poll(&wait, 1, left);
+        const int ready = ::poll(&wait, 1, std::min(left, DEADLINE_CHECK_MILLISECONDS));
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) return ReadResult::Closed;
         if (ready == 0) continue;  // the loop re-checks the deadline
@@ -409,17 +519,40 @@ ReadResult readSome(int fd, std::string& buffer, Clock::time_point deadline) {
     }
 }
 
+Deadline fixed(Clock::time_point at) {
+    return [at] { return at; };
+}
+
 /// After a refusal, reads and drops what the client is still sending for a moment, so that the
 /// answer is not lost to a reset of a connection closed with unread data.
 void closeGently(int fd) {
     ::shutdown(fd, SHUT_WR);
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(500);
+    const Deadline deadline = fixed(Clock::now() + std::chrono::milliseconds(500));
     std::string discard;
     size_t dropped = 0;
     while (dropped < 4 * 1024 * 1024 && readSome(fd, discard, deadline) == ReadResult::Data) {
         dropped += discard.size();
         discard.clear();
     }
+}
+
+/// The address a peer's share of the slots is counted under: the IPv4 address (also when mapped
+/// into IPv6), or the /64 an IPv6 peer's addresses come from.
+std::string peerKey(const sockaddr_storage& peer) {
+    char text[INET6_ADDRSTRLEN] = "";
+    if (peer.ss_family == AF_INET) {
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(peer).sin_addr, text, sizeof text);
+        return text;
+    }
+    if (peer.ss_family != AF_INET6) return "other";
+    in6_addr address = reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr;
+    if (IN6_IS_ADDR_V4MAPPED(&address)) {
+        inet_ntop(AF_INET, &address.s6_addr[12], text, sizeof text);
+        return text;
+    }
+    std::fill(address.s6_addr + 8, address.s6_addr + 16, 0);
+    inet_ntop(AF_INET6, &address, text, sizeof text);
+    return std::string(text) + "/64";
 }
 
 }  // namespace
@@ -441,11 +574,29 @@ struct ApiServer::Implementation {
 
     mutable std::mutex connectionsMutex;
     std::condition_variable connectionsDone;
-    std::set<int> openConnections;
+    std::map<int, std::string> openConnections;     ///< descriptor -> peer key
+    std::map<std::string, int> connectionsPerPeer;  ///< peer key -> connections it holds
+    size_t closing = 0;                             ///< of them, refused and draining
+
+    struct Connection;
 
     bool bind();
     void acceptLoop();
+    /// 0 when the connection may be served (and is counted), else the status to turn it away with.
+    int admit(int fd, const std::string& peer);
     void serveConnection(int fd);
+    /// Closes an admitted connection and gives its slot back; `leaving` when it was counted as on
+    /// its way out.
+    void release(int fd, bool leaving);
+    /// While more than 3/4 of the slots are taken (by connections not already on their way out),
+    /// counts one more as on its way out and says true.
+    bool claimCut() {
+        std::lock_guard<std::mutex> lock(connectionsMutex);
+        if ((openConnections.size() - closing) * 4 <= static_cast<size_t>(options.maxConnections) * 3)
+            return false;
+        ++closing;
+        return true;
+    }
     Response answer(const RequestHead& head, const std::string& body);
     Response answerGet(const RequestHead& head);
     void record(const RequestHead& head, const std::string& body) {
@@ -514,7 +665,9 @@ void ApiServer::Implementation::acceptLoop() {
         }
         if (waits[1].revents) break;
         if (!(waits[0].revents & POLLIN)) continue;
-        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_storage peer{};
+        socklen_t peerLength = sizeof peer;
+        const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
         if (fd < 0) {
             // Out of descriptors or a connection that went away: try again shortly.
             if (errno == EMFILE || errno == ENFILE)
@@ -524,13 +677,7 @@ void ApiServer::Implementation::acceptLoop() {
         const int yes = 1;
         // Headers and body may go out in separate writes; without this a delayed ACK stalls them.
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        bool admitted = false;
-        {
-            std::lock_guard<std::mutex> lock(connectionsMutex);
-            admitted = !stopping && static_cast<int>(openConnections.size()) < options.maxConnections;
-            if (admitted) openConnections.insert(fd);
-        }
-        if (!admitted) {
+        if (admit(fd, peerKey(peer)) != 0) {
             const Response busy{503, "text/plain", "busy\n", {{"Retry-After", "1"}}};
             sendAll(fd, serialize(busy, false), 100);
             ::close(fd);
@@ -539,89 +686,177 @@ void ApiServer::Implementation::acceptLoop() {
         try {
             std::thread([this, fd] { serveConnection(fd); }).detach();
         } catch (const std::system_error&) {
-            std::lock_guard<std::mutex> lock(connectionsMutex);
-            openConnections.erase(fd);
-            ::close(fd);
+            release(fd, false);
         }
     }
 }
 
-void ApiServer::Implementation::serveConnection(int fd) {
-    // A refusal closes the connection: answered, then what the client still sends is drained.
-    auto refuse = [&](int status) {
-        const Response refused{status, "text/plain", std::string(reasonFor(status)) + "\n", {}};
-        if (sendAll(fd, serialize(refused, false), options.writeTimeoutMilliseconds)) closeGently(fd);
-    };
-    std::string buffer;
-    bool first = true;
-    for (;;) {
-        // Waiting for the next request: a new connection gets the request timeout, a kept-alive
-        // one the keep-alive time.
-        const Clock::time_point idleDeadline =
-            Clock::now() + (first ? std::chrono::milliseconds(options.requestTimeoutMilliseconds)
-                                  : std::chrono::milliseconds(options.keepAliveSeconds * 1000));
-        if (buffer.empty() && readSome(fd, buffer, idleDeadline) != ReadResult::Data) break;
-        first = false;
-
-        const Clock::time_point headDeadline =
-            Clock::now() + std::chrono::milliseconds(options.requestTimeoutMilliseconds);
-        size_t headEnd = std::string::npos;
-        int refusal = 0;
-        while ((headEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
-            if (buffer.size() > options.maxHeadBytes) {
-                refusal = 431;
-                break;
-            }
-            const ReadResult got = readSome(fd, buffer, headDeadline);
-            if (got == ReadResult::TimedOut) refusal = 408;
-            if (got != ReadResult::Data) break;
-        }
-        if (headEnd == std::string::npos && refusal == 0) break;  // closed mid-head
-        if (headEnd != std::string::npos && headEnd + 4 > options.maxHeadBytes) refusal = 431;
-
-        RequestHead head;
-        if (refusal == 0) {
-            head = parseRequestHead(std::string_view(buffer).substr(0, headEnd),
-                                    {options.maxHeaderCount, options.maxBodyBytes});
-            refusal = head.status;
-        }
-        if (refusal != 0) {
-            if (options.logRequests) std::fprintf(stderr, "ringshot-server: refused -> %d\n", refusal);
-            refuse(refusal);
-            break;
-        }
-        buffer.erase(0, headEnd + 4);
-
-        if (head.expectContinue && buffer.size() < head.contentLength &&
-            !sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n", options.writeTimeoutMilliseconds))
-            break;
-        const Clock::time_point bodyDeadline =
-            Clock::now() + std::chrono::milliseconds(options.requestTimeoutMilliseconds);
-        ReadResult got = ReadResult::Data;
-        while (buffer.size() < head.contentLength &&
-               (got = readSome(fd, buffer, bodyDeadline)) == ReadResult::Data) {
-        }
-        if (buffer.size() < head.contentLength) {
-            if (got == ReadResult::TimedOut) refuse(408);
-            break;
-        }
-        const std::string body = buffer.substr(0, head.contentLength);
-        buffer.erase(0, head.contentLength);
-
-        Response response = answer(head, body);
-        bool keepAlive = head.keepAlive && options.keepAliveSeconds > 0;
-        {
-            std::lock_guard<std::mutex> lock(connectionsMutex);
-            if (stopping) keepAlive = false;
-        }
-        if (options.logRequests)
-            std::fprintf(stderr, "ringshot-server: %s %s -> %d\n", head.method.c_str(), head.path.c_str(),
-                         response.status);
-        if (!sendAll(fd, serialize(response, keepAlive), options.writeTimeoutMilliseconds) || !keepAlive)
-            break;
-    }
+int ApiServer::Implementation::admit(int fd, const std::string& peer) {
+    const int share = options.maxConnectionsPerAddress > 0 ? options.maxConnectionsPerAddress
+                                                           : std::max(4, options.maxConnections / 8);
     std::lock_guard<std::mutex> lock(connectionsMutex);
-    openConnections.erase(fd);
+    if (stopping || static_cast<int>(openConnections.size()) >= options.maxConnections) return 503;
+    int& held = connectionsPerPeer[peer];
+    if (held >= share) return 503;
+    ++held;
+    openConnections[fd] = peer;
+    return 0;
+}
+
+/// One client's connection: its requests read and answered one after another until it closes, is
+/// refused, or idles too long.
+struct ApiServer::Implementation::Connection {
+    Implementation& server;
+    const ServerOptions& options;
+    int fd;
+    std::string buffer;    ///< what has arrived and is not yet read as a request
+    bool leaving = false;  ///< counted in `closing`: cut or refused, its slot as good as free
+
+    void serve();
+    /// Reads and answers one request; false when the connection is to close.
+    bool serveOne(bool first);
+    /// `normal`, or sooner while slots run short: a head that has not come by `waitingSince` plus
+    /// the busy timeout gives its slot to someone else.
+    Deadline headDeadline(Clock::time_point normal, Clock::time_point waitingSince);
+    /// The first bytes of the next request: a new connection waits the request timeout for them,
+    /// a kept-alive one the keep-alive time. False when none came.
+    bool awaitRequest(bool first, Clock::time_point waitingSince);
+    /// Reads the head into `head`, refusing a slow, oversized or malformed one; false when the
+    /// connection is to close.
+    bool readHead(Clock::time_point waitingSince, RequestHead& head);
+    /// The body the head declares, within the request timeout (408 after it).
+    bool readBody(const RequestHead& head, std::string& body);
+    /// Answers and sends; false when the connection is to close.
+    bool answer(const RequestHead& head, const std::string& body);
+
+    bool send(const Response& response, bool keepAlive);
+    /// A refusal closes the connection: answered, then what the client still sends is drained.
+    void refuse(int status);
+};
+
+void ApiServer::Implementation::Connection::serve() {
+    for (bool first = true; serveOne(first); first = false) {
+    }
+}
+
+bool ApiServer::Implementation::Connection::serveOne(bool first) {
+    const Clock::time_point waitingSince = Clock::now();
+    RequestHead head;
+    std::string body;
+    return awaitRequest(first, waitingSince) && readHead(waitingSince, head) && readBody(head, body) &&
+           answer(head, body);
+}
+
+Deadline ApiServer::Implementation::Connection::headDeadline(Clock::time_point normal,
+                                                             Clock::time_point waitingSince) {
+    const Clock::time_point busy =
+        waitingSince + std::chrono::milliseconds(options.busyHeadTimeoutMilliseconds);
+    // Claimed one at a time, so that no more are cut than it takes to end the shortage.
+    return [this, normal, busy] {
+        if (!leaving && busy < normal && Clock::now() >= busy && server.claimCut()) leaving = true;
+        return leaving ? std::min(busy, normal) : normal;
+    };
+}
+
+bool ApiServer::Implementation::Connection::awaitRequest(bool first, Clock::time_point waitingSince) {
+    if (!buffer.empty()) return true;
+    const Clock::time_point normal =
+        waitingSince + (first ? std::chrono::milliseconds(options.requestTimeoutMilliseconds)
+                              : std::chrono::milliseconds(options.keepAliveSeconds * 1000));
+    return readSome(fd, buffer, headDeadline(normal, waitingSince)) == ReadResult::Data;
+}
+
+bool ApiServer::Implementation::Connection::readHead(Clock::time_point waitingSince, RequestHead& head) {
+    const Deadline deadline = headDeadline(
+        Clock::now() + std::chrono::milliseconds(options.requestTimeoutMilliseconds), waitingSince);
+    size_t headEnd = std::string::npos;
+    int refusal = 0;
+    while (refusal == 0 && (headEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
+        if (buffer.size() > options.maxHeadBytes) {
+            refusal = 431;
+            break;
+        }
+        const ReadResult got = readSome(fd, buffer, deadline);
+        if (got == ReadResult::Closed) return false;  // closed mid-head
+        if (got == ReadResult::TimedOut) refusal = 408;
+    }
+    if (refusal == 0 && headEnd + 4 > options.maxHeadBytes) refusal = 431;
+    if (refusal == 0) {
+        head = parseRequestHead(std::string_view(buffer).substr(0, headEnd),
+                                {options.maxHeaderCount, options.maxBodyBytes});
+        refusal = head.status;
+    }
+    if (refusal != 0) {
+        if (options.logRequests) std::fprintf(stderr, "ringshot-server: refused -> %d\n", refusal);
+        refuse(refusal);
+        return false;
+    }
+    buffer.erase(0, headEnd + 4);
+    return true;
+}
+
+bool ApiServer::Implementation::Connection::readBody(const RequestHead& head, std::string& body) {
+    if (head.expectContinue && buffer.size() < head.contentLength &&
+        !sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n", options.writeTimeoutMilliseconds))
+        return false;
+    const Deadline deadline =
+        fixed(Clock::now() + std::chrono::milliseconds(options.requestTimeoutMilliseconds));
+    ReadResult got = ReadResult::Data;
+    while (buffer.size() < head.contentLength && (got = readSome(fd, buffer, deadline)) == ReadResult::Data) {
+    }
+    if (buffer.size() < head.contentLength) {
+        if (got == ReadResult::TimedOut) refuse(408);
+        return false;
+    }
+    body = buffer.substr(0, head.contentLength);
+    buffer.erase(0, head.contentLength);
+    return true;
+}
+
+bool ApiServer::Implementation::Connection::answer(const RequestHead& head, const std::string& body) {
+    const Response response = server.answer(head, body);
+    bool keepAlive = head.keepAlive && options.keepAliveSeconds > 0;
+    {
+        std::lock_guard<std::mutex> lock(server.connectionsMutex);
+        if (server.stopping) keepAlive = false;
+    }
+    if (options.logRequests)
+        std::fprintf(stderr, "ringshot-server: %s %s -> %d\n", head.method.c_str(), head.path.c_str(),
+                     response.status);
+    return send(response, keepAlive) && keepAlive;
+}
+
+bool ApiServer::Implementation::Connection::send(const Response& response, bool keepAlive) {
+    if (!sendAll(fd, serialize(response, keepAlive), options.writeTimeoutMilliseconds)) return false;
+    if (!response.file || response.headOnly) return true;
+    return sendFile(fd, response.file->descriptor.get(), response.fileOffset, response.fileLength,
+                    options.writeTimeoutMilliseconds);
+}
+
+void ApiServer::Implementation::Connection::refuse(int status) {
+    const Response refused{status, "text/plain", std::string(reasonFor(status)) + "\n", {}};
+    if (!sendAll(fd, serialize(refused, false), options.writeTimeoutMilliseconds)) return;
+    // Draining takes a moment; meanwhile this slot no longer counts as taken.
+    if (!leaving) {
+        std::lock_guard<std::mutex> lock(server.connectionsMutex);
+        ++server.closing;
+        leaving = true;
+    }
+    closeGently(fd);
+}
+
+void ApiServer::Implementation::serveConnection(int fd) {
+    Connection connection{*this, options, fd, {}};
+    connection.serve();
+    release(fd, connection.leaving);
+}
+
+void ApiServer::Implementation::release(int fd, bool leaving) {
+    std::lock_guard<std::mutex> lock(connectionsMutex);
+    if (leaving) --closing;
+    const auto found = openConnections.find(fd);
+    if (--connectionsPerPeer[found->second] <= 0) connectionsPerPeer.erase(found->second);
+    openConnections.erase(found);
     ::close(fd);
     connectionsDone.notify_all();
 }
@@ -636,15 +871,36 @@ Response ApiServer::Implementation::answer(const RequestHead& head, const std::s
     if (head.method == "GET" || head.method == "HEAD") {
         record(head, body);
         Response response = answerGet(head);
-        if (head.method == "HEAD") {
-            response.headOnly = true;
-            response.declaredLength = response.body.size();
-        }
+        response.headOnly = head.method == "HEAD";
         return response;
     }
     if (head.method == "POST") return {404, "text/plain", "not found\n", {}};
     return {405, "text/plain", "method not allowed\n", {{"Allow", "GET, HEAD, POST"}}};
 }
+
+namespace {
+
+/// A whole file, one range of it (206), or 416 for a range past its end.
+Response answerFile(DataFile file, std::string_view rangeHeader) {
+    const std::string size = std::to_string(file.size);
+    Response response{200, contentTypeFor(file.path), {}, {{"Accept-Ranges", "bytes"}}};
+    const RangeAnswer range = answerRange(rangeHeader, file.size);
+    response.status = range.status;
+    if (range.status == 416) {
+        response.headers.push_back({"Content-Range", "bytes */" + size});
+        return response;
+    }
+    if (range.status == 206)
+        response.headers.push_back({"Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                                         std::to_string(range.first + range.length - 1) +
+                                                         "/" + size});
+    response.fileOffset = range.first;
+    response.fileLength = range.length;
+    response.file = std::move(file);
+    return response;
+}
+
+}  // namespace
 
 Response ApiServer::Implementation::answerGet(const RequestHead& head) {
     int status = 0, delay = 0;
@@ -657,24 +913,9 @@ Response ApiServer::Implementation::answerGet(const RequestHead& head) {
     if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     if (status != 0) return {status, "text/plain", "", {}};
 
-    const std::optional<std::filesystem::path> file = resolveDataFile(options.dataDir, head.path);
-    std::string data;
-    if (!file || !readWholeFile(*file, data)) return {404, "text/plain", "not found\n", {}};
-    Response response{200, contentTypeFor(*file), {}, {{"Accept-Ranges", "bytes"}}};
-    const RangeAnswer range = answerRange(head.range, data.size());
-    if (head.range.empty() || range.status == 200) {
-        response.body = std::move(data);
-    } else if (range.status == 416) {
-        response.status = 416;
-        response.headers.push_back({"Content-Range", "bytes */" + std::to_string(data.size())});
-    } else {
-        response.status = 206;
-        response.headers.push_back({"Content-Range", "bytes " + std::to_string(range.first) + "-" +
-                                                         std::to_string(range.first + range.length - 1) +
-                                                         "/" + std::to_string(data.size())});
-        response.body = data.substr(range.first, range.length);
-    }
-    return response;
+    std::optional<DataFile> file = openDataFile(options.dataDir, head.path);
+    if (!file) return {404, "text/plain", "not found\n", {}};
+    return answerFile(std::move(*file), head.range);
 }
 
 void ApiServer::Implementation::shutDown() {
@@ -690,7 +931,7 @@ void ApiServer::Implementation::shutDown() {
     if (acceptThread.joinable()) acceptThread.join();
     std::unique_lock<std::mutex> lock(connectionsMutex);
     // Idle and slow connections wake at once; a request being answered finishes first.
-    for (int fd : openConnections) ::shutdown(fd, SHUT_RDWR);
+    for (const auto& [fd, peer] : openConnections) ::shutdown(fd, SHUT_RDWR);
     connectionsDone.wait(lock, [this] { return openConnections.empty(); });
     lock.unlock();
     for (int* fd : {&listenFd, &wakePipe[0], &wakePipe[1]}) {

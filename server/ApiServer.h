@@ -7,13 +7,16 @@
 //                                               modification time (seconds since the epoch) of
 //                                               the file the URL's path names, or 0 when unknown
 //
-// Any GET path maps onto the data folder; a path that leaves it, or names no regular file, is 404.
+// Any GET path maps onto the data folder; a path that leaves it, has a hidden (dot) segment, runs
+// through a link or names no regular file is 404, and the date service answers 0 for it.
 // Suites run it in-process (`start()` on port 0) and count the requests it saw.
 //
-// Under load it stays bounded: one thread per connection up to `maxConnections` (then 503), a
-// deadline for each request's head and body (408), heads over `maxHeadBytes` or `maxHeaderCount`
-// refused with 431 and bodies over `maxBodyBytes` with 413 before they are read, one byte range
-// at most per answer, and a ring of the last `recordCapacity` requests.
+// Under load it stays bounded: one thread per connection up to `maxConnections`, and at most a
+// fair share of them for one peer address (503 beyond either), a deadline for each request's head
+// and body (408) that shrinks for heads while slots run short, heads over `maxHeadBytes` or
+// `maxHeaderCount` refused with 431 and bodies over `maxBodyBytes` with 413 before they are read,
+// files sent in chunks of `FILE_CHUNK_BYTES`, one byte range at most per answer, and a ring of the
+// last `recordCapacity` requests.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -23,6 +26,9 @@
 #include <vector>
 
 namespace ringshot_server {
+
+/// A file is read and sent this much at a time, so a client that reads slowly costs one chunk.
+constexpr size_t FILE_CHUNK_BYTES = 64 * 1024;
 
 struct ServerOptions {
     std::string bindAddress = "127.0.0.1";
@@ -34,14 +40,21 @@ struct ServerOptions {
     /// From a request's first byte to the end of its head, and again for its body; a client
     /// slower than that is answered 408 and cut off.
     int requestTimeoutMilliseconds = 10000;
-    /// How long one write of an answer may wait for the client to read.
+    /// Once more than 3/4 of `maxConnections` are taken, a connection that has not sent a whole
+    /// request head this long after it began waiting for one is cut (408 mid-head, else closed).
+    int busyHeadTimeoutMilliseconds = 1500;
+    /// How long one write of an answer (its head, or one chunk of a file) may wait for the client
+    /// to read.
     int writeTimeoutMilliseconds = 10000;
     size_t maxHeadBytes = 16 * 1024;  ///< request line and headers together (431 beyond)
     size_t maxHeaderCount = 64;       ///< header lines (431 beyond)
     size_t maxBodyBytes = 64 * 1024;  ///< request body (413 beyond, refused before it is read)
     int maxConnections = 512;         ///< open connections served at once (503 beyond)
-    size_t recordCapacity = 1024;     ///< requests kept for getRequests(), the oldest dropped first
-    size_t recordBodyBytes = 4096;    ///< of each recorded body
+    /// Connections one peer address (an IPv6 peer: its /64) may hold at once (503 beyond); 0 means
+    /// a fair share, max(4, maxConnections / 8). Behind a proxy every connection has its address.
+    int maxConnectionsPerAddress = 0;
+    size_t recordCapacity = 1024;   ///< requests kept for getRequests(), the oldest dropped first
+    size_t recordBodyBytes = 4096;  ///< of each recorded body
 };
 
 /// One request as it arrived, recorded before it is answered (the body cut to `recordBodyBytes`).
@@ -60,11 +73,38 @@ std::optional<std::string> formValue(std::string_view body, std::string_view nam
 /// The path of an absolute URL ("scheme://authority/path?query#fragment"), or of a bare path,
 /// without query and fragment and percent-decoded.
 std::string urlPath(std::string_view url);
-/// The regular file under `dataDir` that a decoded request path names; nothing when the path
-/// has "." or ".." segments, backslashes or NUL bytes, or resolves (through links) outside.
+/// Owns one open descriptor and closes it when it goes.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+/// A file of the data folder that may be served, open for reading.
+struct DataFile {
+    FileDescriptor descriptor;
+    std::filesystem::path path;
+    uint64_t size = 0;     ///< bytes
+    int64_t modified = 0;  ///< seconds since the epoch
+};
+/// The one check of what may be served, shared by GET and the date service: the regular file
+/// under `dataDir` that a decoded request path names. Nothing when a segment starts with "." (so
+/// also "." and ".."), the path has backslashes or NUL bytes, or any part of it below the folder
+/// is a link (the folder itself may be reached through links).
+std::optional<DataFile> openDataFile(const std::filesystem::path& dataDir, std::string_view requestPath);
+/// The path of what `openDataFile` opens, or nothing.
 std::optional<std::filesystem::path> resolveDataFile(const std::filesystem::path& dataDir,
                                                      std::string_view requestPath);
-/// Modification time in whole seconds since the epoch of the file `fileUrl` names; 0 when unknown.
+/// Modification time in whole seconds since the epoch of the file `fileUrl` names, if a GET would
+/// serve it; 0 otherwise.
 uint64_t modificationDateForUrl(const std::filesystem::path& dataDir, std::string_view fileUrl);
 
 /// A request head (request line and headers, without the blank line that ends them), parsed.

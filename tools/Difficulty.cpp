@@ -4,6 +4,21 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
+
+#include "Classes/Autoplayer.h"
+#include "Classes/GameManager.h"
+#include "Classes/GameScene.h"
+#include "Classes/R.h"
+#include "Support/data/Localization.h"
+#include "UI/ProgressHUD.h"
+#include "engine/base/RefPtr.h"
+#include "engine/core/App.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/UserDefaults.h"
+
+#include "engine/base/NumberText.h"
 
 namespace difficulty {
 
@@ -14,6 +29,7 @@ constexpr int BLOCK = 10;
 
 std::string format(const char* pattern, auto... values) {
     char text[256];
+    const engine::CLocaleNumbers cNumbers;
     std::snprintf(text, sizeof text, pattern, values...);
     return text;
 }
@@ -87,14 +103,18 @@ float LevelFigures::minSafe() const {
     return least;
 }
 
+float maxWait(int level) {
+    return level >= 1 && level <= BRISK_LEVELS ? BRISK_MAX_WAIT : MAX_WAIT;
+}
+
 std::string checkWait(const LevelFigures& figures) {
-    float wait = figures.longestWait();
-    if (wait <= MAX_WAIT) return "";
+    const float wait = figures.longestWait(), allowed = maxWait(figures.level);
+    if (wait <= allowed) return "";
     if (wait >= WINDOW)
         return format("shot %d has no safe moment for %.0f s or more (at most %.0f s allowed)",
-                      figures.longestWaitShot(), double(WINDOW), double(MAX_WAIT));
+                      figures.longestWaitShot(), double(WINDOW), double(allowed));
     return format("shot %d makes a player wait %.1f s for a safe shot (at most %.0f s allowed)",
-                  figures.longestWaitShot(), double(wait), double(MAX_WAIT));
+                  figures.longestWaitShot(), double(wait), double(allowed));
 }
 
 std::vector<double> blockMeans(const std::map<int, LevelFigures>& levels) {
@@ -151,6 +171,145 @@ std::string formatOneIn(double oneIn) {
     if (oneIn < 10) return format("1 in %.1f", oneIn);
     if (oneIn < 1e5) return format("1 in %.0f", oneIn);
     return format("1 in %.1e", oneIn);
+}
+
+std::string timeline(const std::vector<bool>& safe, float frameTime) {
+    const size_t perMark = std::max<size_t>(1, size_t(std::lround(0.1 / double(frameTime))));
+    const size_t marks = (safe.size() + perMark - 1) / perMark;
+    std::string text;
+    for (size_t mark = 0; mark < marks; ++mark) {
+        if (mark % 10 == 0) text += format("%s%3zu s  ", mark ? "\n" : "", mark / 10);
+        size_t safeCount = 0, frames = 0;
+        for (size_t f = mark * perMark; f < std::min(safe.size(), (mark + 1) * perMark); ++f, ++frames)
+            safeCount += safe[f] ? 1 : 0;
+        text += safeCount == frames ? '#' : safeCount ? '+' : '.';
+    }
+    if (marks) text += '\n';
+    std::string stretches;
+    for (size_t f = 0; f < safe.size();) {
+        if (!safe[f]) {
+            ++f;
+            continue;
+        }
+        size_t end = f;
+        while (end < safe.size() && safe[end]) ++end;
+        stretches += format("%s%.2f-%.2f s", stretches.empty() ? "" : ", ", double(f) * frameTime,
+                            double(end) * frameTime);
+        f = end;
+    }
+    return text + (stretches.empty() ? "never safe" : "safe at " + stretches) + "\n";
+}
+
+// [SECTION] Measuring one level
+
+namespace {
+
+/// Frames of waiting measured for every shot.
+constexpr int WINDOW_FRAMES = int(WINDOW / FRAME + 0.5f);
+
+void traceWaiting(int number, const GameScene& game) {
+    std::fprintf(stderr, "level %d: waiting 20 s for a shot; next bullet colour %d,%d,%d\n", number,
+                 game.getBullets().back()->getColor().r, game.getBullets().back()->getColor().g,
+                 game.getBullets().back()->getColor().b);
+    int k = 0;
+    for (const OrbitNodeHelper& orbit : game.getOrbits()) {
+        ++k;
+        for (const auto& node : orbit.getNodes())
+            if (node->getParent())
+                std::fprintf(stderr, "    orbit %d: segment rotation %.1f colour %d,%d,%d\n", k,
+                             std::fmod(node->getRotation(), 360.0f), node->getColor().r, node->getColor().g,
+                             node->getColor().b);
+    }
+}
+
+/// The frame loop: every shot measured once its bullet is ready, and a tap whenever one is safe.
+void play(int number, GameScene& game, const MeasureOptions& options, Measurement& measurement,
+          const std::optional<GameScene::Outcome>& outcome) {
+    auto& app = engine::App::getInstance();
+    GameManager* manager = GameManager::getInstance();
+    const int completedBefore = manager->getCompletedLevelsCount();
+    Autoplayer player;
+    bool measured = false;  // the shot waiting now has been measured
+    const int frameLimit = int(GAME_TIME_LIMIT / FRAME);
+    int frame = 0, lastShotFrame = 0;
+    bool ended = false;
+    for (; frame < frameLimit && !outcome; ++frame) {
+        const Autoplayer::View view = game.getAutoplayView();
+        if (!measured && game.getState() == GameScene::PLAYING && player.isReady(view)) {
+            std::vector<bool> safe = player.safeFrames(view, WINDOW_FRAMES);
+            measurement.figures.shots.push_back(ShotWindow::of(safe, FRAME));
+            if (options.keepSafeFrames) measurement.safeFrames.push_back(std::move(safe));
+            measured = true;
+        }
+        if (game.getState() == GameScene::PLAYING && player.tapIfSafe(view, game.getPositionForBullet(0))) {
+            measurement.autoplayLongestWait =
+                std::max(measurement.autoplayLongestWait, float(frame - lastShotFrame) * FRAME);
+            lastShotFrame = frame;
+            measured = false;
+            if (options.trace)
+                std::fprintf(stderr, "level %d: shot %d at %.2f s, %zu bullets left\n", number,
+                             player.getTapCount(), frame * FRAME, game.getBullets().size());
+        }
+        if (options.trace && frame - lastShotFrame == int(20 / FRAME)) traceWaiting(number, game);
+        app.stepFrame(FRAME);
+        if (game.getState() == GameScene::ENDED && !ended) {
+            ended = true;
+            const bool won = manager->getCompletedLevelsCount() >= number && completedBefore < number;
+            measurement.outcome = won ? Measurement::Outcome::Won : Measurement::Outcome::Lost;
+        }
+    }
+    if (!ended) measurement.outcome = Measurement::Outcome::TimedOut;
+    // The scene's own word, when its end timeline has run: progress alone cannot tell a win of a
+    // level below the highest one completed in this process.
+    if (outcome)
+        measurement.outcome =
+            *outcome == GameScene::Outcome::Victory ? Measurement::Outcome::Won : Measurement::Outcome::Lost;
+    measurement.taps = player.getTapCount();
+    measurement.seconds = float(frame) * FRAME;
+    measurement.bulletsLeft = game.getBullets().size();
+}
+
+}  // namespace
+
+void setUpEngine(const std::string& resources, const std::string& scratchDataDir) {
+    engine::Files* files = engine::Files::getInstance();
+    files->setResourceRoot(resources);
+    files->setResourceFolders({"resources-iphonehd", "resources-iphone"});
+    files->setWritableFolder(scratchDataDir);
+    engine::UserDefaults::getInstance()->reload();
+    auto& app = engine::App::getInstance();
+    app.setDesignSize(engine::Size(320, 480));
+    app.setContentScaleFactor(2);
+    // As at the game's start-up: hints are shown in the HUD, in the player's language.
+    ProgressHUD::setDefaultLayout(R::UI::Support::PROGRESS_HUD);
+    Localization::sAvailableLanguages = {"en", "ru"};
+}
+
+Measurement measureLevel(int number, const MeasureOptions& options) {
+    Measurement measurement;
+    auto& app = engine::App::getInstance();
+    app.reset();
+    app.setAnimationInterval(FRAME);
+    GameManager* manager = GameManager::getInstance();
+    manager->setCurrentLevel(number);
+
+    std::optional<GameScene::Outcome> outcome;
+    GameScene::setLevelEndedHandler([&](GameScene*, GameScene::Outcome o) { outcome = o; });
+    engine::Scene* scene = GameScene::createScene(false);
+    app.start(scene);
+    GameScene* game =
+        scene->getChildrenCount() ? dynamic_cast<GameScene*>(scene->getChildren().front()) : nullptr;
+    if (!game) {
+        GameScene::setLevelEndedHandler({});
+        return measurement;  // NoScene
+    }
+    engine::RefPtr<GameScene> keep(game);
+    measurement.hint = manager->getLevel(number).hint;
+    measurement.figures.level = number;
+    play(number, *game, options, measurement, outcome);
+    GameScene::setLevelEndedHandler({});
+    app.reset();
+    return measurement;
 }
 
 }  // namespace difficulty

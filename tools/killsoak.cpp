@@ -11,10 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -56,84 +58,109 @@ int usage() {
     return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Options {
     long kills = 1000;
-    std::string folder;
+    std::string folder;  // empty: a temporary folder of its own
+};
+
+std::optional<Options> parseOptions(int argc, char** argv) {
+    Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         if (flag == "--kills" && i + 1 < argc) {
-            kills = std::strtol(argv[++i], nullptr, 10);
-            if (kills <= 0) return usage();
+            options.kills = std::strtol(argv[++i], nullptr, 10);
+            if (options.kills <= 0) return std::nullopt;
         } else if (flag == "--data-dir" && i + 1 < argc) {
-            folder = argv[++i];
+            options.folder = argv[++i];
         } else {
-            return usage();
+            return std::nullopt;
         }
     }
-    bool ownFolder = false;
-    if (folder.empty()) {
+    return options;
+}
+
+struct Tally {
+    long acknowledged = 0, lost = 0, torn = 0, saves = 0;
+    size_t warnings = 0;  // log lines, each one printed
+};
+
+/// The last save the writer reported before it was killed; -1 when it never got under way.
+long killWriter(std::mt19937& random) {
+    int report[2];
+    if (pipe(report) != 0) return -1;
+    const pid_t writer = fork();
+    if (writer < 0) return -1;
+    if (writer == 0) {
+        close(report[0]);
+        runWriter(report[1]);
+    }
+    close(report[1]);
+    long n = 0;
+    if (read(report[0], &n, sizeof n) != sizeof n) {  // the writer is under way
+        std::fprintf(stderr, "killsoak: the writer stopped before its first save\n");
+        return -1;
+    }
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    long last = n;
+    while (read(report[0], &n, sizeof n) == sizeof n) last = n;
+    close(report[0]);
+    return last;
+}
+
+/// Reads the progress back as the next start would, after a kill that followed `acknowledged`.
+void readBack(long round, long acknowledged, Tally& tally) {
+    const size_t warningsBefore = tally.warnings;
+    engine::UserDefaults* defaults = engine::UserDefaults::getInstance();
+    defaults->reload();
+    const long stored = defaults->hasKey(KEY) ? readProgress(defaults->getStringForKey(KEY)) : 0;
+    if (stored < 0 || tally.warnings != warningsBefore) {
+        ++tally.torn;
+        std::fprintf(stderr, "killsoak: round %ld: torn value\n", round);
+    } else if (stored < acknowledged) {
+        ++tally.lost;
+        std::fprintf(stderr, "killsoak: round %ld: read back %ld, %ld had been saved\n", round, stored,
+                     acknowledged);
+    }
+    // A save that completed but was not reported yet counts as the newest one.
+    tally.acknowledged = std::max(stored, acknowledged);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<Options> options = parseOptions(argc, argv);
+    if (!options) return usage();
+    std::string folder = options->folder;
+    const bool ownFolder = folder.empty();
+    if (ownFolder) {
         std::string pattern = (std::filesystem::temp_directory_path() / "ringshot-killsoak-XXXXXX").string();
         if (!mkdtemp(pattern.data())) return usage();
         folder = pattern;
-        ownFolder = true;
     }
     engine::Files::getInstance()->createDirectory(folder);
     engine::Files::getInstance()->setWritableFolder(folder);
-    size_t warnings = 0;
+    Tally tally;
     engine::setLogToStderr(false);
     engine::setLogSink([&](const std::string& line) {
-        ++warnings;
+        ++tally.warnings;
         std::fprintf(stderr, "killsoak: %s\n", line.c_str());
     });
 
     std::mt19937 random(std::random_device{}());
-    long acknowledged = 0, lost = 0, torn = 0, saves = 0;
     const auto started = std::chrono::steady_clock::now();
-    for (long round = 0; round < kills; ++round) {
-        int report[2];
-        if (pipe(report) != 0) return 1;
-        const pid_t writer = fork();
-        if (writer < 0) return 1;
-        if (writer == 0) {
-            close(report[0]);
-            runWriter(report[1]);
-        }
-        close(report[1]);
-        long n = 0;
-        if (read(report[0], &n, sizeof n) != sizeof n) {  // the writer is under way
-            std::fprintf(stderr, "killsoak: the writer stopped before its first save\n");
-            return 1;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
-        kill(writer, SIGKILL);
-        waitpid(writer, nullptr, 0);
-        const long before = acknowledged;
-        acknowledged = n;
-        while (read(report[0], &n, sizeof n) == sizeof n) acknowledged = n;
-        close(report[0]);
-        saves += acknowledged - before;
-
-        const size_t warningsBefore = warnings;
-        engine::UserDefaults* defaults = engine::UserDefaults::getInstance();
-        defaults->reload();
-        const long stored = defaults->hasKey(KEY) ? readProgress(defaults->getStringForKey(KEY)) : 0;
-        if (stored < 0 || warnings != warningsBefore) {
-            ++torn;
-            std::fprintf(stderr, "killsoak: round %ld: torn value\n", round);
-        } else if (stored < acknowledged) {
-            ++lost;
-            std::fprintf(stderr, "killsoak: round %ld: read back %ld, %ld had been saved\n", round, stored,
-                         acknowledged);
-        }
-        // A save that completed but was not reported yet counts as the newest one.
-        if (stored > acknowledged) acknowledged = stored;
+    for (long round = 0; round < options->kills; ++round) {
+        const long before = tally.acknowledged;
+        const long acknowledged = killWriter(random);
+        if (acknowledged < 0) return 1;
+        tally.saves += acknowledged - before;
+        readBack(round, acknowledged, tally);
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("killsoak: %ld kills of a progress writer, %ld saves reported, %ld lost, %ld torn (%.0f s)\n",
-                kills, saves, lost, torn, seconds);
+                options->kills, tally.saves, tally.lost, tally.torn, seconds);
     if (ownFolder) std::filesystem::remove_all(folder);
-    return lost == 0 && torn == 0 ? 0 : 1;
+    return tally.lost == 0 && tally.torn == 0 ? 0 : 1;
 }

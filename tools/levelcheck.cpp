@@ -7,6 +7,7 @@
 //
 //     build/tools/levelcheck --resources Resources            # all levels, one line each
 //     build/tools/levelcheck --resources Resources --level 7  # one level (no curve rules)
+//     build/tools/levelcheck --resources Resources --level 7 --explain  # and when its worst shot is safe
 //     build/tools/levelcheck --resources Resources --csv levels.csv --shots-csv shots.csv
 // Exit status 0 when every level and the curve pass; 1 when any fails (the line names the level
 // and the rule); 2 on bad arguments or an unwritable CSV file.
@@ -28,6 +29,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
+#include <locale>
 #include <map>
 #include <optional>
 #include <set>
@@ -44,6 +48,7 @@
 #include "UI/ProgressHUD.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
+#include "engine/base/NumberText.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Files.h"
@@ -51,10 +56,6 @@
 #include "tools/Difficulty.h"
 
 namespace {
-
-constexpr float FRAME = 1.0f / 60.0f;
-/// Game seconds a level may take before the check gives up on it.
-constexpr float GAME_TIME_LIMIT = 240.0f;
 
 struct Result {
     int level = 0;
@@ -66,12 +67,23 @@ struct Result {
     float longestWait = 0;  // game seconds the autoplayer waited between two shots (or before the first)
     std::string hint;       // the level's hint: it introduces a mechanic
     difficulty::LevelFigures figures;
+    std::string explanation;  // --explain: the timeline of the longest wait
 };
 
-/// Frames of waiting measured for every shot.
-constexpr int WINDOW_FRAMES = int(difficulty::WINDOW / FRAME + 0.5f);
-
 bool traceShots = false;
+bool explainShots = false;
+
+/// For the shot with the longest forced wait: when a tap on it lands a hit.
+std::string explain(const difficulty::Measurement& measured) {
+    const int shot = measured.figures.longestWaitShot();
+    if (shot == 0 || size_t(shot) > measured.safeFrames.size()) return "";
+    char head[160];
+    std::snprintf(head, sizeof head,
+                  "level %d, shot %d (longest wait %.1f s): a tap after the bullet is ready, each mark "
+                  "0.1 s ('#' hits, '+' partly, '.' misses)\n",
+                  measured.figures.level, shot, double(measured.figures.longestWait()));
+    return head + difficulty::timeline(measured.safeFrames[size_t(shot - 1)], difficulty::FRAME);
+}
 
 // [SECTION] Static rules
 
@@ -116,82 +128,112 @@ std::string speedProblem(const rapidjson::Value& value) {
     return "not a number, a list or a {values, durations} object";
 }
 
-Result checkStatic(int number, const std::string& text, size_t paletteSize, LevelDefinition& level) {
-    Result result;
-    result.level = number;
-    auto fail = [&](const char* rule, const std::string& detail) {
-        result.rule = rule;
-        result.detail = detail;
-        return result;
-    };
-    if (text.empty()) return fail("file", "Levels/" + std::to_string(number) + ".json is missing or empty");
-    rapidjson::Document document;
-    document.Parse(text.data(), text.size());
-    if (document.HasParseError())
-        return fail("parses", "invalid JSON at offset " + std::to_string(document.GetErrorOffset()));
-    if (!document.IsObject()) return fail("parses", "the top level is not an object");
+/// A broken static rule: its name and what was found.
+struct Broken {
+    const char* rule;
+    std::string detail;
+};
 
+/// The rules on the JSON itself, before it is parsed into a level: hint and speed forms.
+std::optional<Broken> checkDocument(const rapidjson::Document& document) {
     auto hint = document.FindMember("hint");
     if (hint != document.MemberEnd() &&
         (!hint->value.IsString() || !knownHints().count(hint->value.GetString())))
-        return fail("hint", "\"hint\" must name one of the Hints texts");
+        return Broken{"hint", "\"hint\" must name one of the Hints texts"};
     auto bulletsSpeed = document.FindMember("bullets_speed");
     if (bulletsSpeed != document.MemberEnd()) {
         std::string problem = speedProblem(bulletsSpeed->value);
-        if (!problem.empty()) return fail("bullets speed", problem);
+        if (!problem.empty()) return Broken{"bullets speed", problem};
     }
     auto orbits = document.FindMember("orbits");
-    if (orbits != document.MemberEnd()) {
-        if (!orbits->value.IsArray()) return fail("orbits", "\"orbits\" must be a list");
-        int index = 0;
-        for (const auto& orbit : orbits->value.GetArray()) {
-            ++index;
-            std::string where = "orbit " + std::to_string(index) + ": ";
-            if (!orbit.IsObject()) return fail("orbits", where + "not an object");
-            auto speed = orbit.FindMember("speed");
-            if (speed == orbit.MemberEnd()) return fail("speed", where + "has no \"speed\"");
-            std::string problem = speedProblem(speed->value);
-            if (!problem.empty()) return fail("speed", where + problem);
-        }
+    if (orbits == document.MemberEnd()) return std::nullopt;
+    if (!orbits->value.IsArray()) return Broken{"orbits", "\"orbits\" must be a list"};
+    int index = 0;
+    for (const auto& orbit : orbits->value.GetArray()) {
+        ++index;
+        std::string where = "orbit " + std::to_string(index) + ": ";
+        if (!orbit.IsObject()) return Broken{"orbits", where + "not an object"};
+        auto speed = orbit.FindMember("speed");
+        if (speed == orbit.MemberEnd()) return Broken{"speed", where + "has no \"speed\""};
+        std::string problem = speedProblem(speed->value);
+        if (!problem.empty()) return Broken{"speed", where + problem};
     }
+    return std::nullopt;
+}
 
-    level = JsonLevelParser().parse(text);
-    level.number = number;
-    std::map<int, int> segmentsByColour, bulletsByColour;
+std::string outsidePalette(const char* what, int colour, size_t paletteSize) {
+    return std::string(what) + std::to_string(colour) + " is outside the palette of " +
+           std::to_string(paletteSize);
+}
+
+/// Each orbit's sizes, colours and width; counts the segments of each colour.
+std::optional<Broken> checkOrbits(const LevelDefinition& level, size_t paletteSize,
+                                  std::map<int, int>& segmentsByColour) {
     for (size_t k = 0; k < level.orbits.size(); ++k) {
         std::string where = "orbit " + std::to_string(k + 1) + ": ";
         double sum = 0;
         for (const SegmentDefinition& segment : level.orbits[k].segments) {
             if (segment.size <= 0)
-                return fail("segment sizes", where + "a segment has no size left (size <= 0)");
+                return Broken{"segment sizes", where + "a segment has no size left (size <= 0)"};
             sum += segment.size;
             if (segment.color < 0 || size_t(segment.color) >= paletteSize)
-                return fail("colours", where + "colour " + std::to_string(segment.color) +
-                                           " is outside the palette of " + std::to_string(paletteSize));
+                return Broken{"colours", where + outsidePalette("colour ", segment.color, paletteSize)};
             ++segmentsByColour[segment.color];
         }
         if (sum > 1.0 + 1e-5)
-            return fail("segment sizes", where + "sizes sum to " + std::to_string(sum) + ", more than 1");
-        if (level.orbits[k].width <= 0) return fail("width", where + "width must be positive");
+            return Broken{"segment sizes", where + "sizes sum to " + std::to_string(sum) + ", more than 1"};
+        if (level.orbits[k].width <= 0) return Broken{"width", where + "width must be positive"};
     }
+    return std::nullopt;
+}
+
+/// Bullet colours, and as many bullets of each colour as segments.
+std::optional<Broken> checkBullets(const LevelDefinition& level, size_t paletteSize,
+                                   std::map<int, int>& segmentsByColour) {
+    std::map<int, int> bulletsByColour;
     for (const Bullet& bullet : level.bullets) {
         if (bullet.color < 0 || size_t(bullet.color) >= paletteSize)
-            return fail("colours", "bullet colour " + std::to_string(bullet.color) +
-                                       " is outside the palette of " + std::to_string(paletteSize));
+            return Broken{"colours", outsidePalette("bullet colour ", bullet.color, paletteSize)};
         ++bulletsByColour[bullet.color];
     }
-    if (level.bullets.empty()) return fail("bullets match segments", "the level has no bullets");
-    if (segmentsByColour != bulletsByColour) {
-        std::string detail;
-        std::set<int> colours;
-        for (auto& [colour, n] : segmentsByColour) colours.insert(colour);
-        for (auto& [colour, n] : bulletsByColour) colours.insert(colour);
-        for (int colour : colours)
-            if (segmentsByColour[colour] != bulletsByColour[colour])
-                detail += "colour " + std::to_string(colour) + ": " +
-                          std::to_string(segmentsByColour[colour]) + " segments, " +
-                          std::to_string(bulletsByColour[colour]) + " bullets; ";
-        return fail("bullets match segments", detail);
+    if (level.bullets.empty()) return Broken{"bullets match segments", "the level has no bullets"};
+    if (segmentsByColour == bulletsByColour) return std::nullopt;
+    std::string detail;
+    std::set<int> colours;
+    for (auto& [colour, n] : segmentsByColour) colours.insert(colour);
+    for (auto& [colour, n] : bulletsByColour) colours.insert(colour);
+    for (int colour : colours)
+        if (segmentsByColour[colour] != bulletsByColour[colour])
+            detail += "colour " + std::to_string(colour) + ": " + std::to_string(segmentsByColour[colour]) +
+                      " segments, " + std::to_string(bulletsByColour[colour]) + " bullets; ";
+    return Broken{"bullets match segments", detail};
+}
+
+std::optional<Broken> checkText(int number, const std::string& text, size_t paletteSize,
+                                LevelDefinition& level) {
+    if (text.empty()) return Broken{"file", "Levels/" + std::to_string(number) + ".json is missing or empty"};
+    rapidjson::Document document;
+    document.Parse(text.data(), text.size());
+    if (document.HasParseError())
+        return Broken{"parses", "invalid JSON at offset " + std::to_string(document.GetErrorOffset())};
+    if (!document.IsObject()) return Broken{"parses", "the top level is not an object"};
+    if (std::string problem = JsonLevelParser::describeLimitProblem(document); !problem.empty())
+        return Broken{"limits", problem};
+    if (auto broken = checkDocument(document)) return broken;
+    level = JsonLevelParser().parse(text);
+    level.number = number;
+    std::map<int, int> segmentsByColour;
+    if (auto broken = checkOrbits(level, paletteSize, segmentsByColour)) return broken;
+    return checkBullets(level, paletteSize, segmentsByColour);
+}
+
+Result checkStatic(int number, const std::string& text, size_t paletteSize, LevelDefinition& level) {
+    Result result;
+    result.level = number;
+    if (auto broken = checkText(number, text, paletteSize, level)) {
+        result.rule = broken->rule;
+        result.detail = broken->detail;
+        return result;
     }
     result.passed = true;
     return result;
@@ -202,94 +244,39 @@ Result checkStatic(int number, const std::string& text, size_t paletteSize, Leve
 Result autoplay(int number) {
     Result result;
     result.level = number;
-    auto& app = engine::App::getInstance();
-    app.reset();
-    app.setAnimationInterval(FRAME);
-    GameManager* manager = GameManager::getInstance();
-    manager->setCurrentLevel(number);
-    const int completedBefore = manager->getCompletedLevelsCount();
-
-    std::optional<GameScene::Outcome> outcome;
-    GameScene::setLevelEndedHandler([&](GameScene*, GameScene::Outcome o) { outcome = o; });
-    engine::Scene* scene = GameScene::createScene(false);
-    app.start(scene);
-    GameScene* game =
-        scene->getChildrenCount() ? dynamic_cast<GameScene*>(scene->getChildren().front()) : nullptr;
-    if (!game) {
+    const difficulty::Measurement measured =
+        difficulty::measureLevel(number, {.keepSafeFrames = explainShots, .trace = traceShots});
+    if (measured.outcome == difficulty::Measurement::Outcome::NoScene) {
         result.rule = "scene";
         result.detail = "UI/Game/Scene.ccbi did not give a GameScene";
         return result;
     }
-    engine::RefPtr<GameScene> keep(game);
-
-    result.hint = manager->getLevel(number).hint;
-    result.figures.level = number;
-    Autoplayer player;
-    bool measured = false;  // the shot waiting now has been measured
-    const int frameLimit = int(GAME_TIME_LIMIT / FRAME);
-    int frame = 0;
-    bool won = false, lost = false;
-    int lastShotFrame = 0;
-    for (; frame < frameLimit && !outcome; ++frame) {
-        const Autoplayer::View view = game->getAutoplayView();
-        if (!measured && game->getState() == GameScene::PLAYING && player.isReady(view)) {
-            result.figures.shots.push_back(
-                difficulty::ShotWindow::of(player.safeFrames(view, WINDOW_FRAMES), FRAME));
-            measured = true;
-        }
-        if (game->getState() == GameScene::PLAYING && player.tapIfSafe(view, game->getPositionForBullet(0))) {
-            result.longestWait = std::max(result.longestWait, float(frame - lastShotFrame) * FRAME);
-            lastShotFrame = frame;
-            measured = false;
-            if (traceShots)
-                std::fprintf(stderr, "level %d: shot %d at %.2f s, %zu bullets left\n", number,
-                             player.getTapCount(), frame * FRAME, game->getBullets().size());
-        }
-        if (traceShots && frame - lastShotFrame == int(20 / FRAME)) {
-            std::fprintf(stderr, "level %d: waiting 20 s for a shot; next bullet colour %d,%d,%d\n", number,
-                         game->getBullets().back()->getColor().r, game->getBullets().back()->getColor().g,
-                         game->getBullets().back()->getColor().b);
-            int k = 0;
-            for (const OrbitNodeHelper& orbit : game->getOrbits()) {
-                ++k;
-                for (const auto& node : orbit.getNodes())
-                    if (node->getParent())
-                        std::fprintf(stderr, "    orbit %d: segment rotation %.1f colour %d,%d,%d\n", k,
-                                     std::fmod(node->getRotation(), 360.0f), node->getColor().r,
-                                     node->getColor().g, node->getColor().b);
-            }
-        }
-        app.stepFrame(FRAME);
-        if (game->getState() == GameScene::ENDED && !won && !lost) {
-            won = manager->getCompletedLevelsCount() >= number && completedBefore < number;
-            lost = !won;
-        }
+    result.taps = measured.taps;
+    result.seconds = measured.seconds;
+    result.longestWait = measured.autoplayLongestWait;
+    result.hint = measured.hint;
+    result.figures = measured.figures;
+    if (explainShots) result.explanation = explain(measured);
+    switch (measured.outcome) {
+        case difficulty::Measurement::Outcome::Won:
+            result.detail = difficulty::checkWait(result.figures);
+            result.passed = result.detail.empty();
+            if (!result.passed) result.rule = "wait";
+            return result;
+        case difficulty::Measurement::Outcome::Lost:
+            result.rule = "autoplay";
+            result.detail = "the autoplayed game was lost after " + std::to_string(result.taps) + " taps";
+            return result;
+        default:
+            result.rule = "autoplay";
+            result.detail = "no win within " + std::to_string(int(difficulty::GAME_TIME_LIMIT)) + " s (" +
+                            std::to_string(measured.bulletsLeft) + " bullets left, no safe shot found)";
+            return result;
     }
-    result.taps = player.getTapCount();
-    result.seconds = float(frame) * FRAME;
-    GameScene::setLevelEndedHandler({});
-    app.reset();
-    if (won) {
-        std::string wait = difficulty::checkWait(result.figures);
-        result.passed = wait.empty();
-        if (!result.passed) {
-            result.rule = "wait";
-            result.detail = wait;
-        }
-        return result;
-    }
-    result.rule = "autoplay";
-    if (lost)
-        result.detail = "the autoplayed game was lost after " + std::to_string(result.taps) + " taps";
-    else
-        result.detail = "no win within " + std::to_string(int(GAME_TIME_LIMIT)) + " s (" +
-                        std::to_string(game->getBullets().size()) + " bullets left, no safe shot found)";
-    return result;
 }
 
 Result checkLevel(int number, size_t paletteSize) {
-    std::string text =
-        engine::Files::getInstance()->readText("Levels/" + std::to_string(number) + ".json");
+    std::string text = engine::Files::getInstance()->readText("Levels/" + std::to_string(number) + ".json");
     LevelDefinition level;
     Result result = checkStatic(number, text, paletteSize, level);
     if (!result.passed) return result;
@@ -314,6 +301,9 @@ std::string describe(const Result& result) {
 /// One line of text for the pipe from a worker: the result's fields, tab-separated.
 std::string encode(const Result& result) {
     std::ostringstream out;
+    out.imbue(std::locale::classic());
+    // Every digit a float holds, so that a worker's figures read back as they were measured.
+    out.precision(std::numeric_limits<float>::max_digits10);
     out << result.level << '\t' << result.passed << '\t' << result.taps << '\t' << result.seconds << '\t'
         << result.longestWait << '\t' << result.figures.shots.size();
     for (const difficulty::ShotWindow& shot : result.figures.shots)
@@ -332,8 +322,10 @@ std::optional<Result> decode(const std::string& line) {
     Result result;
     std::istringstream numbers(fields[0] + ' ' + fields[1] + ' ' + fields[2] + ' ' + fields[3] + ' ' +
                                fields[4]);
+    numbers.imbue(std::locale::classic());
     numbers >> result.level >> result.passed >> result.taps >> result.seconds >> result.longestWait;
     std::istringstream shots(fields[5]);
+    shots.imbue(std::locale::classic());
     size_t count = 0;
     shots >> count;
     for (size_t i = 0; i < count; ++i) {
@@ -360,6 +352,7 @@ const char* roleOf(const Result& result) {
 
 /// One row per level: what the plot and a designer read.
 bool writeLevelsCsv(const std::string& path, const std::map<int, Result>& results) {
+    const engine::CLocaleNumbers cNumbers;  // a comma in a number would split its field
     std::ofstream out(path);
     out << "level,passed,shots,one_in,digits,longest_wait_s,longest_wait_shot,mean_safe,min_safe,"
            "autoplay_taps,autoplay_s,autoplay_longest_wait_s,role,hint\n";
@@ -378,6 +371,7 @@ bool writeLevelsCsv(const std::string& path, const std::map<int, Result>& result
 
 /// One row per shot.
 bool writeShotsCsv(const std::string& path, const std::map<int, Result>& results) {
+    const engine::CLocaleNumbers cNumbers;  // a comma in a number would split its field
     std::ofstream out(path);
     out << "level,shot,safe_fraction,longest_unsafe_s,first_safe_s\n";
     for (const auto& [n, r] : results) {
@@ -412,7 +406,8 @@ int reportCurve(const std::map<int, Result>& results, bool allLevels) {
         slowest->first, slowest->second.longestWaitShot());
     if (!allLevels || figures.size() != size_t(R::LEVELS_COUNT)) return 0;
     std::string means;
-    for (double mean : difficulty::blockMeans(figures)) means += " " + std::to_string(mean).substr(0, 4);
+    for (double mean : difficulty::blockMeans(figures))
+        means += " " + engine::formatFixed(mean, 6).substr(0, 4);
     std::printf("curve: digits of \"1 in N\" averaged by ten levels:%s\n", means.c_str());
     std::vector<std::string> broken = difficulty::checkCurve(figures);
     for (const std::string& rule : broken) std::printf("curve: FAILED rule %s\n", rule.c_str());
@@ -426,160 +421,228 @@ int reportCurve(const std::map<int, Result>& results, bool allLevels) {
 
 // [SECTION] Workers and the command line
 
-void setUpEngine(const std::string& resources, const std::string& dataDir) {
-    engine::Files* files = engine::Files::getInstance();
-    files->setResourceRoot(resources);
-    files->setResourceFolders({"resources-iphonehd", "resources-iphone"});
-    files->setWritableFolder(dataDir);
-    engine::UserDefaults::getInstance()->reload();
-    auto& app = engine::App::getInstance();
-    app.setDesignSize(engine::Size(320, 480));
-    app.setContentScaleFactor(2);
-    // As at the game's start-up: hints are shown in the HUD, in the player's language.
-    ProgressHUD::setDefaultLayout(R::UI::Support::PROGRESS_HUD);
-    Localization::sAvailableLanguages = {"en", "ru"};
-}
-
 int usage() {
     std::fprintf(
         stderr,
         "usage: levelcheck --resources DIR [--level N]... [--jobs N] [--csv FILE] [--shots-csv FILE]\n"
-        "                  [--trace] [--verbose]\n");
+        "                  [--explain] [--trace] [--verbose]\n");
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Options {
     std::string resources;
-    std::vector<int> levels;
+    std::vector<int> levels;  // every level when none is named
+    bool allLevels = true;
     int jobs = 2;
     bool verbose = false;
     std::string csvPath, shotsCsvPath;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (arg == "--resources") {
-            const char* v = value();
-            if (!v) return usage();
-            resources = v;
-        } else if (arg == "--level") {
-            const char* v = value();
-            int n = v ? std::atoi(v) : 0;
-            if (n < 1 || n > R::LEVELS_COUNT) return usage();
-            levels.push_back(n);
-        } else if (arg == "--jobs") {
-            const char* v = value();
-            jobs = v ? std::atoi(v) : 0;
-            if (jobs < 1 || jobs > 64) return usage();
-        } else if (arg == "--csv" || arg == "--shots-csv") {
-            const char* v = value();
-            if (!v) return usage();
-            (arg == "--csv" ? csvPath : shotsCsvPath) = v;
-        } else if (arg == "--trace") {
-            traceShots = true;
-        } else if (arg == "--verbose") {
-            verbose = true;
-        } else {
-            return usage();
-        }
-    }
-    if (resources.empty() || !std::filesystem::is_directory(resources)) return usage();
-    resources = std::filesystem::absolute(resources).string();
-    const bool allLevels = levels.empty();
-    if (levels.empty())
-        for (int n = 1; n <= R::LEVELS_COUNT; ++n) levels.push_back(n);
-    if (!verbose) engine::setLogToStderr(false);
-    setenv("RINGSHOT_API_BASE", "http://127.0.0.1:9", 0);  // settings refreshes fail at once, offline
+};
 
-    {
-        // Chipmunk announces itself on stdout with the first space; keep the report to our lines.
-        std::fflush(stdout);
-        int saved = dup(1), null = open("/dev/null", O_WRONLY);
-        if (saved >= 0 && null >= 0) dup2(null, 1);
-        cpSpaceFree(cpSpaceNew());
-        std::fflush(stdout);
-        if (saved >= 0) dup2(saved, 1);
-        if (saved >= 0) close(saved);
-        if (null >= 0) close(null);
-    }
-    const auto started = std::chrono::steady_clock::now();
-    jobs = std::min<int>(jobs, int(levels.size()));
-    // Each worker is a process of its own (the engine is single-threaded); it takes every jobs-th
-    // level and reports one line per level through its pipe.
-    std::vector<std::pair<pid_t, FILE*>> workers;
-    std::map<int, Result> results;
-    if (jobs == 1) {
-        // In this process (easier to debug).
-        char pattern[] = "/tmp/levelcheck-XXXXXX";
-        const char* dataDir = mkdtemp(pattern);
-        setUpEngine(resources, dataDir ? dataDir : "/tmp");
-        const size_t palette = GameManager::getInstance()->getColorScheme().size();
-        for (int n : levels) {
-            results[n] = checkLevel(n, palette);
-            engine::AutoreleasePool::getInstance().clear();
+/// The flags that take a value; each answers whether the value is usable.
+using FlagSetter = bool (*)(Options&, const char*);
+const std::map<std::string, FlagSetter>& valueFlags() {
+    static const std::map<std::string, FlagSetter> flags{
+        {"--resources",
+         [](Options& o, const char* v) {
+             o.resources = v;
+             return true;
+         }},
+        {"--level",
+         [](Options& o, const char* v) {
+             o.levels.push_back(std::atoi(v));
+             return o.levels.back() >= 1 && o.levels.back() <= R::LEVELS_COUNT;
+         }},
+        {"--jobs",
+         [](Options& o, const char* v) {
+             o.jobs = std::atoi(v);
+             return o.jobs >= 1 && o.jobs <= 64;
+         }},
+        {"--csv",
+         [](Options& o, const char* v) {
+             o.csvPath = v;
+             return true;
+         }},
+        {"--shots-csv",
+         [](Options& o, const char* v) {
+             o.shotsCsvPath = v;
+             return true;
+         }},
+    };
+    return flags;
+}
+
+bool* switchFlag(Options& options, const std::string& arg) {
+    if (arg == "--trace") return &traceShots;
+    if (arg == "--explain") return &explainShots;
+    if (arg == "--verbose") return &options.verbose;
+    return nullptr;
+}
+
+std::optional<Options> parseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (bool* on = switchFlag(options, arg)) {
+            *on = true;
+            continue;
         }
-        if (dataDir) std::filesystem::remove_all(dataDir);
+        auto flag = valueFlags().find(arg);
+        if (flag == valueFlags().end() || i + 1 >= argc || !flag->second(options, argv[++i]))
+            return std::nullopt;
     }
-    for (int w = 0; jobs > 1 && w < jobs; ++w) {
+    if (options.resources.empty() || !std::filesystem::is_directory(options.resources)) return std::nullopt;
+    options.resources = std::filesystem::absolute(options.resources).string();
+    options.allLevels = options.levels.empty();
+    if (options.allLevels)
+        for (int n = 1; n <= R::LEVELS_COUNT; ++n) options.levels.push_back(n);
+    // The timelines are printed with the report: they are not sent through a worker's pipe.
+    const int most = explainShots ? 1 : int(options.levels.size());
+    options.jobs = std::min(options.jobs, most);
+    return options;
+}
+
+/// Chipmunk announces itself on stdout with the first space; keep the report to our lines.
+void silenceChipmunkBanner() {
+    std::fflush(stdout);
+    int saved = dup(1), null = open("/dev/null", O_WRONLY);
+    if (saved >= 0 && null >= 0) dup2(null, 1);
+    cpSpaceFree(cpSpaceNew());
+    std::fflush(stdout);
+    if (saved >= 0) dup2(saved, 1);
+    if (saved >= 0) close(saved);
+    if (null >= 0) close(null);
+}
+
+/// The worker loop: every `step`-th of the levels from `first`, each result handed to `report`,
+/// on an engine of its own over a scratch data folder.
+void checkShare(const Options& options, size_t first, size_t step,
+                const std::function<void(const Result&)>& report) {
+    char pattern[] = "/tmp/levelcheck-XXXXXX";
+    const char* dataDir = mkdtemp(pattern);
+    difficulty::setUpEngine(options.resources, dataDir ? dataDir : "/tmp");
+    const size_t palette = GameManager::getInstance()->getColorScheme().size();
+    for (size_t i = first; i < options.levels.size(); i += step) {
+        report(checkLevel(options.levels[i], palette));
+        engine::AutoreleasePool::getInstance().clear();
+    }
+    if (dataDir) std::filesystem::remove_all(dataDir);
+}
+
+/// How a worker ended, from its waitpid status: "" for a clean exit.
+std::string describeEnd(int status) {
+    if (WIFSIGNALED(status))
+        return "its worker was killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
+               strsignal(WTERMSIG(status)) + ")";
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+        return "its worker exited with status " + std::to_string(WEXITSTATUS(status));
+    return "";
+}
+
+struct Checked {
+    std::map<int, Result> results;
+    std::map<int, std::string> lost;          // levels a worker never reported, and how it ended
+    std::vector<std::string> workerFailures;  // workers that ended badly after their last level
+};
+
+void readWorker(FILE* in, std::map<int, Result>& results) {
+    std::string line;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, in)) {
+        line += buffer;
+        if (line.back() != '\n') continue;
+        line.pop_back();
+        if (auto result = decode(line)) results[result->level] = *result;
+        line.clear();
+    }
+    std::fclose(in);
+}
+
+/// Every level, in this process (one job: easier to debug) or shared among forked workers (the
+/// engine is single-threaded), each reporting one line per level through its pipe.
+std::optional<Checked> checkAll(const Options& options) {
+    Checked checked;
+    if (options.jobs == 1) {
+        checkShare(options, 0, 1, [&](const Result& result) { checked.results[result.level] = result; });
+        return checked;
+    }
+    std::vector<std::pair<pid_t, FILE*>> workers;
+    for (int w = 0; w < options.jobs; ++w) {
         int fds[2];
-        if (pipe(fds) != 0) return 1;
-        pid_t pid = fork();
+        if (pipe(fds) != 0) return std::nullopt;
+        const pid_t pid = fork();
         if (pid == 0) {
             close(fds[0]);
             FILE* out = fdopen(fds[1], "w");
-            char pattern[] = "/tmp/levelcheck-XXXXXX";
-            const char* dataDir = mkdtemp(pattern);
-            setUpEngine(resources, dataDir ? dataDir : "/tmp");
-            const size_t palette = GameManager::getInstance()->getColorScheme().size();
-            for (size_t i = size_t(w); i < levels.size(); i += size_t(jobs)) {
-                std::fputs(encode(checkLevel(levels[i], palette)).c_str(), out);
+            checkShare(options, size_t(w), size_t(options.jobs), [&](const Result& result) {
+                std::fputs(encode(result).c_str(), out);
                 std::fflush(out);
-                engine::AutoreleasePool::getInstance().clear();
-            }
-            if (dataDir) std::filesystem::remove_all(dataDir);
+            });
             std::fclose(out);
             _exit(0);
         }
         close(fds[1]);
         workers.emplace_back(pid, fdopen(fds[0], "r"));
     }
-    for (auto& [pid, in] : workers) {
-        std::string line;
-        char buffer[4096];
-        while (std::fgets(buffer, sizeof buffer, in)) {
-            line += buffer;
-            if (line.back() != '\n') continue;
-            line.pop_back();
-            if (auto result = decode(line)) results[result->level] = *result;
-            line.clear();
-        }
-        std::fclose(in);
+    for (size_t w = 0; w < workers.size(); ++w) {
+        readWorker(workers[w].second, checked.results);
         int status = 0;
-        waitpid(pid, &status, 0);
+        waitpid(workers[w].first, &status, 0);
+        const std::string end = describeEnd(status);
+        if (end.empty()) continue;
+        bool missing = false;
+        for (size_t i = w; i < options.levels.size(); i += workers.size())
+            if (!checked.results.count(options.levels[i])) {
+                checked.lost[options.levels[i]] = end;
+                missing = true;
+            }
+        if (!missing) checked.workerFailures.push_back("levelcheck: after its last level, " + end);
     }
-    int failures = 0;
-    for (int n : levels) {
-        auto it = results.find(n);
-        if (it == results.end()) {
-            std::printf("level %3d: FAILED rule \"check\": the check itself crashed on this level\n", n);
+    return checked;
+}
+
+/// The level lines, the curve, the CSV files and the summary; the exit status.
+int report(const Options& options, const Checked& checked, std::chrono::steady_clock::time_point started) {
+    int failures = int(checked.workerFailures.size());
+    for (int n : options.levels) {
+        auto it = checked.results.find(n);
+        if (it == checked.results.end()) {
+            auto lost = checked.lost.find(n);
+            std::printf("level %3d: FAILED rule \"check\": the check itself crashed on this level%s%s\n", n,
+                        lost != checked.lost.end() ? ": " : "",
+                        lost != checked.lost.end() ? lost->second.c_str() : "");
             ++failures;
             continue;
         }
         std::printf("%s\n", describe(it->second).c_str());
+        std::fputs(it->second.explanation.c_str(), stdout);
         if (!it->second.passed) ++failures;
     }
-    const int curveFailures = reportCurve(results, allLevels);
-    if (!csvPath.empty() && !writeLevelsCsv(csvPath, results)) {
-        std::fprintf(stderr, "levelcheck: cannot write %s\n", csvPath.c_str());
+    for (const std::string& line : checked.workerFailures) std::printf("%s\n", line.c_str());
+    const int curveFailures = reportCurve(checked.results, options.allLevels);
+    if (!options.csvPath.empty() && !writeLevelsCsv(options.csvPath, checked.results)) {
+        std::fprintf(stderr, "levelcheck: cannot write %s\n", options.csvPath.c_str());
         return 2;
     }
-    if (!shotsCsvPath.empty() && !writeShotsCsv(shotsCsvPath, results)) {
-        std::fprintf(stderr, "levelcheck: cannot write %s\n", shotsCsvPath.c_str());
+    if (!options.shotsCsvPath.empty() && !writeShotsCsv(options.shotsCsvPath, checked.results)) {
+        std::fprintf(stderr, "levelcheck: cannot write %s\n", options.shotsCsvPath.c_str());
         return 2;
     }
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("levelcheck: %zu levels, %d failed, %d curve rules broken, %.1f s\n", levels.size(), failures,
-                curveFailures, elapsed);
+    std::printf("levelcheck: %zu levels, %d failed, %d curve rules broken, %.1f s\n", options.levels.size(),
+                failures, curveFailures, elapsed);
     return failures || curveFailures ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<Options> options = parseOptions(argc, argv);
+    if (!options) return usage();
+    if (!options->verbose) engine::setLogToStderr(false);
+    setenv("RINGSHOT_API_BASE", "http://127.0.0.1:9", 0);  // settings refreshes fail at once, offline
+    silenceChipmunkBanner();
+    const auto started = std::chrono::steady_clock::now();
+    const std::optional<Checked> checked = checkAll(*options);
+    if (!checked) return 1;
+    return report(*options, *checked, started);
 }

@@ -1,6 +1,7 @@
 #include "Support/data/StringUtils.h"
 
 #include <cctype>
+#include <locale>
 #include <sstream>
 
 namespace StringUtils {
@@ -92,6 +93,7 @@ namespace {
 template <typename Number>
 Number extract(const std::string& text) {
     std::istringstream stream(text);
+    stream.imbue(std::locale::classic());
     Number number{};
     stream >> number;  // stores 0 when there are no digits, the nearest limit on overflow
     return number;
@@ -110,12 +112,14 @@ uint64_t toNumber<uint64_t>(const std::string& text) {
 
 std::string toString(int number) {
     std::ostringstream stream;
+    stream.imbue(std::locale::classic());
     stream << number;
     return stream.str();
 }
 
 std::string toString(uint64_t number) {
     std::ostringstream stream;
+    stream.imbue(std::locale::classic());
     stream << number;
     return stream.str();
 }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/base/NumberText.h"
+
 using engine::Variant;
 using engine::VariantMap;
 using engine::VariantVector;
@@ -191,9 +193,10 @@ int parseInteger(const std::string& text) {
     return static_cast<int>(value);
 }
 
-/// strtod of the text with at most seven digits after its first "." (the writer's sixteen are
-/// more than a float has). Unlike a plain cut, an exponent after the digits is kept: other
-/// writers use it, and dropping it would change the value by powers of ten.
+/// The leading number of the text (strtod in the C locale) with at most seven digits after its
+/// first "." (the writer's sixteen are more than a float has). Unlike a plain cut, an exponent
+/// after the digits is kept: other writers use it, and dropping it would change the value by
+/// powers of ten.
 double parseReal(std::string& text) {
     size_t point = text.find('.');
     if (point != std::string::npos) {
@@ -201,7 +204,7 @@ double parseReal(std::string& text) {
         while (digitsEnd < text.size() && text[digitsEnd] >= '0' && text[digitsEnd] <= '9') ++digitsEnd;
         if (digitsEnd > point + 8) text.erase(point + 8, digitsEnd - (point + 8));
     }
-    return std::strtod(text.c_str(), nullptr);
+    return engine::leadingNumber(text);
 }
 
 }  // namespace

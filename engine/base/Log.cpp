@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/base/NumberText.h"
+
 namespace engine {
 namespace {
 std::mutex& logMutex() {
@@ -32,6 +34,8 @@ void logString(const std::string& line) {
 }
 
 void log(const char* format, ...) {
+    // Log lines are fixed texts that tests and people match, on every desktop alike.
+    const CLocaleNumbers cNumbers;
     va_list args;
     va_start(args, format);
     va_list copy;

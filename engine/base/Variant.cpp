@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "engine/base/Log.h"
+#include "engine/base/NumberText.h"
 
 namespace engine {
 
@@ -20,18 +20,13 @@ VariantMap scratchMap;
 VariantIntMap scratchIntMap;
 
 std::string formatReal(double value) {
-    // Shortest text that reads back the same, like stream insertion with enough precision.
-    std::ostringstream stream;
-    stream.precision(17);
-    stream << value;
-    std::string text = stream.str();
+    // Shortest text that reads back the same, in the form of stream insertion with enough
+    // precision (at least six digits, "%g").
     for (int precision = 6; precision < 17; ++precision) {
-        std::ostringstream shorter;
-        shorter.precision(precision);
-        shorter << value;
-        if (std::strtod(shorter.str().c_str(), nullptr) == value) return shorter.str();
+        std::string shorter = formatSignificant(value, precision);
+        if (leadingNumber(shorter) == value) return shorter;
     }
-    return text;
+    return formatSignificant(value, 17);
 }
 }  // namespace
 
@@ -115,7 +110,7 @@ double Variant::asDouble() const {
         case Type::Float: return storage_.floatValue;
         case Type::Double: return storage_.doubleValue;
         case Type::Boolean: return storage_.boolValue ? 1.0 : 0.0;
-        case Type::String: return std::strtod(storage_.stringValue->c_str(), nullptr);
+        case Type::String: return leadingNumber(*storage_.stringValue);
         default: return 0.0;
     }
 }

@@ -20,6 +20,7 @@
 #include <set>
 
 #include "engine/base/Log.h"
+#include "engine/base/NumberText.h"
 #include "engine/core/App.h"
 #include "engine/core/Node.h"
 #include "engine/layout/LayoutNodeLoadedListener.h"
@@ -104,11 +105,11 @@ struct Length {
 };
 
 bool parseNumberPrefix(const char*& cursor, float& value) {
-    char* end = nullptr;
-    double number = std::strtod(cursor, &end);
-    if (end == cursor || !std::isfinite(number)) return false;
+    double number = 0;
+    const size_t length = readNumberPrefix(cursor, number).length;
+    if (length == 0 || !std::isfinite(number)) return false;
     value = static_cast<float>(number);
-    cursor = end;
+    cursor += length;
     return true;
 }
 

@@ -1,10 +1,9 @@
 #include "engine/platform/Input.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
+#include "engine/base/NumberText.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/platform/Display.h"
@@ -64,11 +63,15 @@ void TouchInput::reset() {
 }
 
 bool TouchReplay::loadFile(const std::string& path, std::string& error) {
-    if (!Files::getInstance()->fileExists(path)) {
+    // The player's own file: a relative name is from the working folder, not a resource.
+    std::error_code ignored;
+    const std::string fullPath = path.empty() ? path : std::filesystem::absolute(path, ignored).string();
+    std::string text;
+    if (fullPath.empty() || !Files::readRegularFile(fullPath, text)) {
         error = path + ": cannot read the touch script";
         return false;
     }
-    return loadString(Files::getInstance()->readText(path), error, path);
+    return loadString(text, error, path);
 }
 
 bool TouchReplay::loadString(const std::string& text, std::string& error, const std::string& sourceName) {
@@ -90,14 +93,8 @@ bool TouchReplay::loadString(const std::string& text, std::string& error, const 
             return false;
         };
         if (!(fields >> xText)) return fail("expected `time x y began|moved|ended` or `time back`");
-        auto number3 = [](const std::string& s, double& out) {
-            char* end = nullptr;
-            errno = 0;
-            out = std::strtod(s.c_str(), &end);
-            return errno == 0 && end && *end == '\0' && std::isfinite(out);
-        };
         double time = 0, x = 0, y = 0;
-        if (!number3(timeText, time) || time < 0) return fail("bad time \"" + timeText + "\"");
+        if (!parseNumber(timeText, time) || time < 0) return fail("bad time \"" + timeText + "\"");
         if (time < lastTime) return fail("times must not go backwards");
         if (xText == "back") {
             // The back key (Escape), between the touches.
@@ -109,7 +106,7 @@ bool TouchReplay::loadString(const std::string& text, std::string& error, const 
         if (!(fields >> yText >> phaseText))
             return fail("expected `time x y began|moved|ended` or `time back`");
         if (fields >> extra) return fail("unexpected text after the phase");
-        if (!number3(xText, x) || !number3(yText, y))
+        if (!parseNumber(xText, x) || !parseNumber(yText, y))
             return fail("bad point \"" + xText + " " + yText + "\"");
         EventTouch::Phase phase;
         if (phaseText == "began")

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/base/NumberText.h"
 #include "engine/platform/Files.h"
 
 namespace engine {
@@ -73,11 +74,8 @@ std::string valueText(const Variant& value) {
             return value.asBool() ? "true" : "false";
         case Variant::Type::Integer:
             return std::to_string(value.asInt());
-        case Variant::Type::Double: {
-            char text[40];
-            std::snprintf(text, sizeof text, "%.17g", value.asDouble());
-            return text;
-        }
+        case Variant::Type::Double:
+            return formatSignificant(value.asDouble(), 17);
         default:
             return value.asString();
     }
@@ -115,9 +113,9 @@ bool readEntry(const tinyxml2::XMLElement& element, VariantMap& values) {
             return false;
         values.set(key, Variant(static_cast<int>(number)));
     } else if (std::strcmp(type, "double") == 0) {
-        char* end = nullptr;
-        double number = std::strtod(text, &end);
-        if (end == text || *end != '\0') return false;
+        double number = 0;
+        const size_t length = readNumberPrefix(text, number).length;
+        if (length == 0 || text[length] != '\0') return false;
         values.set(key, Variant(number));
     } else if (std::strcmp(type, "string") == 0) {
         values.set(key, Variant(std::string(text)));
@@ -157,33 +155,6 @@ Parse parseContent(const std::string& content, VariantMap& values) {
     return Parse::Damaged;
 }
 
-/// Why the thing at path cannot be read as the values file ("" when it can, or is missing).
-std::string whatIsWrongWith(const std::string& path, bool& missing) {
-    missing = false;
-    struct stat entry {};
-    if (::lstat(path.c_str(), &entry) != 0) {
-        missing = errno == ENOENT;
-        return missing ? std::string() : std::strerror(errno);
-    }
-    struct stat target {};
-    const bool isLink = S_ISLNK(entry.st_mode);
-    std::string linkTarget;
-    if (isLink) {
-        char buffer[4096];
-        const ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
-        linkTarget = length > 0 ? std::string(buffer, size_t(length)) : "?";
-    }
-    if (::stat(path.c_str(), &target) != 0)
-        return isLink ? "a link to \"" + linkTarget + "\", which does not exist" : std::strerror(errno);
-    if (S_ISREG(target.st_mode)) return {};
-    const char* kind = S_ISDIR(target.st_mode)    ? "a folder"
-                       : S_ISFIFO(target.st_mode) ? "a FIFO"
-                       : S_ISSOCK(target.st_mode) ? "a socket"
-                                                  : "a device";
-    return (isLink ? "a link to \"" + linkTarget + "\", which is " : std::string()) + kind +
-           ", not a regular file";
-}
-
 /// A name beside path for a copy of its damaged bytes that no earlier copy uses.
 std::string nameForDamagedCopy(const std::string& path) {
     char stamp[32];
@@ -216,13 +187,14 @@ void UserDefaults::load() {
     const std::vector<std::string> temporaries = Files::leftoverTemporariesOf(path_);
 
     bool missing = false;
-    const std::string wrong = whatIsWrongWith(path_, missing);
+    const std::string wrong = Files::describeNonRegular(path_, missing);
     std::string mainContent;
     const bool hasMain = !missing && wrong.empty() && Files::readRegularFile(path_, mainContent);
     if (!wrong.empty()) {
         // Nothing is read from it; a save replaces a link, FIFO or the like with a file, and
         // fails (with its own warning) while a folder is in the way.
-        log("WARNING: UserDefaults: \"%s\" is %s; starting without saved values", path_.c_str(), wrong.c_str());
+        log("WARNING: UserDefaults: \"%s\" is %s; starting without saved values", path_.c_str(),
+            wrong.c_str());
     }
     if (hasMain && parseContent(mainContent, values_) == Parse::Sound) {
         dropTemporaries(temporaries);  // unfinished saves older than the file
@@ -259,14 +231,16 @@ void UserDefaults::load() {
     if (recoveredWhole) {
         values_ = std::move(recovered);
         log("WARNING: UserDefaults: recovered %zu values from the unfinished save \"%s\"%s", values_.size(),
-            recoveredFrom.c_str(), keptAs.empty() ? "" : ("; the damaged file is kept as \"" + keptAs + "\"").c_str());
+            recoveredFrom.c_str(),
+            keptAs.empty() ? "" : ("; the damaged file is kept as \"" + keptAs + "\"").c_str());
     } else {
         // values_ holds what could be read of the main file; readable entries of a torn
         // temporary file are newer still.
         for (auto& [key, value] : recovered) values_.set(key, std::move(value));
         if (wrong.empty())
             log("WARNING: UserDefaults: \"%s\" is damaged; kept %zu readable values%s", path_.c_str(),
-                values_.size(), keptAs.empty() ? "" : ("; the damaged file is kept as \"" + keptAs + "\"").c_str());
+                values_.size(),
+                keptAs.empty() ? "" : ("; the damaged file is kept as \"" + keptAs + "\"").c_str());
     }
     // Mend the file so the next start reads it cleanly; the unfinished saves are in it now.
     if (save()) dropTemporaries(temporaries);
@@ -288,7 +262,16 @@ void UserDefaults::dropTemporaries(const std::vector<std::string>& temporaries) 
 }
 
 bool UserDefaults::save() {
-    return Files::getInstance()->writeText(serialize(values_), path_);
+    const bool saved = Files::getInstance()->writeText(serialize(values_), path_);
+    // Files names each failed write; a read-only or full folder fails them all, so say once
+    // what that means for the player.
+    if (!saved && !unsaved_) {
+        const size_t slash = path_.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash);
+        log("WARNING: progress will not be saved: cannot write to the data folder \"%s\"", folder.c_str());
+    }
+    unsaved_ = !saved;
+    return saved;
 }
 
 bool UserDefaults::store(const std::string& key, Variant value) {

@@ -56,6 +56,8 @@ private:
 
     std::mutex mutex_;
     bool loaded_ = false;
+    /// A save has failed since the last one that worked: the player was told once.
+    bool unsaved_ = false;
     std::string path_;
     VariantMap values_;
 };

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "engine/base/Log.h"
+#include "engine/base/NumberText.h"
 #include "engine/core/App.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Jni.h"
@@ -147,7 +148,7 @@ bool JvmHost::startJvm(const JvmHostConfig& config, std::string& error) {
         "-Dringshot.writablePath=" + writable,
         "-Dringshot.screen.width=" + std::to_string(config.windowWidth),
         "-Dringshot.screen.height=" + std::to_string(config.windowHeight),
-        "-Dringshot.screen.density=" + std::to_string(config.density),
+        "-Dringshot.screen.density=" + engine::formatNumber(config.density),
         // The game owns SIGINT/SIGTERM; the JVM keeps only the signals it needs internally.
         "-Xrs",
         // A small host: the serial collector and the client compiler start fastest.

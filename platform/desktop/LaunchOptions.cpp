@@ -1,10 +1,10 @@
 #include "platform/desktop/LaunchOptions.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 
 #include "Classes/R.h"
+#include "engine/base/NumberText.h"
 #include "platform/desktop/ShowScreens.h"
 
 namespace ringshot {
@@ -30,10 +30,8 @@ bool parseInt(const std::string& text, int min, int max, int& out, std::string& 
 }
 
 bool parsePositiveSeconds(const std::string& text, double& out, std::string& error) {
-    char* end = nullptr;
-    errno = 0;
-    double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || errno != 0 || !end || *end != '\0' || !std::isfinite(value) || value <= 0 || value > 10) {
+    double value = 0;
+    if (!engine::parseNumber(text, value) || value <= 0 || value > 10) {
         error = "expected seconds above 0 (at most 10), got \"" + text + "\"";
         return false;
     }
@@ -87,12 +85,22 @@ const std::vector<LaunchFlag>& launchFlags() {
              if (!findShowScreen(v)) return e = "unknown screen \"" + v + "\" (" + showScreenNames() + ")", false;
              return o.show = v, true;
          }},
-        {"--autoplay", "", "the autoplayer taps for the player",
+        {"--autoplay", "", "the autoplayer taps for the player and plays on through the menu (closes an offered "
+         "dialog, presses play after a second), level after level",
          [](Options& o, const std::string&, Error&) { return o.autoplay = true; }},
         {"--physics-debug", "", "draw the physics shapes over the playfield",
          [](Options& o, const std::string&, Error&) { return o.physicsDebug = true; }},
-        {"--stats", "", "show draw calls and frame rate in the corner",
+        {"--stats", "", "show draw calls and frame rate in the corner (with --watch, the level's figures above them)",
          [](Options& o, const std::string&, Error&) { return o.stats = true; }},
+        {"--stats-file", "FILE",
+         "write one CSV row per drawn frame: frame,level,draw_calls,atlas_pages,rss_kb (level 0 off the game)",
+         [](Options& o, const std::string& v, Error&) { return o.statsFile = v, true; }},
+        {"--record", "FILE",
+         "write every touch and back press as a --touches script (seconds from the start); with --fixed-dt it "
+         "replays the play exactly",
+         [](Options& o, const std::string& v, Error&) { return o.record = v, true; }},
+        {"--watch", "", "with --level N: reload the level when Levels/N.json changes and print its figures",
+         [](Options& o, const std::string&, Error&) { return o.watch = true; }},
         {"--layout-demo", "", "open the UI kit demo (layout buttons, progress HUD, 100-cell grid)",
          [](Options& o, const std::string&, Error&) { return o.layoutDemo = true; }},
         {"--shapes", "", "colour-blind shapes on for this run (each colour also carries a symbol)",
@@ -158,6 +166,10 @@ bool validateLaunchOptions(const LaunchOptions& options, std::string& error) {
             return false;
         }
         first = screen.flag;
+    }
+    if (options.watch && options.level <= 0) {
+        error = "--watch needs --level N (the level whose file it watches)";
+        return false;
     }
     return true;
 }

@@ -14,9 +14,15 @@ TEST(GameApplicationTest, ResolutionFoldersFollowTheFrameWidth) {
     const Case cases[] = {
         {480, {"resources-iphone"}, 1},
         {543, {"resources-iphone"}, 1},  // ratio 1.697: below the first step
+        {544, {"resources-iphone"}, 1},  // exactly 1.7: the steps are strict
+        {545, {"resources-iphonehd", "resources-iphone"}, 2},
         {640, {"resources-iphonehd", "resources-iphone"}, 2},
         {720, {"resources-iphonehd", "resources-iphone"}, 2},
+        {864, {"resources-iphonehd", "resources-iphone"}, 2},  // exactly 2.7
+        {865, {"resources-ipad", "resources-iphonehd", "resources-iphone"}, 3},
         {1080, {"resources-ipad", "resources-iphonehd", "resources-iphone"}, 3},
+        {1184, {"resources-ipad", "resources-iphonehd", "resources-iphone"}, 3},  // exactly 3.7
+        {1185, {"resources-ipadhd", "resources-ipad", "resources-iphonehd", "resources-iphone"}, 4},
         {1440, {"resources-ipadhd", "resources-ipad", "resources-iphonehd", "resources-iphone"}, 4},
     };
     for (const auto& c : cases) {

@@ -247,14 +247,23 @@ TEST_F(GameManagerTest, UnplayableLevelFilesLoadAndSayWhyInOneLine) {
     const Case cases[] = {
         {"playable", R"({"orbits": [{"speed": 0.1, "segments": [{"color": 0}]}], "bullets": [0]})", 1, 1, ""},
         {"not JSON", R"({"orbits": [{"speed": 0.1,)", 0, 0,
-         "Levels/7.json: it is not valid JSON (at offset 26: Missing a name for object member.), so the level has no "
+         "Levels/7.json: it is not valid JSON (at offset 26: Missing a name for object member.), so the "
+         "level has no "
          "orbits and no bullets"},
         {"not an object", "[1, 2]", 0, 0, "Levels/7.json: its top level is not a JSON object"},
-        {"empty object", "{}", 0, 0, "Levels/7.json: it has no bullets and no segments, so it can never be won"},
+        {"empty object", "{}", 0, 0,
+         "Levels/7.json: it has no bullets and no segments, so it can never be won"},
         {"no bullets", R"({"orbits": [{"speed": 0.1, "segments": [{"color": 0}]}]})", 1, 0,
          "Levels/7.json: it has no bullets, so it can never be won"},
-        {"orbits without segments", R"({"orbits": [{"speed": 0.1}, {"speed": 0.2, "segments": []}], "bullets": [0]})",
-         2, 1, "Levels/7.json: it has no segments, so every bullet reaches the centre"},
+        {"beyond the limits",
+         R"({"orbits": [{"speed": 0.1, "segments": [{"size": 0.5}, {"size": 0.5}, {"color": 0}]}], "bullets": [0]})",
+         0, 0,
+         "Levels/7.json: it is beyond the level limits: orbit 1, segment 3 has no size and the earlier ones "
+         "leave 0 of "
+         "the turn (it must be more than 0), so the level has no orbits and no bullets"},
+        {"orbits without segments",
+         R"({"orbits": [{"speed": 0.1}, {"speed": 0.2, "segments": []}], "bullets": [0]})", 2, 1,
+         "Levels/7.json: it has no segments, so every bullet reaches the centre"},
     };
     testing_support::ScratchDir resources;
     std::filesystem::create_directories(resources.file("Levels"));

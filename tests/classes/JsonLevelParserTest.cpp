@@ -1,6 +1,7 @@
 // The level file: defaults, segment sizes, number forms, bullet speed forms and the fixtures.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "Classes/ConstantValue.h"
 #include "Classes/JsonLevelParser.h"
+#include "Classes/LevelLimits.h"
 #include "Classes/QueryDependedValue.h"
 #include "Classes/TimeDependedValue.h"
 #include "tests/TestSupport.h"
@@ -74,10 +76,11 @@ class SegmentSizes : public testing::TestWithParam<SegmentCase> {};
 
 TEST_P(SegmentSizes, FollowTheRemainder) {
     const SegmentCase& c = GetParam();
-    LevelDefinition level = JsonLevelParser().parse(
-        std::string(R"({"orbits": [{"speed": 0.1, "segments": )") + c.segments + "}]}");
-    ASSERT_EQ(level.orbits.size(), 1u);
-    const auto& segments = level.orbits[0].segments;
+    // The list reader alone: a whole level whose remainder runs out is refused (BeyondLimits).
+    rapidjson::Document list;
+    list.Parse(c.segments);
+    ASSERT_FALSE(list.HasParseError()) << c.segments;
+    const std::vector<SegmentDefinition> segments = JsonLevelParser().parseSegments(list);
     ASSERT_EQ(segments.size(), c.sizes.size());
     for (size_t i = 0; i < segments.size(); ++i) {
         EXPECT_FLOAT_EQ(segments[i].size, c.sizes[i]) << "segment " << i;
@@ -117,6 +120,108 @@ INSTANTIATE_TEST_SUITE_P(
                     {0, 0, 3}},
         SegmentCase{"EmptyList", "[]", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The limits: a level beyond any of them is the empty level, as text that is not JSON is, and
+// describeTextProblem names what is too much; a level at every limit is read in full.
+std::string orbitsText(size_t orbits, size_t segments, const std::string& segment = R"({"size": 0.01})") {
+    std::string ring = "[";
+    for (size_t k = 0; k < segments; ++k) ring += (k ? ", " : "") + segment;
+    ring += "]";
+    std::string text = "[";
+    for (size_t k = 0; k < orbits; ++k)
+        text += std::string(k ? ", " : "") + R"({"speed": 0.1, "segments": )" + ring + "}";
+    return text + "]";
+}
+
+std::string bulletsText(size_t count) {
+    std::string text = "[";
+    for (size_t k = 0; k < count; ++k) text += k ? ", 0" : "0";
+    return text + "]";
+}
+
+std::string levelText(const std::string& orbits, const std::string& bullets = "[0]",
+                      const std::string& more = "") {
+    return R"({"orbits": )" + orbits + R"(, "bullets": )" + bullets + more + "}";
+}
+
+struct LimitCase {
+    const char* name;
+    std::string text;
+    const char* problem;  // "" when the level is within the limits
+};
+
+class BeyondLimits : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(BeyondLimits, GiveTheEmptyLevelAndSayWhy) {
+    const LimitCase& c = GetParam();
+    testing_support::LogCapture log;
+    LevelDefinition level = JsonLevelParser().parse(c.text);
+    const std::string problem = JsonLevelParser::describeTextProblem(c.text);
+    if (*c.problem == '\0') {
+        EXPECT_EQ(problem, "");
+        EXPECT_FALSE(level.orbits.empty());
+        EXPECT_FALSE(level.bullets.empty());
+        return;
+    }
+    expectEmptyLevel(level);
+    EXPECT_TRUE(log.lines.empty()) << "the loader gives the one warning";
+    EXPECT_EQ(problem, std::string("it is beyond the level limits: ") + c.problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, BeyondLimits,
+    testing::Values(
+        LimitCase{"AtEveryLimit",
+                  levelText(orbitsText(LevelLimits::MAX_ORBITS, LevelLimits::MAX_SEGMENTS_PER_ORBIT),
+                            bulletsText(LevelLimits::MAX_BULLETS), R"(, "radius": 160)"),
+                  ""},
+        LimitCase{"AWholeTurnAndAWidestRing",
+                  levelText(R"([{"speed": 0.1, "width": 40, "segments": [{"size": 1}]}])"), ""},
+        LimitCase{"TooManyOrbits", levelText(orbitsText(LevelLimits::MAX_ORBITS + 1, 1)),
+                  "it has 9 orbits (at most 8)"},
+        LimitCase{"TooManySegments", levelText(orbitsText(2, LevelLimits::MAX_SEGMENTS_PER_ORBIT + 1)),
+                  "orbit 1 has 65 segments (at most 64)"},
+        LimitCase{"TooManyBullets", levelText(orbitsText(1, 1), bulletsText(LevelLimits::MAX_BULLETS + 1)),
+                  "it has 513 bullets (at most 512)"},
+        LimitCase{"SizeBeyondATurn", levelText(R"([{"speed": 0.1, "segments": [{"size": 1e9}]}])"),
+                  "orbit 1, segment 1: size 1e+09 is not within (0, 1] of a turn"},
+        LimitCase{"SizeOverflowsAFloat", levelText(R"([{"speed": 0.1, "segments": [{"size": 1e300}]}])"),
+                  "orbit 1, segment 1: size inf is not within (0, 1] of a turn"},
+        LimitCase{
+            "NegativeSize",
+            levelText(
+                R"([{"speed": 0.1, "segments": [{"size": 0.5}]}, {"speed": 0.1, "segments": [{"size": 0.1}, {"size": -0.2}]}])"),
+            "orbit 2, segment 2: size -0.2 is not within (0, 1] of a turn"},
+        LimitCase{"ZeroSize", levelText(R"([{"speed": 0.1, "segments": [{"size": 0}]}])"),
+                  "orbit 1, segment 1: size 0 is not within (0, 1] of a turn"},
+        LimitCase{"NothingLeftForTheLast",
+                  levelText(R"([{"speed": 0.1, "segments": [{"size": 0.5}, {"size": 0.5}, {"color": 1}]}])"),
+                  "orbit 1, segment 3 has no size and the earlier ones leave 0 of the turn (it must be more "
+                  "than 0)"},
+        LimitCase{
+            "LessThanNothingLeft",
+            levelText(R"([{"speed": 0.1, "segments": [{"size": 0.75}, {"size": 0.5}, {"color": 4}]}])"),
+            "orbit 1, segment 3 has no size and the earlier ones leave -0.25 of the turn (it must be more "
+            "than 0)"},
+        LimitCase{"RadiusTooLarge", levelText(orbitsText(1, 1), "[0]", R"(, "radius": 161)"),
+                  "the radius 161 is more than 160"},
+        LimitCase{"RingTooWide", levelText(R"([{"speed": 0.1, "width": 1e6, "segments": [{"size": 0.5}]}])"),
+                  "orbit 1: the width 1e+06 is more than 40"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JsonLevelParser, EveryShippedLevelIsWithinTheLimits) {
+    const std::filesystem::path levels = std::filesystem::path(testing_support::resourcesDir()) / "Levels";
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(levels)) {
+        if (entry.path().extension() != ".json") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(JsonLevelParser::describeTextProblem(text.str()), "") << entry.path();
+        ++files;
+    }
+    EXPECT_GE(files, 100u);
+}
 
 // Numbers: any JSON number counts, anything else takes the default.
 struct NumberCase {

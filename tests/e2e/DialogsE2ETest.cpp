@@ -18,12 +18,7 @@ using e2e::COMMON;
 using e2e::ProgramRun;
 using e2e::runRingshot;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing_support::readFile;
 
 /// A touch file pressing one point (design points, y up) after the dialog has appeared.
 std::string tapAt(const testing_support::ScratchDir& data, float x, float y) {

@@ -151,6 +151,34 @@ TEST_F(SegmentMakerGeometry, PhysicsPolygons) {
     }
 }
 
+TEST_F(SegmentMakerGeometry, ArcWithoutSizeBuildsNothing) {
+    // What a segment gets when the turn has nothing left for it: no strip, no shape, an empty
+    // sprite, and no allocation sized by a negative piece count.
+    const double nan = std::nan("");
+    const struct {
+        const char* name;
+        double angle;
+    } cases[] = {{"zero", 0},
+                 {"a hair below zero", -1e-9},
+                 {"below zero", -0.25 * 2 * kPi},
+                 {"many turns below zero", -1e9},
+                 {"not a number", nan}};
+    for (const auto& c : cases) {
+        testing_support::LogCapture log;
+        SegmentMaker maker = makerFor(c.angle);
+        EXPECT_TRUE(maker.makeArcGeometry(maker.getRingTextureSide()).vertices.empty()) << c.name;
+        EXPECT_TRUE(maker.makePhysicsPolygons().empty()) << c.name;
+        engine::Sprite* sprite = maker.makeSprite();
+        ASSERT_NE(sprite, nullptr) << c.name;
+        EXPECT_FLOAT_EQ(sprite->getContentSize().width, float(maker.getRingTextureSide())) << c.name;
+        EXPECT_EQ(log.count("has no size"), 1u) << c.name;
+        EXPECT_EQ(log.count("Point: "), 0u) << c.name;
+    }
+    SegmentMaker maker = makerFor(kPi / 2);
+    EXPECT_TRUE(maker.makePhysicsPolygon(kPi, kPi / 2).empty()) << "from after to";
+    EXPECT_TRUE(maker.makePhysicsPolygon(kPi, kPi).empty()) << "from at to";
+}
+
 TEST_F(SegmentMakerGeometry, QuarterTurnOutlineFollowsTheArc) {
     SegmentMaker maker = makerFor(kPi / 2);
     auto polygon = maker.makePhysicsPolygon(kPi / 4, 3 * kPi / 4);

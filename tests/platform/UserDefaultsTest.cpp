@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/NumberText.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
 #include "tests/TestSupport.h"
@@ -128,9 +130,8 @@ TEST_F(UserDefaultsTest, ValuesSurviveARestart) {
     std::string output;
     while (std::fgets(line, sizeof line, child)) output += line;
     EXPECT_EQ(pclose(child), 0);
-    char expectedDouble[40];
-    std::snprintf(expectedDouble, sizeof expectedDouble, "%.17g", 1.0 / 3.0);
-    EXPECT_EQ(output, std::string("bool=1 int=2147483647 double=") + expectedDouble +
+    const std::string expectedDouble = engine::formatSignificant(1.0 / 3.0, 17);  // "%.17g"
+    EXPECT_EQ(output, "bool=1 int=2147483647 double=" + expectedDouble +
                           " string=[Привет, <world> & \"you\"] missing=-5\n");
 }
 
@@ -300,4 +301,50 @@ TEST_F(UserDefaultsTest, TwoDamagedStartsKeepTwoCopies) {
     for (const std::string& path : damagedCopies()) contents.push_back(readFile(path));
     std::sort(contents.begin(), contents.end());
     EXPECT_EQ(contents, (std::vector<std::string>{"first garbage", "second garbage"}));
+}
+
+namespace {
+
+/// While alive, every write of this process that would grow a file fails as on a full disk
+/// (EFBIG, the signal ignored), whoever runs the suite: root writes into read-only folders.
+class FullDisk {
+public:
+    FullDisk() {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        previousSignal_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit none = previous_;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~FullDisk() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        signal(SIGXFSZ, previousSignal_);
+    }
+
+private:
+    rlimit previous_{};
+    sighandler_t previousSignal_ = SIG_DFL;
+};
+
+}  // namespace
+
+TEST_F(UserDefaultsTest, AFolderThatTakesNoSavesIsNamedOnceAsProgressNotSaved) {
+    const std::string line = "WARNING: progress will not be saved: cannot write to the data folder \"" +
+                             dir.path() + "\"";
+    LogCapture log;
+    {
+        FullDisk full;
+        EXPECT_FALSE(defaults->setIntegerForKey("level", 2));
+        EXPECT_FALSE(defaults->setIntegerForKey("level", 3));
+        EXPECT_FALSE(defaults->setBoolForKey("sound", false));
+    }
+    EXPECT_EQ(log.count(line), 1u);
+    EXPECT_EQ(log.count("WARNING: Files: can't write"), 3u);  // each write still names its reason
+    // Saving works again; a later failure is news again.
+    EXPECT_TRUE(defaults->setIntegerForKey("level", 4));
+    {
+        FullDisk full;
+        EXPECT_FALSE(defaults->setIntegerForKey("level", 5));
+    }
+    EXPECT_EQ(log.count(line), 2u);
 }

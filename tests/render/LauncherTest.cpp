@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "Classes/GameApplication.h"
 #include "engine/core/App.h"
@@ -58,6 +59,11 @@ TEST(LaunchOptionsTest, ParsesTheTable) {
          "--layout-demo and --preview-level cannot be used together"},
         {"level and show", {"--show", "menu", "--level", "5"}, false, "--level and --show cannot be used together"},
         {"shapes with a level", {"--shapes", "--level", "5"}, true, ""},
+        {"a designer's run", {"--level", "12", "--watch", "--stats", "--record", "p.txt", "--stats-file", "s.csv"},
+         true, ""},
+        {"watch without a level", {"--watch"}, false, "--watch needs --level N"},
+        {"watch on a preview", {"--watch", "--preview-level", "3"}, false, "--watch needs --level N"},
+        {"record without a file", {"--record"}, false, "--record needs a value"},
     };
     for (const Case& c : cases) {
         ringshot::LaunchOptions options;
@@ -95,10 +101,8 @@ TEST(LauncherTest, ResolutionFoldersFollowTheFrameWidth) {
     const Case cases[] = {
         {"480 pixels (ratio 1.5)", 480, 1, {"resources-iphone"}},
         {"ratio just under 1.7", 543, 1, {"resources-iphone"}},
-        {"544 pixels: 1.7 in single precision lies above 1.7 in double",
-         544,
-         2,
-         {"resources-iphonehd", "resources-iphone"}},
+        {"544 pixels: a ratio of exactly 1.7 stays at factor 1", 544, 1, {"resources-iphone"}},
+        {"545 pixels", 545, 2, {"resources-iphonehd", "resources-iphone"}},
         {"640 pixels", 640, 2, {"resources-iphonehd", "resources-iphone"}},
         {"720 pixels", 720, 2, {"resources-iphonehd", "resources-iphone"}},
         {"1080 pixels (ratio 3.375)", 1080, 3, {"resources-ipad", "resources-iphonehd", "resources-iphone"}},
@@ -147,6 +151,47 @@ TEST(LauncherTest, BadFlagsAndMissingResourcesExitWithOneLine) {
         EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << c.name << ": " << run.output;
     }
     EXPECT_FALSE(std::filesystem::exists("/nonexistent")) << "a screenshot never creates folders";
+}
+
+TEST(LauncherTest, ATouchScriptNamedFromTheWorkingFolderIsRead) {
+    testing_support::ScratchDir scratch;
+    std::ofstream(scratch.file("script.txt")) << "0.1 160 240 began\n0.15 160 240 ended\n";
+    std::filesystem::create_directory(scratch.file("sub"));
+    std::ofstream(scratch.file("sub/deeper.txt")) << "0.1 160 240 began\n";
+    const std::string program = std::filesystem::absolute(e2e::buildDir() + "/ringshot").string();
+    for (const char* name : {"./script.txt", "script.txt", "sub/../sub/deeper.txt"}) {
+        const std::string command = "cd '" + scratch.path() + "' && '" + program +
+                                    "' --headless --frames 10 --fixed-dt 0.02 --data-dir data --touches " + name +
+                                    " 2>&1";
+        std::string output;
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::array<char, 512> buffer{};
+        while (fgets(buffer.data(), int(buffer.size()), pipe)) output += buffer.data();
+        EXPECT_EQ(pclose(pipe), 0) << name << ": " << output;
+        EXPECT_EQ(output.find("cannot read the touch script"), std::string::npos) << name << ": " << output;
+    }
+}
+
+TEST(LauncherTest, AnEmptiedLayoutFolderExitsWithOneLineNamingTheFirstMissingLayout) {
+    namespace fs = std::filesystem;
+    testing_support::ScratchDir scratch;
+    // The shipped resources through links, with UI/MainMenu empty.
+    const fs::path shipped = testing_support::resourcesDir(), root = fs::path(scratch.path()) / "Resources";
+    fs::create_directories(root / "UI" / "MainMenu");
+    for (const auto& entry : fs::directory_iterator(shipped))
+        if (entry.path().filename() != "UI") fs::create_symlink(entry.path(), root / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(shipped / "UI"))
+        if (entry.path().filename() != "MainMenu")
+            fs::create_symlink(entry.path(), root / "UI" / entry.path().filename());
+    ProgramRun run = runRingshot(
+        "", "--headless --frames 1 --resources " + root.string() + " --data-dir " + scratch.file("data"));
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(
+        run.output.find("ringshot: missing resources: " + root.string() + " has no UI/MainMenu/Scene.ccbi"),
+        std::string::npos)
+        << run.output;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
 }
 
 TEST(LauncherTest, AScreenshotThatCannotBeWrittenFailsTheRun) {

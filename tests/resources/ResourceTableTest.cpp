@@ -3,6 +3,7 @@
 // missing, one line each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "Classes/R.h"
+#include "Classes/ResourceCheck.h"
 #include "Support/data/ValueSerialization.h"
+#include "engine/platform/Files.h"
 #include "tests/TestSupport.h"
 
 namespace {
@@ -228,6 +231,68 @@ TEST(ResourceTable, EveryTextKeyIsInBothStringTables) {
         }
     }
     EXPECT_TRUE(missing.empty()) << report("text keys missing", missing);
+}
+
+/// A copy of the shipped resources made of links, without the entries named (paths below the
+/// root); removed with the scratch folder.
+void linkResourcesWithout(const std::vector<std::string>& left, const fs::path& from, const fs::path& to) {
+    fs::create_directories(to);
+    for (const auto& entry : fs::directory_iterator(from)) {
+        const std::string relative = fs::relative(entry.path(), resources()).string();
+        if (std::find(left.begin(), left.end(), relative) != left.end()) continue;
+        bool above = false;  // a folder holding something left out is copied level by level
+        for (const auto& name : left) above = above || name.starts_with(relative + "/");
+        if (above)
+            linkResourcesWithout(left, entry.path(), to / entry.path().filename());
+        else
+            fs::create_symlink(entry.path(), to / entry.path().filename());
+    }
+}
+
+TEST(ResourceTable, TheLaunchCheckCoversEveryLayoutAndImageOfTheTable) {
+    // Every ".ccbi" and ".png" literal of R.h, in its order.
+    std::ifstream in(RINGSHOT_SOURCE_DIR "/Classes/R.h");
+    std::stringstream header;
+    header << in.rdbuf();
+    const std::string text = header.str();
+    std::vector<std::string> named;
+    for (size_t at = text.find('"'); at != std::string::npos; at = text.find('"', at + 1)) {
+        const size_t end = text.find('"', at + 1);
+        const std::string literal = text.substr(at + 1, end - at - 1);
+        if (literal.ends_with(".ccbi") || literal.ends_with(".png")) named.push_back(literal);
+        at = end;
+    }
+    ASSERT_FALSE(named.empty());
+    std::vector<std::string> checked(ResourceCheck::requiredFiles().begin(),
+                                     ResourceCheck::requiredFiles().end());
+    EXPECT_EQ(checked, named);
+}
+
+TEST(ResourceTable, TheLaunchCheckNamesTheFirstMissingFile) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> left;
+        std::string missing;
+    } cases[] = {
+        {"all shipped", {}, ""},
+        {"an emptied menu folder", {"UI/MainMenu"}, R::UI::MainMenu::SCENE},
+        {"one image from the folder every screen searches",
+         {"resources-iphone/Images/Menu/share.png"},
+         R::Images::Menu::SHARE_IMG},
+        {"an image only in the larger screens' folders is not enough",
+         {"resources-iphone/Images/Game"},
+         R::Images::Game::BULLET_IMG},
+    };
+    engine::Files* files = engine::Files::getInstance();
+    const std::string shippedRoot = files->getResourceRoot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::ScratchDir scratch;
+        linkResourcesWithout(c.left, resources(), fs::path(scratch.path()) / "Resources");
+        files->setResourceRoot(scratch.path() + "/Resources");
+        EXPECT_EQ(ResourceCheck::firstMissingFile(), c.missing);
+    }
+    files->setResourceRoot(shippedRoot);
 }
 
 }  // namespace

@@ -45,6 +45,12 @@ protected:
         std::ofstream(data.path() + "/promo/game/banner.png") << "png";
         std::ofstream(outside.path() + "/secret.txt") << "secret";
         std::filesystem::create_symlink(outside.path() + "/secret.txt", data.path() + "/promo/link.txt");
+        std::filesystem::create_symlink(data.path() + "/promo/game/banner.png",
+                                        data.path() + "/promo/inside.png");
+        std::filesystem::create_directory_symlink(data.path() + "/promo/game", data.path() + "/promo/alias");
+        std::filesystem::create_directories(data.path() + "/.well-known");
+        std::ofstream(data.path() + "/.well-known/banner.png") << "png";
+        std::ofstream(data.path() + "/promo/.banner.png") << "png";
     }
     ScratchDir data{"ringshot-server-data"};
     ScratchDir outside{"ringshot-server-outside"};
@@ -56,6 +62,16 @@ TEST_P(DataFiles, OnlyRegularFilesInsideTheFolder) {
     if (file) {
         EXPECT_EQ(file->filename(), "banner.png");
     }
+    // The date service asks the same question.
+    EXPECT_EQ(ringshot_server::modificationDateForUrl(data.path(), "http://h" + GetParam().requestPath) != 0,
+              GetParam().served);
+}
+
+TEST_P(DataFiles, AFolderReachedThroughALinkIsServed) {
+    ScratchDir links{"ringshot-server-links"};
+    std::filesystem::create_directory_symlink(data.path(), links.path() + "/data");
+    EXPECT_EQ(ringshot_server::resolveDataFile(links.path() + "/data", GetParam().requestPath).has_value(),
+              GetParam().served);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,7 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"escape_upwards", "/../../etc/passwd", false},
                       PathCase{"backslash", "/promo\\game\\banner.png", false},
                       PathCase{"nul_byte", std::string("/promo/game/banner.png\0x", 24), false},
-                      PathCase{"link_to_outside", "/promo/link.txt", false}),
+                      PathCase{"link_to_outside", "/promo/link.txt", false},
+                      PathCase{"link_inside", "/promo/inside.png", false},
+                      PathCase{"through_a_folder_link", "/promo/alias/banner.png", false},
+                      PathCase{"dotfile", "/promo/.banner.png", false},
+                      PathCase{"in_a_dot_folder", "/.well-known/banner.png", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct HeadCase {

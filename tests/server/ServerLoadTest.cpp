@@ -6,8 +6,10 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -35,15 +37,28 @@ struct Answer {
     std::string body;
 };
 
+/// Where a client connects from: a loopback address (all of 127/8 reaches the server on Linux)
+/// and, for a slow reader, a small receive buffer (bytes; 0 keeps the system's).
+struct ClientOptions {
+    const char* from = "127.0.0.1";
+    int receiveBuffer = 0;
+};
+
 class RawClient {
 public:
-    explicit RawClient(int port) {
+    explicit RawClient(int port, ClientOptions options = {}) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (options.receiveBuffer > 0)
+            setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &options.receiveBuffer, sizeof options.receiveBuffer);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        inet_pton(AF_INET, options.from, &source.sin_addr);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+            ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             ::close(fd_);
             fd_ = -1;
         }
@@ -67,9 +82,9 @@ public:
         }
         return true;
     }
-    /// The next whole answer (head and Content-Length body), or nothing when the connection
-    /// closed first.
-    std::optional<Answer> read() {
+    /// The next whole answer (head and Content-Length body, none for a HEAD request), or nothing
+    /// when the connection closed first.
+    std::optional<Answer> read(bool headRequest = false) {
         const Clock::time_point deadline = Clock::now() + HANG_GUARD;
         size_t headEnd;
         while ((headEnd = buffer_.find("\r\n\r\n")) == std::string::npos)
@@ -80,7 +95,7 @@ public:
         size_t length = 0;
         if (const size_t at = answer.head.find("Content-Length: "); at != std::string::npos)
             length = std::stoul(answer.head.substr(at + 16));
-        if (answer.status == 100) length = 0;
+        if (answer.status == 100 || headRequest) length = 0;
         buffer_.erase(0, headEnd + 4);
         while (buffer_.size() < length)
             if (!fill(deadline)) return std::nullopt;
@@ -94,6 +109,11 @@ public:
         while (fill(deadline)) {
         }
         return Clock::now() < deadline;
+    }
+    /// Whether the connection is still open with nothing to read.
+    bool quiet() const {
+        pollfd wait{fd_, POLLIN, 0};
+        return ::poll(&wait, 1, 0) == 0;
     }
 
 private:
@@ -133,8 +153,9 @@ protected:
         ASSERT_TRUE(server_->start()) << server_->getError();
     }
     /// One ordinary GET on a connection of its own.
-    std::optional<Answer> fetch(const std::string& path = "/promo/info.json", const std::string& extra = "") {
-        RawClient client(server_->getPort());
+    std::optional<Answer> fetch(const std::string& path = "/promo/info.json", const std::string& extra = "",
+                                ClientOptions from = {}) {
+        RawClient client(server_->getPort(), from);
         if (!client.send(get(path, extra + "Connection: close\r\n"))) return std::nullopt;
         return client.read();
     }
@@ -266,8 +287,12 @@ TEST_F(LoadedServer, AKeptAliveCrowdIsServedInFull) {
     ringshot_server::ServerOptions options;
     options.keepAliveSeconds = 5;
     start(options);
+    // A crowd has many addresses: 25 clients from each of eight, well within one address's share.
+    const std::string addresses[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4",
+                                     "127.0.0.5", "127.0.0.6", "127.0.0.7", "127.0.0.8"};
     std::vector<RawClient> crowd;
-    for (int i = 0; i < 200; ++i) crowd.emplace_back(server_->getPort());
+    for (int i = 0; i < 200; ++i)
+        crowd.emplace_back(server_->getPort(), ClientOptions{addresses[i % 8].c_str()});
     int served = 0;
     for (int round = 0; round < 3; ++round) {
         for (RawClient& client : crowd) {
@@ -302,6 +327,239 @@ TEST_F(LoadedServer, ConnectionsOverTheLimitAreTurnedAway) {
     ASSERT_TRUE(served) << "a freed place did not serve the next connection";
     EXPECT_EQ(served->status, 200);
 }
+
+/// Waits (within the guard) until the server serves exactly `count` connections.
+bool openConnectionsReach(const ringshot_server::ApiServer& server, int count) {
+    const Clock::time_point deadline = Clock::now() + HANG_GUARD;
+    while (server.getOpenConnections() != count && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return server.getOpenConnections() == count;
+}
+
+struct ShareCase {
+    const char* name;
+    int maxConnections;
+    int maxConnectionsPerAddress;
+    int share;  ///< slots the flooding address ends up holding
+    int flood;  ///< silent sockets it opens
+};
+
+class AddressShares : public LoadedServer, public ::testing::WithParamInterface<ShareCase> {};
+
+TEST_P(AddressShares, OneAddressCannotStarveAnother) {
+    const ShareCase& c = GetParam();
+    ringshot_server::ServerOptions options;
+    options.maxConnections = c.maxConnections;
+    options.maxConnectionsPerAddress = c.maxConnectionsPerAddress;
+    start(options);
+    std::vector<RawClient> flood;
+    for (int i = 0; i < c.flood; ++i) {
+        flood.emplace_back(server_->getPort());
+        ASSERT_TRUE(flood.back().connected()) << i;
+    }
+    // Accepted in order: once this one is answered, every silent socket before it has been seen.
+    EXPECT_EQ(fetch()->status, 503);
+    EXPECT_EQ(server_->getOpenConnections(), c.share);
+    const auto turnedAway = flood.back().read();
+    ASSERT_TRUE(turnedAway);
+    EXPECT_EQ(turnedAway->status, 503);
+    EXPECT_TRUE(flood.front().quiet());  // the first ones are held, waiting for a request
+    for (int i = 0; i < 10; ++i) {
+        const auto answer = fetch("/promo/info.json", "", {"127.0.0.2"});
+        ASSERT_TRUE(answer) << i;
+        EXPECT_EQ(answer->status, 200) << i;
+        EXPECT_EQ(answer->body, file_);
+    }
+    // Its slots come back when it lets go.
+    flood.clear();
+    ASSERT_TRUE(openConnectionsReach(*server_, 0));
+    EXPECT_EQ(fetch()->status, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AddressShares,
+                         ::testing::Values(ShareCase{"an_eighth_of_the_default_cap", 512, 0, 64, 600},
+                                           ShareCase{"at_least_four", 16, 0, 4, 10},
+                                           ShareCase{"as_set", 512, 10, 10, 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoadedServer, HeadsAreCutSoonerWhileSlotsRunShort) {
+    ringshot_server::ServerOptions options;
+    options.maxConnections = 8;
+    options.maxConnectionsPerAddress = 8;
+    // Far past the hang guard: a connection cut within the guard was cut by the busy rule.
+    options.requestTimeoutMilliseconds = 60000;
+    options.busyHeadTimeoutMilliseconds = 1000;
+    start(options);
+
+    // Six of eight slots taken is not short yet: half-sent heads wait as long as usual.
+    std::vector<RawClient> halfHeads;
+    for (int i = 0; i < 6; ++i) {
+        halfHeads.emplace_back(server_->getPort());
+        halfHeads.back().send("GET /promo/inf");
+    }
+    ASSERT_TRUE(openConnectionsReach(*server_, 6));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    EXPECT_EQ(server_->getOpenConnections(), 6);
+    for (RawClient& client : halfHeads) EXPECT_TRUE(client.quiet());
+
+    // Two newcomers make them short: heads older than the busy timeout are cut (408) until three
+    // quarters are free again, no more; the newcomers keep their time.
+    std::vector<RawClient> newcomers;
+    for (int i = 0; i < 2; ++i) newcomers.emplace_back(server_->getPort());
+    const auto answered = [&] {
+        return std::count_if(halfHeads.begin(), halfHeads.end(),
+                             [](const RawClient& c) { return !c.quiet(); });
+    };
+    const Clock::time_point deadline = Clock::now() + HANG_GUARD;
+    while (answered() < 2 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Long enough for a cut too many to show.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(server_->getOpenConnections(), 6);
+    int cut = 0;
+    for (RawClient& client : halfHeads) {
+        if (client.quiet()) continue;
+        ++cut;
+        const auto answer = client.read();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 408);
+    }
+    EXPECT_EQ(cut, 2);
+    for (RawClient& client : newcomers) EXPECT_TRUE(client.quiet());
+    // And someone who asks at once is served.
+    EXPECT_EQ(fetch("/promo/info.json", "", {"127.0.0.2"})->status, 200);
+}
+
+/// Resident memory of this process, which runs the server, in KiB.
+long residentKib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmRSS:")) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+class LargeFile : public LoadedServer {
+protected:
+    void SetUp() override {
+        LoadedServer::SetUp();
+        big_.resize(4 * 1024 * 1024);
+        for (size_t i = 0; i < big_.size(); ++i) big_[i] = static_cast<char>((i * 7919) >> 8);
+        std::ofstream(data_.path() + "/promo/big.bin", std::ios::binary) << big_;
+    }
+    std::string big_;
+};
+
+TEST_F(LargeFile, SlowReadersCostAChunkEachNotTheFile) {
+    ringshot_server::ServerOptions options;
+    options.writeTimeoutMilliseconds = 60000;
+    start(options);
+    {  // one reader first, so that what every thread needs once is counted before
+        RawClient warm(server_->getPort());
+        warm.send(get("/promo/big.bin"));
+        ASSERT_EQ(warm.read()->body, big_);
+    }
+    const long before = residentKib();
+    std::vector<RawClient> readers;
+    for (int i = 0; i < 16; ++i) {
+        readers.emplace_back(server_->getPort(), ClientOptions{"127.0.0.1", 4096});
+        ASSERT_TRUE(readers.back().send(get("/promo/big.bin")));
+    }
+    // Each has its answer under way, then nobody reads: the server waits on all sixteen.
+    ASSERT_TRUE(openConnectionsReach(*server_, 16));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long grown = residentKib() - before;
+    // Whole files would be 16 x 4 MiB at least; a chunk each is 1 MiB.
+    EXPECT_LT(grown, 16 * 1024) << "KiB";
+    for (RawClient& reader : readers) {
+        const auto answer = reader.read();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+        EXPECT_TRUE(answer->body == big_);
+    }
+}
+
+struct ChunkCase {
+    const char* name;
+    std::string request;
+    int status;
+    size_t first, length;  // of the file sent
+    bool body;
+};
+
+class Chunks : public LargeFile, public ::testing::WithParamInterface<ChunkCase> {};
+
+TEST_P(Chunks, AddUpToTheFile) {
+    start({});
+    const ChunkCase& c = GetParam();
+    RawClient client(server_->getPort());
+    ASSERT_TRUE(client.send(c.request));
+    const auto answer = client.read(!c.body);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, c.status);
+    EXPECT_NE(answer->head.find("Content-Length: " + std::to_string(c.length)), std::string::npos);
+    EXPECT_TRUE(answer->body == (c.body ? big_.substr(c.first, c.length) : ""));
+    // The connection stays usable: nothing was sent past the promised length.
+    ASSERT_TRUE(client.send(get("/promo/info.json")));
+    EXPECT_EQ(client.read()->body, file_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Chunks,
+    ::testing::Values(ChunkCase{"whole", get("/promo/big.bin"), 200, 0, 4 * 1024 * 1024, true},
+                      ChunkCase{"across_chunk_edges", get("/promo/big.bin", "Range: bytes=65000-200000\r\n"),
+                                206, 65000, 135001, true},
+                      ChunkCase{"last_byte", get("/promo/big.bin", "Range: bytes=-1\r\n"), 206,
+                                4 * 1024 * 1024 - 1, 1, true},
+                      ChunkCase{"head_only", "HEAD /promo/big.bin HTTP/1.1\r\n\r\n", 200, 0, 4 * 1024 * 1024,
+                                false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ServedCase {
+    const char* name;
+    std::string path;
+    bool served;
+};
+
+class ServedOrDated : public LoadedServer, public ::testing::WithParamInterface<ServedCase> {
+protected:
+    void SetUp() override {
+        LoadedServer::SetUp();
+        const std::string promo = data_.path() + "/promo/";
+        std::ofstream(promo + ".hidden.json") << "{}";
+        std::filesystem::create_directories(data_.path() + "/.git");
+        std::ofstream(data_.path() + "/.git/config") << "[core]";
+        std::filesystem::create_symlink(promo + "info.json", promo + "link.json");
+        std::filesystem::create_directory_symlink(promo, data_.path() + "/linked");
+        ASSERT_EQ(mkfifo((promo + "fifo.json").c_str(), 0600), 0);
+    }
+};
+
+TEST_P(ServedOrDated, TheDateServiceAnswersExactlyForWhatAGetServes) {
+    start({});
+    const ServedCase& c = GetParam();
+    const auto got = fetch(c.path);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->status, c.served ? 200 : 404);
+    RawClient client(server_->getPort());
+    const std::string body = "file_url=http%3A%2F%2Fapi.test" + c.path;
+    ASSERT_TRUE(client.send("POST /common/file_modification_date.php HTTP/1.1\r\nContent-Length: " +
+                            std::to_string(body.size()) + "\r\n\r\n" + body));
+    const auto dated = client.read();
+    ASSERT_TRUE(dated);
+    EXPECT_EQ(dated->status, 200);
+    EXPECT_EQ(dated->body != "0", c.served) << dated->body;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ServedOrDated,
+                         ::testing::Values(ServedCase{"file", "/promo/info.json", true},
+                                           ServedCase{"dotfile", "/promo/.hidden.json", false},
+                                           ServedCase{"in_a_dot_folder", "/.git/config", false},
+                                           ServedCase{"link_to_a_file", "/promo/link.json", false},
+                                           ServedCase{"through_a_folder_link", "/linked/info.json", false},
+                                           ServedCase{"fifo", "/promo/fifo.json", false},
+                                           ServedCase{"folder", "/promo", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoadedServer, ExpectContinueIsHonoured) {
     start({});

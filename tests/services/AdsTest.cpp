@@ -11,6 +11,7 @@
 #include "Support/jni/AndroidAdColonyX.h"
 #include "Support/jni/AndroidAppodeal.h"
 #include "Support/jni/AndroidChartboostX.h"
+#include "engine/base/NumberText.h"
 #include "engine/platform/Audio.h"
 #include "tests/TestSupport.h"
 #include "tests/services/ServiceFakes.h"
@@ -69,7 +70,8 @@ class RecordingBanner : public Advertise::Banner {
 public:
     void remove() override { calls.push_back("remove"); }
     void present(float x, float y, float z) override {
-        calls.push_back("present " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z));
+        calls.push_back("present " + engine::formatNumber(x) + " " + engine::formatNumber(y) + " " +
+                        engine::formatNumber(z));
     }
     std::vector<std::string> calls;
 };
@@ -89,7 +91,7 @@ TEST(AdsManager, ForwardsToTheBannerAndTheScheduler) {
     manager.setBannerProvider(banner);
     manager.presentBanner(0.5f, 0.0f, 0.0f);
     manager.removeBanner();
-    EXPECT_EQ(banner->calls, (std::vector<std::string>{"present 0.500000 0.000000 0.000000", "remove"}));
+    EXPECT_EQ(banner->calls, (std::vector<std::string>{"present 0.5 0 0", "remove"}));
 
     time_t now = 5000;
     auto scheduler = std::make_shared<Advertise::InterstitialScheduler>([&now] { return now; },

@@ -9,6 +9,7 @@
 #include "Support/jni/AppUtils.h"
 #include "Support/net/AppSettings.h"
 #include "Support/net/FileUrlCache.h"
+#include "engine/base/NumberText.h"
 #include "tests/settings/SettingsTestSupport.h"
 
 using testing_support::LogCapture;
@@ -177,9 +178,7 @@ struct ReaderCase {
 };
 
 std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
+    return engine::formatSignificant(value, 6);  // "%g"
 }
 
 class Readers : public ::testing::TestWithParam<ReaderCase> {};

@@ -70,27 +70,62 @@ TEST(DifficultyTest, OneInNIsWrittenAsAPersonReadsIt) {
     EXPECT_EQ(difficulty::formatOneIn(1.2e6), "1 in 1.2e+06");
 }
 
-TEST(DifficultyTest, TheWaitRuleAllowsEightSeconds) {
+TEST(DifficultyTest, TheWaitRuleAllowsEightSecondsAndThreeOnTheFirstTenLevels) {
     struct Case {
         const char* name;
+        int level;
         float longestUnsafe;
         const char* broken;  // part of the text, "" when the rule holds
     };
     const Case cases[] = {
-        {"well inside", 3.0f, ""},
-        {"exactly eight", 8.0f, ""},
-        {"a little over", 8.5f, "shot 2 makes a player wait 8.5 s for a safe shot (at most 8 s allowed)"},
-        {"no safe moment in the window", difficulty::WINDOW, "shot 2 has no safe moment for 16 s or more"},
+        {"well inside", 11, 3.0f, ""},
+        {"exactly eight", 11, 8.0f, ""},
+        {"a little over", 11, 8.5f, "shot 2 makes a player wait 8.5 s for a safe shot (at most 8 s allowed)"},
+        {"no safe moment in the window", 100, difficulty::WINDOW,
+         "shot 2 has no safe moment for 16 s or more"},
+        {"brisk start: exactly three", 1, 3.0f, ""},
+        {"brisk start: level 10 over three", 10, 3.2f,
+         "shot 2 makes a player wait 3.2 s for a safe shot (at most 3 s allowed)"},
+        {"brisk start: eight is too long", 1, 8.0f, "(at most 3 s allowed)"},
+        {"brisk start: no safe moment", 5, difficulty::WINDOW,
+         "no safe moment for 16 s or more (at most 3 s"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LevelFigures level{1, {{0.5f, 1.0f, 0}, {0.3f, c.longestUnsafe, 0}}};
+        LevelFigures level{c.level, {{0.5f, 1.0f, 0}, {0.3f, c.longestUnsafe, 0}}};
         std::string broken = difficulty::checkWait(level);
         if (*c.broken == '\0')
             EXPECT_EQ(broken, "");
         else
             EXPECT_NE(broken.find(c.broken), std::string::npos) << broken;
     }
+}
+
+TEST(DifficultyTest, TimelineMarksEachTenthOfASecond) {
+    // Frames of 1/60 s: a mark is 6 frames.
+    auto frames = [](const std::string& pattern) {
+        std::vector<bool> safe;
+        for (char c : pattern) safe.push_back(c == '1');
+        return safe;
+    };
+    struct Case {
+        const char* name;
+        std::string safe;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"safe throughout", std::string(12, '1'), "  0 s  ##\nsafe at 0.00-0.20 s\n"},
+        {"never safe", std::string(9, '0'), "  0 s  ..\nnever safe\n"},
+        {"safe part of a mark",
+         "000111"
+         "000000"
+         "110000",
+         "  0 s  +.+\nsafe at 0.05-0.10 s, 0.20-0.23 s\n"},
+        {"a second line after ten marks", std::string(60, '0') + std::string(12, '1'),
+         "  0 s  ..........\n  1 s  ##\nsafe at 1.00-1.20 s\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(difficulty::timeline(frames(c.safe), 1 / 60.0f), c.expected) << c.name;
 }
 
 /// Levels 1-100 whose difficulty in digits of "1 in N" is `digits(level)`.
