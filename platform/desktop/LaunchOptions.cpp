@@ -61,7 +61,7 @@ const std::vector<LaunchFlag>& launchFlags() {
          [](Options& o, const std::string&, Error&) { return o.headless = true; }},
         {"--window", "WxH", "window or surface size in pixels (default 640x960)",
          [](Options& o, const std::string& v, Error& e) { return parseWindowSize(v, o.windowWidth, o.windowHeight, e); }},
-        {"--data-dir", "DIR", "the writable folder (default $XDG_DATA_HOME/ringshot, else ~/.local/share/ringshot)",
+        {"--data-dir", "DIR", "the writable folder (default $RINGSHOT_DATA_DIR, else $XDG_DATA_HOME/ringshot, else ~/.local/share/ringshot)",
          [](Options& o, const std::string& v, Error&) { return o.dataDir = v, true; }},
         {"--resources", "DIR", "the resource root (default: the source tree's Resources/)",
          [](Options& o, const std::string& v, Error&) { return o.resources = v, true; }},
