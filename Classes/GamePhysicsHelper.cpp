@@ -87,8 +87,36 @@ GamePhysicsHelper::GamePhysicsHelper() : windowSize_(engine::App::getInstance().
     handler->postSolveFunc = &GamePhysicsHelper::postSolve;
     handler->userData = this;
     scratchBodies_.reserve(64);
+    removalQueue_.reserve(16);
     bullets_.reserve(32);
     spareBullets_.reserve(32);
+    warmUpContacts();
+}
+
+void GamePhysicsHelper::warmUpContacts() {
+    // Chipmunk grows its contact storage (arbiters, their hash set's bins, contact buffers) on
+    // the first contacts and keeps it afterwards; a few contacts made and dropped now, while the
+    // level is built, spare the level's first hits that growth. Nothing of them stays.
+    constexpr int CONTACTS = 8;
+    cpBody* ground = cpSpaceGetStaticBody(space_);
+    cpBody* bodies[CONTACTS];
+    cpShape* shapes[2 * CONTACTS];
+    for (int i = 0; i < CONTACTS; ++i) {
+        const cpVect at = cpv(-1000.0 - 100.0 * i, -1000.0);
+        bodies[i] = cpSpaceAddBody(space_, cpBodyNew(1, 1));
+        cpBodySetPosition(bodies[i], at);
+        shapes[2 * i] = cpSpaceAddShape(space_, cpCircleShapeNew(bodies[i], 10, cpvzero));
+        shapes[2 * i + 1] = cpSpaceAddShape(space_, cpCircleShapeNew(ground, 10, at));
+    }
+    cpSpaceStep(space_, 1.0 / 240);
+    for (cpShape* shape : shapes) {
+        cpSpaceRemoveShape(space_, shape);
+        cpShapeFree(shape);
+    }
+    for (cpBody* body : bodies) {
+        cpSpaceRemoveBody(space_, body);
+        cpBodyFree(body);
+    }
 }
 
 GamePhysicsHelper::~GamePhysicsHelper() {

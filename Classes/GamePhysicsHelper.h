@@ -106,6 +106,7 @@ private:
     void syncKinematicBodies();
     void syncDynamicBodiesAndCull();
     void drainRemovalQueue();
+    void warmUpContacts();
     /// Takes the body and its shapes out of the space; a bullet's waits for reuse, any other is freed.
     void retireBody(cpBody* body);
 

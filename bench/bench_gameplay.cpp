@@ -11,14 +11,17 @@
 //                                  forecast is the bench's and is not counted)
 //   BM_PlayFrameAllocations        heap allocations (malloc, calloc, realloc, memalign: operator
 //                                  new included) of ours per frame of real play: 0 on frames with a
-//                                  tap and 0 on the others; the GL driver's (Mesa, LLVM, SDL and the
-//                                  libraries under them) reported apart, as a figure
+//                                  tap and 0 on the others, on the thread that runs the frames; the
+//                                  frame a level ends in (progress saved, closing animation built),
+//                                  the GL driver's (Mesa, LLVM, SDL and the libraries under them) and
+//                                  other threads' reported apart, as figures
 //   (a whole session of levels: bench_session)
 //
 //   build/bench/bench_gameplay          (SDL_VIDEODRIVER=offscreen is set by the program)
 // The heaviest level is the one with the most segments (ties: the most orbits). Drawn frames are
 // 640 × 960 offscreen and wait for GL (glFinish) every frame. BENCH_OUR_ALLOCATION_STACKS=1
-// prints the stack of each allocation of ours (resolve the addresses with addr2line -e).
+// prints the stacks of the allocations of ours in frames that count (the first 64 of a frame;
+// resolve the addresses with addr2line -e).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -70,9 +73,27 @@ void __libc_free(void* pointer);
 namespace {
 
 std::atomic<bool> countingAllocations{false};
-std::atomic<long> ourAllocations{0}, driverAllocations{0};
+std::atomic<long> ourAllocations{0}, driverAllocations{0}, otherThreadAllocations{0};
 thread_local bool insideHook = false;
+// The thread that runs the frames; allocations of other threads (llvmpipe's, a request's) are
+// counted apart.
+thread_local bool framesThread = false;
 const bool printOurStacks = std::getenv("BENCH_OUR_ALLOCATION_STACKS") != nullptr;
+// The stacks of a frame's allocations of ours, kept without the heap and printed once the frame
+// is known to be one that counts (not the one a level ends in).
+constexpr int KEPT_STACKS = 64;
+void* keptStack[KEPT_STACKS][32];
+int keptDepth[KEPT_STACKS];
+int keptStacks = 0;
+
+void printKeptStacks() {
+    for (int i = 0; i < keptStacks; ++i) {
+        static const char kLine[] = "-- one of ours:\n";
+        (void)!write(2, kLine, sizeof kLine - 1);
+        backtrace_symbols_fd(keptStack[i], keptDepth[i], 2);
+    }
+    keptStacks = 0;
+}
 
 bool isDriverObject(const char* path) {
     static const char* const kDriver[] = {"dri",      "gallium",    "libGL",    "libEGL",    "libgbm",
@@ -91,6 +112,10 @@ bool isRuntimeObject(const char* path) {
 
 __attribute__((noinline)) void noteAllocation() {
     if (!countingAllocations.load(std::memory_order_relaxed) || insideHook) return;
+    if (!framesThread) {
+        ++otherThreadAllocations;
+        return;
+    }
     insideHook = true;
     void* frames[32];
     const int count = backtrace(frames, 32);
@@ -103,10 +128,9 @@ __attribute__((noinline)) void noteAllocation() {
         break;
     }
     ++(driver ? driverAllocations : ourAllocations);
-    if (!driver && printOurStacks) {
-        static const char kLine[] = "-- one of ours:\n";
-        (void)!write(2, kLine, sizeof kLine - 1);
-        backtrace_symbols_fd(frames, count, 2);
+    if (!driver && printOurStacks && keptStacks < KEPT_STACKS) {
+        std::copy(frames, frames + count, keptStack[keptStacks]);
+        keptDepth[keptStacks++] = count;
     }
     insideHook = false;
 }
@@ -360,15 +384,19 @@ public:
         }
         app.stepFrame(FRAME);
         engine::Renderer::getInstance().finish();
+        ended_ = game_->getState() != GameScene::PLAYING;
         return true;
     }
     bool tapped() const { return tapped_; }
+    /// The last frame was the one the level ended in (won or lost).
+    bool ended() const { return ended_; }
     int taps() const { return taps_; }
 
 private:
     engine::RefPtr<GameScene> game_;
     Autoplayer player_;
     bool tapped_ = false;
+    bool ended_ = false;
     int taps_ = 0;
 };
 
@@ -411,16 +439,27 @@ void BM_PlayFrameAllocations(benchmark::State& state) {
     for (int i = 0; i < 120; ++i) play.frame();  // warm up: buffers and pools reach their size
     void* frames[4];
     backtrace(frames, 4);  // the unwinder loads on first use
+    framesThread = true;
+    otherThreadAllocations = 0;
     long frameCount = 0, tapFrames = 0, oursSteady = 0, oursTapping = 0, driver = 0, oursMax = 0,
-         driverMax = 0;
+         driverMax = 0, endFrames = 0, oursEnding = 0;
     for (auto _ : state) {
         ourAllocations = 0;
         driverAllocations = 0;
+        keptStacks = 0;
         const bool measured = play.frame([] { countingAllocations = true; });
         countingAllocations = false;
         if (!measured) continue;
         ++frameCount;
         const long ours = ourAllocations.load(), theirs = driverAllocations.load();
+        if (play.ended()) {
+            // The level's end (the progress saved, the closing animation built): not play.
+            ++endFrames;
+            oursEnding += ours;
+            keptStacks = 0;
+            continue;
+        }
+        printKeptStacks();
         if (play.tapped()) {
             ++tapFrames;
             oursTapping += ours;
@@ -444,9 +483,15 @@ void BM_PlayFrameAllocations(benchmark::State& state) {
         bench::notMeasured("allocations of ours per tap frame", 0, "", "the autoplayer never tapped");
     bench::atMost("allocations of ours per other played frame",
                   steadyFrames > 0 ? double(oursSteady) / double(steadyFrames) : NAN, 0, "");
+    framesThread = false;
+    bench::figure("allocations of other threads per played frame",
+                  frameCount > 0 ? double(otherThreadAllocations.load()) / double(frameCount) : 0, "");
+    if (endFrames > 0)
+        bench::figure("allocations of ours in the frame a level ends", double(oursEnding) / double(endFrames),
+                      "");
     bench::figure("allocations of the GL driver per played frame",
                   frameCount > 0 ? double(driver) / double(frameCount) : 0, "");
 }
-BENCHMARK(BM_PlayFrameAllocations)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(600);
+BENCHMARK(BM_PlayFrameAllocations)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1800);
 
 }  // namespace

@@ -11,6 +11,7 @@ namespace engine {
 
 TouchListener* TouchListener::create() {
     auto* listener = new TouchListener();
+    listener->claimedTouches_.reserve(4);  // a few fingers: a tap claims without taking heap
     listener->autorelease();
     return listener;
 }
