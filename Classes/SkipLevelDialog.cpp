@@ -337,7 +337,7 @@ void SkipLevelDialog::skipForInviteFriend() {
     dismiss();
     const std::string link =
         AppSettings::getInstance()->getStringValueForKeyPath({"social", "facebook_invite_link"});
-    facebook->inviteFriends(link, [self, count](bool success) {
+    facebook->inviteFriends(link, [self, count = count](bool success) {
         if (success) {
             ExpirableValueStore::getInstance()->setValue(INVITE_FB_KEY, engine::Variant(count + 1),
                                                          INVITE_LIFETIME);

@@ -1,28 +1,29 @@
-// Reading settings and string tables, against peers building the same tree, side by side: the
-// contenders of a row take turns in one process (bench::interleaved: rounds of a batch each, the
-// order rotating), and each one's median time per read is compared.
+// Reading settings, string tables and the player's saved values, against peers building the same
+// tree, side by side: the contenders of a row take turns in one process (bench::interleaved:
+// rounds of a batch each, the order rotating), and each one's median time per read is compared.
 //   BM_JsonToVariant     200 KB settings-like JSON, text to a Variant tree. Figures only: the
 //                        cost is building the tree, so the ratio is no budget. Ours (RapidJSON's
 //                        SAX reader building the tree as it goes) against RapidJSON's DOM converted
 //                        by JsonValueConverter::fromJson, and simdjson's DOM feeding the same tree
 //                        when the machine has simdjson.
-//   BM_PlistStringTable  100 KB plist string table, text to VariantMap. Budget: ours at most
-//                        1.2 x tinyxml2 building its own DOM from the same text (the parser alone).
-//                        Figures: pugixml's DOM alone, and pugixml feeding the same plist tree,
-//                        when the machine has pugixml.
+//   BM_PlistStringTable  100 KB plist string table, text to VariantMap. Budget: ours (pugixml's
+//                        parse, the walk and the Variant tree) at most 2 x pugixml's parse alone
+//                        with our reader's options.
+//   BM_UserDefaultsLoad  a figure: reading a player's UserDefaults.xml of 400 entries.
 //   build/bench/bench_serialization
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
-#include <tinyxml2.h>
-#if RINGSHOT_BENCH_PUGIXML
-#include <pugixml.hpp>
-#endif
+#include <stdlib.h>
+#include <unistd.h>
 #if RINGSHOT_BENCH_SIMDJSON
 #include <simdjson.h>
 #endif
 
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@
 #include "Support/data/JsonValueConverter.h"
 #include "Support/data/ValueSerialization.h"
 #include "bench/Budgets.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/UserDefaults.h"
+#include "engine/platform/XmlText.h"
 
 namespace {
 
@@ -123,37 +127,6 @@ engine::Variant toVariant(simdjson::dom::element element) {
 }
 #endif
 
-#if RINGSHOT_BENCH_PUGIXML
-engine::Variant plistValue(const pugi::xml_node& node);
-
-/// The plist tree ValueSerialization makes (dict, array, string, integer, real, true, false).
-engine::VariantMap plistDict(const pugi::xml_node& dict) {
-    engine::VariantMap map;
-    for (pugi::xml_node key = dict.child("key"); key; key = key.next_sibling("key")) {
-        pugi::xml_node value = key.next_sibling();
-        if (!value) break;
-        map[key.child_value()] = plistValue(value);
-    }
-    return map;
-}
-
-engine::Variant plistValue(const pugi::xml_node& node) {
-    const std::string_view name = node.name();
-    if (name == "dict") return engine::Variant(plistDict(node));
-    if (name == "array") {
-        engine::VariantVector vector;
-        for (pugi::xml_node item : node.children()) vector.push_back(plistValue(item));
-        return engine::Variant(std::move(vector));
-    }
-    if (name == "string") return engine::Variant(std::string_view(node.child_value()));
-    if (name == "integer") return engine::Variant(int(std::strtol(node.child_value(), nullptr, 10)));
-    if (name == "real") return engine::Variant(std::strtod(node.child_value(), nullptr));
-    if (name == "true") return engine::Variant(true);
-    if (name == "false") return engine::Variant(false);
-    return engine::Variant();
-}
-#endif
-
 void BM_JsonToVariant(benchmark::State& state) {
     const std::string& text = jsonText();
     std::vector<std::string> names = {"ours (SAX, building the tree)", "RapidJSON DOM, then converted"};
@@ -186,40 +159,62 @@ BENCHMARK(BM_JsonToVariant)->UseManualTime()->Iterations(1)->Unit(benchmark::kMi
 
 void BM_PlistStringTable(benchmark::State& state) {
     const std::string& text = plistText();
-    std::vector<std::string> names = {"ours (to VariantMap)", "tinyxml2 DOM alone"};
-    std::vector<std::function<void()>> contenders = {
+    const std::vector<std::string> names = {"ours (to VariantMap)", "pugixml's parse alone (our options)"};
+    const std::vector<std::function<void()>> contenders = {
         [&] { benchmark::DoNotOptimize(ValueSerialization::valueMapFromData(text).size()); },
         [&] {
-            tinyxml2::XMLDocument document;
-            document.Parse(text.data(), text.size());
-            benchmark::DoNotOptimize(document.Error());
+            pugi::xml_document document;
+            benchmark::DoNotOptimize(engine::xml::read(document, text));
         },
     };
-#if RINGSHOT_BENCH_PUGIXML
-    names.push_back("pugixml DOM alone");
-    contenders.push_back([&] {
-        pugi::xml_document document;
-        benchmark::DoNotOptimize(bool(document.load_buffer(text.data(), text.size())));
-    });
-    names.push_back("pugixml feeding the same tree");
-    contenders.push_back([&] {
-        pugi::xml_document document;
-        document.load_buffer(text.data(), text.size());
-        benchmark::DoNotOptimize(plistDict(document.child("plist").child("dict")).size());
-    });
-#endif
     std::vector<double> seconds;
     for (auto _ : state) {
         seconds = bench::interleaved(contenders, ROUNDS, 20);
         state.SetIterationTime(seconds[0]);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-    for (size_t i = 0; i < names.size(); ++i) {
+    for (size_t i = 0; i < names.size(); ++i)
         bench::figure("plist string table: " + names[i], seconds[i] * 1e6, "us");
-        if (i > 1) bench::figure("plist string table: ours over " + names[i], seconds[0] / seconds[i], "x");
-    }
-    bench::atMost("plist string table: ours over tinyxml2 DOM alone", seconds[0] / seconds[1], 1.2, "x");
+    bench::atMost("plist string table: ours over pugixml's parse alone", seconds[0] / seconds[1], 2, "x");
 }
 BENCHMARK(BM_PlistStringTable)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
+
+// A player's saved values as the game leaves them: 400 entries of each kind, in a scratch folder.
+void BM_UserDefaultsLoad(benchmark::State& state) {
+    char pattern[] = "/tmp/bench-serialization-XXXXXX";
+    const char* folder = mkdtemp(pattern);
+    if (!folder) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    engine::Files::getInstance()->setWritableFolder(folder);
+    engine::UserDefaults* defaults = engine::UserDefaults::getInstance();
+    defaults->reload();
+    {
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<userDefaults>\n";
+        for (int i = 0; i < 100; ++i) {
+            const std::string n = std::to_string(i);
+            text += "<integer key=\"level_" + n + "_stars\" value=\"" + std::to_string(i % 4) + "\"/>\n";
+            text += "<bool key=\"level_" + n + "_done\" value=\"" + (i % 2 ? "true" : "false") + "\"/>\n";
+            text += "<double key=\"level_" + n + "_best\" value=\"" + n + ".25\"/>\n";
+            text += "<string key=\"level_" + n + "_note\" value=\"Уровень " + n + " &amp; &lt;more&gt;\"/>\n";
+        }
+        text += "</userDefaults>\n";
+        std::ofstream(std::string(folder) + "/" + engine::UserDefaults::FILE_NAME, std::ios::binary) << text;
+        const auto start = std::chrono::steady_clock::now();
+        for (auto _ : state) {
+            defaults->reload();
+            benchmark::DoNotOptimize(defaults->hasKey("level_99_note"));
+        }
+        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+        bench::figure("UserDefaults.xml of 400 entries, one load",
+                      took.count() / double(std::max<int64_t>(1, state.iterations())), "us");
+        state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    }
+    if (!defaults->hasKey("level_99_note")) state.SkipWithError("the file did not read");
+    std::remove((std::string(folder) + "/" + engine::UserDefaults::FILE_NAME).c_str());
+    ::rmdir(folder);
+}
+BENCHMARK(BM_UserDefaultsLoad);
 
 }  // namespace
