@@ -9,8 +9,10 @@
 #include "Classes/CircleMaker.h"
 #include "Classes/ColourShapes.h"
 #include "engine/base/Log.h"
+#include "engine/core/App.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ShaderProgram.h"
 #include "engine/render/ShapeNode.h"
 #include "engine/render/Texture.h"
 
@@ -28,6 +30,87 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kEpsilon = 1.1920928955078125e-7;    // 2^-23
 constexpr double kDrawPiece = 0.6283185307179586;     // π/5: 36-degree drawing pieces
 constexpr double kPhysicsPiece = 0.3490658503988659;  // π/9: 20-degree physics pieces
+// How far (points) the drawn strip reaches past each end of the arc: room for the one-pixel fade.
+constexpr double kEndFringe = 1.0;
+
+// [SECTION] The arcs' program
+//
+// The ring texture gives the arc its smooth inner and outer edges; the ends are straight cuts
+// across it. The strip carries in each vertex's z the distance (points) inside the nearer end,
+// which is exact (linear) in the pieces at the ends, so the fragment shader fades every end over
+// one pixel beyond it: opaque up to the end, transparent one pixel past it. Two arcs that meet
+// then leave no seam: the later one's fade lies over the earlier one's opaque end and the earlier
+// one's fade under the later one.
+const char* kArcVertexShader = R"(
+attribute vec4 a_position;
+attribute vec4 a_color;
+attribute vec2 a_texCoord;
+uniform mat4 u_projection;
+varying lowp vec4 v_fragmentColor;
+varying mediump vec2 v_texCoord;
+varying mediump float v_inside;
+void main() {
+    gl_Position = u_projection * vec4(a_position.xy, 0.0, 1.0);
+    v_fragmentColor = a_color;
+    v_texCoord = a_texCoord;
+    v_inside = a_position.z;
+}
+)";
+
+// Pixels per point from the screen-space derivatives, so the fade is one pixel in any target.
+const char* kArcFragmentShader = R"(
+#extension GL_OES_standard_derivatives : enable
+precision mediump float;
+varying lowp vec4 v_fragmentColor;
+varying mediump vec2 v_texCoord;
+varying mediump float v_inside;
+uniform sampler2D u_texture;
+void main() {
+    float pointsPerPixel = max(length(vec2(dFdx(v_inside), dFdy(v_inside))), 0.0001);
+    float cover = clamp(1.0 + v_inside / pointsPerPixel, 0.0, 1.0);
+    gl_FragColor = v_fragmentColor * texture2D(u_texture, v_texCoord) * cover;
+}
+)";
+
+// Without derivatives: the pixels per point of the screen, passed in.
+const char* kArcFragmentShaderWithoutDerivatives = R"(
+precision mediump float;
+varying lowp vec4 v_fragmentColor;
+varying mediump vec2 v_texCoord;
+varying mediump float v_inside;
+uniform sampler2D u_texture;
+uniform float u_pixelsPerPoint;
+void main() {
+    float cover = clamp(1.0 + v_inside * u_pixelsPerPoint, 0.0, 1.0);
+    gl_FragColor = v_fragmentColor * texture2D(u_texture, v_texCoord) * cover;
+}
+)";
+
+engine::ShaderProgram* arcProgram() {
+    // Never destroyed: no GL call may run during static destruction, after the context is gone.
+    static auto* shared = new RefPtr<engine::ShaderProgram>();
+    static bool withDerivatives = true;
+    if (!engine::Renderer::getInstance().hasContext()) return nullptr;
+    if (!*shared || !(*shared)->isValid()) {
+        *shared = engine::ShaderProgram::createWithSources(kArcVertexShader, kArcFragmentShader);
+        if (!(*shared)->link()) {
+            engine::log(
+                "SegmentMaker: no screen-space derivatives; arc ends fade by the screen's pixels per point");
+            withDerivatives = false;
+            *shared = engine::ShaderProgram::createWithSources(kArcVertexShader,
+                                                               kArcFragmentShaderWithoutDerivatives);
+            (*shared)->link();
+        }
+        (*shared)->updateUniforms();
+    }
+    if (!withDerivatives) {
+        const engine::Renderer& renderer = engine::Renderer::getInstance();
+        const float points = renderer.getScreenPoints().width;
+        (*shared)->setUniformFloat("u_pixelsPerPoint",
+                                   points > 0 ? renderer.getScreenPixels().width / points : 1);
+    }
+    return shared->get();
+}
 
 // [SECTION] Ring cache
 //
@@ -72,6 +155,7 @@ void SegmentMaker::warmUp() {
     Sprite* sprite = target->getSprite();
     sprite->getTexture()->setSmoothSampling(true);
     sprite->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
+    sprite->setProgram(arcProgram());
     renderer.visitTree(sprite);
     renderer.finish();
     *keptOpen = target;
@@ -233,6 +317,40 @@ PolygonGeometry SegmentMaker::makeArcGeometry(double a) const {
     return polygon;
 }
 
+void SegmentMaker::fadeArcEnds(PolygonGeometry& polygon, double a) const {
+    const size_t count = polygon.vertices.size();
+    if (count < 4 || count % 2 != 0) return;
+    const double h = a / 2;
+    const double start = kPi / 2 - angle / 2, end = kPi / 2 + angle / 2;
+    const double sx = std::cos(start), sy = std::sin(start), ex = std::cos(end), ey = std::sin(end);
+    for (size_t i = 0; i < count; ++i) {
+        Vertex& v = polygon.vertices[i];
+        const double px = v.x - h, py = v.y - h;
+        // Distances inside the start and the end line (their cross products with the ends'
+        // directions); the nearer end decides, and beyond a quarter turn from both ends any
+        // large value does (only the pieces at the ends come within a pixel of an end).
+        const double insideStart = sx * py - sy * px, insideEnd = px * ey - py * ex;
+        const double fromStart = std::atan2(py, px) - start;
+        double turn = std::fmod(fromStart + 4 * kPi, 2 * kPi);
+        if (turn > angle + kEpsilon) turn = 0;  // rounding below the start line
+        const double nearer = std::min(turn, angle - turn);
+        double inside = turn <= angle - turn ? insideStart : insideEnd;
+        if (nearer > kPi / 2) inside = std::hypot(px, py);
+        v.z = float(inside);
+    }
+    // The end pairs move out along the ends' normals, so the fade past each end has room.
+    auto pushOut = [&](size_t first, double nx, double ny) {
+        for (size_t i = first; i < first + 2; ++i) {
+            Vertex& v = polygon.vertices[i];
+            v.x = std::clamp(float(v.x + kEndFringe * nx), 0.0f, float(a));
+            v.y = std::clamp(float(v.y + kEndFringe * ny), 0.0f, float(a));
+            v.z = -float(kEndFringe);
+        }
+    };
+    pushOut(0, sy, -sx);
+    pushOut(count - 2, -ey, ex);
+}
+
 Sprite* SegmentMaker::makeSpriteAsCircle() {
     if (!ringSprite) prepareSprite();
     // The arc is laid out on the whole square; a texture of the upper half only starts `below`
@@ -241,6 +359,8 @@ Sprite* SegmentMaker::makeSpriteAsCircle() {
     const engine::Size ringSize(width, width);
     const float below = width - ringSprite->getContentSize().height;
     auto polygon = std::make_shared<PolygonGeometry>(makeArcGeometry(ringSize.width));
+    engine::ShaderProgram* program = arcProgram();
+    if (program && program->isValid()) fadeArcEnds(*polygon, ringSize.width);
     // On a texture of its own the coordinates are (x/a, y/a); inside an atlas page they map into
     // the ring's rectangle.
     for (Vertex& v : polygon->vertices) {
@@ -250,6 +370,7 @@ Sprite* SegmentMaker::makeSpriteAsCircle() {
     }
     Sprite* sprite = Sprite::createWithPolygon(ringSprite->getTexture(), std::move(polygon));
     sprite->setContentSize(ringSize);
+    if (program && program->isValid()) sprite->setProgram(program);
     return sprite;
 }
 

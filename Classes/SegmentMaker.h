@@ -62,6 +62,10 @@ public:
     /// The strip of makeSpriteAsCircle for a texture square of side `a` points, texture
     /// coordinates (x/a, y/a) as on a texture of its own. Needs no GL.
     engine::PolygonGeometry makeArcGeometry(double a) const;
+    /// For the arcs' program: moves the strip's two end pairs 1 point out past
+    /// the ends and puts in each vertex's z its distance inside the nearer end, which the program
+    /// turns into a one-pixel fade past each end. `a` as for makeArcGeometry. Needs no GL.
+    void fadeArcEnds(engine::PolygonGeometry& polygon, double a) const;
     /// Whether `angle` is a real arc (more than 0).
     bool hasSize() const;
     /// The square side (points) of the ring texture for the current radii.
