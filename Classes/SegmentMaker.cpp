@@ -12,7 +12,6 @@
 #include "engine/core/App.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/ShaderProgram.h"
 #include "engine/render/ShapeNode.h"
 #include "engine/render/Texture.h"
 
@@ -30,88 +29,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kEpsilon = 1.1920928955078125e-7;    // 2^-23
 constexpr double kDrawPiece = 0.6283185307179586;     // π/5: 36-degree drawing pieces
 constexpr double kPhysicsPiece = 0.3490658503988659;  // π/9: 20-degree physics pieces
-// How far (points) the drawn strip reaches past each end of the arc: room for the one-pixel fade.
-constexpr double kEndFringe = 1.0;
-
-// [SECTION] The arcs' program
-//
-// The ring texture gives the arc its smooth inner and outer edges; the ends are straight cuts
-// across it. The strip carries in each vertex's z the distance (points) inside the nearer end,
-// which is exact (linear) in the pieces at the ends, so the fragment shader fades every end over
-// one pixel beyond it: opaque up to the end, transparent one pixel past it. Two arcs that meet
-// then leave no seam: the later one's fade lies over the earlier one's opaque end and the earlier
-// one's fade under the later one.
-const char* kArcVertexShader = R"(
-attribute vec4 a_position;
-attribute vec4 a_color;
-attribute vec2 a_texCoord;
-uniform mat4 u_projection;
-varying lowp vec4 v_fragmentColor;
-varying mediump vec2 v_texCoord;
-varying mediump float v_inside;
-void main() {
-    gl_Position = u_projection * vec4(a_position.xy, 0.0, 1.0);
-    v_fragmentColor = a_color;
-    v_texCoord = a_texCoord;
-    v_inside = a_position.z;
-}
-)";
-
-// Pixels per point from the screen-space derivatives, so the fade is one pixel in any target.
-const char* kArcFragmentShader = R"(
-#extension GL_OES_standard_derivatives : enable
-precision mediump float;
-varying lowp vec4 v_fragmentColor;
-varying mediump vec2 v_texCoord;
-varying mediump float v_inside;
-uniform sampler2D u_texture;
-void main() {
-    float pointsPerPixel = max(length(vec2(dFdx(v_inside), dFdy(v_inside))), 0.0001);
-    float cover = clamp(1.0 + v_inside / pointsPerPixel, 0.0, 1.0);
-    gl_FragColor = v_fragmentColor * texture2D(u_texture, v_texCoord) * cover;
-}
-)";
-
-// Without derivatives: the pixels per point of the screen, passed in.
-const char* kArcFragmentShaderWithoutDerivatives = R"(
-precision mediump float;
-varying lowp vec4 v_fragmentColor;
-varying mediump vec2 v_texCoord;
-varying mediump float v_inside;
-uniform sampler2D u_texture;
-uniform float u_pixelsPerPoint;
-void main() {
-    float cover = clamp(1.0 + v_inside * u_pixelsPerPoint, 0.0, 1.0);
-    gl_FragColor = v_fragmentColor * texture2D(u_texture, v_texCoord) * cover;
-}
-)";
-
-engine::ShaderProgram* arcProgram() {
-    // Never destroyed: no GL call may run during static destruction, after the context is gone.
-    static auto* shared = new RefPtr<engine::ShaderProgram>();
-    static bool withDerivatives = true;
-    if (!engine::Renderer::getInstance().hasContext()) return nullptr;
-    if (!*shared || !(*shared)->isValid()) {
-        *shared = engine::ShaderProgram::createWithSources(kArcVertexShader, kArcFragmentShader);
-        if (!(*shared)->link()) {
-            engine::log(
-                "SegmentMaker: no screen-space derivatives; arc ends fade by the screen's pixels per point");
-            withDerivatives = false;
-            *shared = engine::ShaderProgram::createWithSources(kArcVertexShader,
-                                                               kArcFragmentShaderWithoutDerivatives);
-            (*shared)->link();
-        }
-        (*shared)->updateUniforms();
-    }
-    if (!withDerivatives) {
-        const engine::Renderer& renderer = engine::Renderer::getInstance();
-        const float points = renderer.getScreenPoints().width;
-        (*shared)->setUniformFloat("u_pixelsPerPoint",
-                                   points > 0 ? renderer.getScreenPixels().width / points : 1);
-    }
-    return shared->get();
-}
-
 // [SECTION] Ring cache
 //
 // Rendered rings by radii, shared by every maker in the process. The few most recent pairs are
@@ -155,7 +72,6 @@ void SegmentMaker::warmUp() {
     Sprite* sprite = target->getSprite();
     sprite->getTexture()->setSmoothSampling(true);
     sprite->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
-    sprite->setProgram(arcProgram());
     renderer.visitTree(sprite);
     renderer.finish();
     *keptOpen = target;
@@ -317,38 +233,63 @@ PolygonGeometry SegmentMaker::makeArcGeometry(double a) const {
     return polygon;
 }
 
-void SegmentMaker::fadeArcEnds(PolygonGeometry& polygon, double a) const {
-    const size_t count = polygon.vertices.size();
-    if (count < 4 || count % 2 != 0) return;
+PolygonGeometry SegmentMaker::makeDrawnArcGeometry(double a, double pixel) const {
+    if (!hasSize() || !(pixel > 0)) return {};
     const double h = a / 2;
     const double start = kPi / 2 - angle / 2, end = kPi / 2 + angle / 2;
-    const double sx = std::cos(start), sy = std::sin(start), ex = std::cos(end), ey = std::sin(end);
-    for (size_t i = 0; i < count; ++i) {
-        Vertex& v = polygon.vertices[i];
-        const double px = v.x - h, py = v.y - h;
-        // Distances inside the start and the end line (their cross products with the ends'
-        // directions); the nearer end decides, and beyond a quarter turn from both ends any
-        // large value does (only the pieces at the ends come within a pixel of an end).
-        const double insideStart = sx * py - sy * px, insideEnd = px * ey - py * ex;
-        const double fromStart = std::atan2(py, px) - start;
-        double turn = std::fmod(fromStart + 4 * kPi, 2 * kPi);
-        if (turn > angle + kEpsilon) turn = 0;  // rounding below the start line
-        const double nearer = std::min(turn, angle - turn);
-        double inside = turn <= angle - turn ? insideStart : insideEnd;
-        if (nearer > kPi / 2) inside = std::hypot(px, py);
-        v.z = float(inside);
-    }
-    // The end pairs move out along the ends' normals, so the fade past each end has room.
-    auto pushOut = [&](size_t first, double nx, double ny) {
-        for (size_t i = first; i < first + 2; ++i) {
-            Vertex& v = polygon.vertices[i];
-            v.x = std::clamp(float(v.x + kEndFringe * nx), 0.0f, float(a));
-            v.y = std::clamp(float(v.y + kEndFringe * ny), 0.0f, float(a));
-            v.z = -float(kEndFringe);
-        }
+    // The ring texture fades over one texel past each radius, and linear sampling spreads that by
+    // half a texel more: the strip keeps that much room and no more.
+    const double margin = 1.5 * pixel;
+    const double outer = outerRadius + margin, inner = std::max(0.0, innerRadius - margin);
+    // Pieces short enough that each outer chord strays at most a quarter point from the circle.
+    const double widest = std::min(kDrawPiece, 2 * std::acos(outer / (outer + 0.25)));
+    const auto n = unsigned(std::ceil(angle / widest));
+    const double step = angle / n;
+    const double reach = outer / std::cos(step / 2);
+
+    const float side = float(a);
+    PolygonGeometry polygon;
+    polygon.vertices.reserve(2 * (n + 3));
+    auto vertex = [&](double x, double y, engine::Rgba8 color) {
+        Vertex v;
+        v.x = std::clamp(float(x), 0.0f, side);
+        v.y = std::clamp(float(y), 0.0f, side);
+        v.z = 0;
+        v.color = color;
+        v.u = v.x / side;
+        v.v = v.y / side;
+        polygon.vertices.push_back(v);
     };
-    pushOut(0, sy, -sx);
-    pushOut(count - 2, -ey, ex);
+    // Each end gets a pair of transparent points one pixel past it: the vertex colour fades the
+    // arc out over that pixel. Two arcs that meet leave no seam: the later one's fade lies over
+    // the earlier one's opaque end, the earlier one's fade under the later one.
+    auto fringe = [&](double theta, double outward) {
+        const double nx = outward * std::sin(theta) * pixel, ny = -outward * std::cos(theta) * pixel;
+        vertex(h + reach * std::cos(theta) + nx, h + reach * std::sin(theta) + ny, engine::Rgba8(0, 0, 0, 0));
+        vertex(h + inner * std::cos(theta) + nx, h + inner * std::sin(theta) + ny, engine::Rgba8(0, 0, 0, 0));
+    };
+    fringe(start, 1);
+    for (unsigned k = 0; k <= n; ++k) {
+        const double theta = k == n ? end : start + step * k;
+        vertex(h + reach * std::cos(theta), h + reach * std::sin(theta), engine::Rgba8::WHITE);
+        vertex(h + inner * std::cos(theta), h + inner * std::sin(theta), engine::Rgba8::WHITE);
+    }
+    fringe(end, -1);
+
+    const size_t triangles = polygon.vertices.size() - 2;
+    polygon.indices.reserve(triangles * 3);
+    for (size_t k = 0; k < triangles; ++k) {
+        const auto i = uint16_t(k);
+        if (k % 2 == 0)
+            polygon.indices.insert(polygon.indices.end(), {i, uint16_t(i + 1), uint16_t(i + 2)});
+        else
+            polygon.indices.insert(polygon.indices.end(), {i, uint16_t(i + 2), uint16_t(i + 1)});
+    }
+    char label[64];
+    std::snprintf(label, sizeof label, "generated_texure_%dx%d", int(innerRadius), int(outerRadius));
+    polygon.label = label;
+    polygon.rect = engine::Rect::ZERO;
+    return polygon;
 }
 
 Sprite* SegmentMaker::makeSpriteAsCircle() {
@@ -358,9 +299,9 @@ Sprite* SegmentMaker::makeSpriteAsCircle() {
     const float width = ringSprite->getContentSize().width;
     const engine::Size ringSize(width, width);
     const float below = width - ringSprite->getContentSize().height;
-    auto polygon = std::make_shared<PolygonGeometry>(makeArcGeometry(ringSize.width));
-    engine::ShaderProgram* program = arcProgram();
-    if (program && program->isValid()) fadeArcEnds(*polygon, ringSize.width);
+    // One pixel of the ring texture, which is drawn at the content scale factor.
+    const double pixel = 1.0 / std::max(1.0f, engine::App::getInstance().getContentScaleFactor());
+    auto polygon = std::make_shared<PolygonGeometry>(makeDrawnArcGeometry(ringSize.width, pixel));
     // On a texture of its own the coordinates are (x/a, y/a); inside an atlas page they map into
     // the ring's rectangle.
     for (Vertex& v : polygon->vertices) {
@@ -370,7 +311,6 @@ Sprite* SegmentMaker::makeSpriteAsCircle() {
     }
     Sprite* sprite = Sprite::createWithPolygon(ringSprite->getTexture(), std::move(polygon));
     sprite->setContentSize(ringSize);
-    if (program && program->isValid()) sprite->setProgram(program);
     return sprite;
 }
 

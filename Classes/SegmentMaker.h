@@ -59,13 +59,15 @@ public:
     /// at `to` and `from`; convex and counter-clockwise, in the ring's frame (centre at origin).
     Polygon makePhysicsPolygon(double from, double to) const;
 
-    /// The strip of makeSpriteAsCircle for a texture square of side `a` points, texture
-    /// coordinates (x/a, y/a) as on a texture of its own. Needs no GL.
+    /// The coarse strip over the arc's span (36-degree pieces, 4 points past the outer radius)
+    /// for a texture square of side `a` points, texture coordinates (x/a, y/a) as on a texture of
+    /// its own. Drawing uses makeDrawnArcGeometry, which hugs the ring. Needs no GL.
     engine::PolygonGeometry makeArcGeometry(double a) const;
-    /// For the arcs' program: moves the strip's two end pairs 1 point out past
-    /// the ends and puts in each vertex's z its distance inside the nearer end, which the program
-    /// turns into a one-pixel fade past each end. `a` as for makeArcGeometry. Needs no GL.
-    void fadeArcEnds(engine::PolygonGeometry& polygon, double a) const;
+    /// The strip makeSpriteAsCircle draws, on the same square: the arc's span in pieces short
+    /// enough to hug the ring (its outer chords within a quarter point of the circle), 1.5
+    /// `pixel`s past each radius, plus a transparent pair of points one `pixel` (points) past
+    /// each end, so the vertex colour fades the end over one pixel. Needs no GL.
+    engine::PolygonGeometry makeDrawnArcGeometry(double a, double pixel) const;
     /// Whether `angle` is a real arc (more than 0).
     bool hasSize() const;
     /// The square side (points) of the ring texture for the current radii.
