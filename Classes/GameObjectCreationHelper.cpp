@@ -108,7 +108,8 @@ std::vector<RefPtr<Node>> GameObjectCreationHelper::createSegments(const OrbitDe
         float turn = static_cast<float>((PI / 2 - start) - angle / 2.0);
 
         engine::Sprite* sprite = maker.makeSprite();
-        engine::Sprite* shadow = maker.makeSprite();
+        engine::Sprite* shadow = maker.makeShadowSprite(SHADOW_OFFSET);
+        if (auto* arcShadow = dynamic_cast<ArcShadowSprite*>(shadow)) arcShadow->setArc(sprite);
         shadow->setColor(SHADOW_GREY);
         Node* node = Pseudo3DNode::create(sprite, shadow, SHADOW_OFFSET);
         node->setAnchorPoint(Vec2(0.5f, 0.5f));

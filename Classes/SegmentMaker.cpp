@@ -292,6 +292,95 @@ PolygonGeometry SegmentMaker::makeDrawnArcGeometry(double a, double pixel) const
     return polygon;
 }
 
+PolygonGeometry SegmentMaker::makeShadowPeekGeometry(double a, double pixel, double offset) const {
+    if (!hasSize() || !(pixel > 0)) return {};
+    const double h = a / 2;
+    const double start = kPi / 2 - angle / 2, end = kPi / 2 + angle / 2;
+    const double margin = 1.5 * pixel;
+    const double outer = outerRadius + margin, inner = std::max(0.0, innerRadius - margin);
+    const double depth = offset + pixel;  // how far past an edge of the arc its shadow can show
+    const double widest = std::min(kDrawPiece, 2 * std::acos(outer / (outer + 0.25)));
+    // The ends' cells: every point of them within `depth` of the end line, down to the inner edge.
+    const double endCell = std::asin(std::min(1.0, depth / std::max(inner, depth)));
+    const bool bands = innerRadius + depth < outerRadius - depth && angle > 2 * endCell;
+
+    // The columns: the fading pair past the start, the start, the inner side of the start's cell,
+    // the span's pieces, the same at the end.
+    std::vector<double> columns{start};
+    if (bands) {
+        const double from = start + endCell, to = end - endCell;
+        const auto n = unsigned(std::ceil((to - from) / widest));
+        for (unsigned k = 0; k <= n; ++k) columns.push_back(k == n ? to : from + (to - from) * k / n);
+    }
+    columns.push_back(end);
+    double step = 0;
+    for (size_t k = 1; k < columns.size(); ++k) step = std::max(step, columns[k] - columns[k - 1]);
+    const double chord = 1 / std::cos(step / 2);
+    // Four rings of points: the inner edge, the top of the inner band, the foot of the outer band,
+    // the outer edge; the edges that bound a band from outside sit on the enclosing polygon.
+    const double radii[4] = {inner, bands ? (innerRadius + depth) * chord : outer * chord,
+                             bands ? outerRadius - depth : outer * chord, outer * chord};
+
+    const float side = float(a);
+    PolygonGeometry polygon;
+    polygon.vertices.reserve(4 * (columns.size() + 2));
+    auto column = [&](double theta, double nx, double ny, engine::Rgba8 color) {
+        for (double r : radii) {
+            Vertex v;
+            v.x = std::clamp(float(h + r * std::cos(theta) + nx), 0.0f, side);
+            v.y = std::clamp(float(h + r * std::sin(theta) + ny), 0.0f, side);
+            v.color = color;
+            v.u = v.x / side;
+            v.v = v.y / side;
+            polygon.vertices.push_back(v);
+        }
+    };
+    const engine::Rgba8 clear(0, 0, 0, 0);
+    column(start, std::sin(start) * pixel, -std::cos(start) * pixel, clear);
+    for (double theta : columns) column(theta, 0, 0, engine::Rgba8::WHITE);
+    column(end, -std::sin(end) * pixel, std::cos(end) * pixel, clear);
+
+    const size_t count = polygon.vertices.size() / 4;
+    for (size_t j = 0; j + 1 < count; ++j) {
+        // The fading cells and the ends' cells are whole; between them only the two bands.
+        const bool whole = !bands || j < 2 || j + 3 >= count;
+        for (size_t b = 0; b < 3; ++b) {
+            if (b == 1 && !whole) continue;
+            const auto p = uint16_t(4 * j + b), q = uint16_t(4 * (j + 1) + b);
+            polygon.indices.insert(polygon.indices.end(),
+                                   {p, uint16_t(p + 1), q, uint16_t(p + 1), uint16_t(q + 1), q});
+        }
+    }
+    char label[64];
+    std::snprintf(label, sizeof label, "generated_texure_%dx%d", int(innerRadius), int(outerRadius));
+    polygon.label = label;
+    polygon.rect = engine::Rect::ZERO;
+    return polygon;
+}
+
+Sprite* SegmentMaker::makeShadowSprite(double offset) {
+    if (!hasSize() || angle >= 2 * kPi - kEpsilon) return makeSprite();
+    Sprite* arc = makeSprite();  // the whole shadow: the arc's own strip
+    // Marks may leave the arc see-through in places: its shadow is drawn whole.
+    if (!arc->getPolygon() || !ringSprite->getTexture() || marksColour_ >= 0) return arc;
+    const float width = ringSprite->getContentSize().width;
+    const float below = width - ringSprite->getContentSize().height;
+    const double pixel = 1.0 / std::max(1.0f, engine::App::getInstance().getContentScaleFactor());
+    auto peeking = std::make_shared<PolygonGeometry>(makeShadowPeekGeometry(width, pixel, offset));
+    for (Vertex& v : peeking->vertices) {
+        const Vec2 uv = ringSprite->getTextureCoordinateForPoint(Vec2(v.x, v.y - below));
+        v.u = uv.x;
+        v.v = uv.y;
+    }
+    ArcShadowSprite* shadow =
+        ArcShadowSprite::create(ringSprite->getTexture(), arc->getSharedPolygon(), peeking);
+    shadow->setContentSize(arc->getContentSize());
+    shadow->setScaleX(arc->getScaleX());
+    shadow->setScaleY(arc->getScaleY());
+    shadow->setBlendFunc(arc->getBlendFunc());
+    return shadow;
+}
+
 Sprite* SegmentMaker::makeSpriteAsCircle() {
     if (!ringSprite) prepareSprite();
     // The arc is laid out on the whole square; a texture of the upper half only starts `below`
@@ -340,4 +429,36 @@ SegmentMaker::Polygon SegmentMaker::makePhysicsPolygon(double from, double to) c
         for (const Vec2& p : points) engine::log("Point: %f, %f", double(p.x), double(p.y));
     }
     return points;
+}
+
+// [SECTION] ArcShadowSprite
+
+ArcShadowSprite* ArcShadowSprite::create(engine::Texture* texture,
+                                         std::shared_ptr<const PolygonGeometry> whole,
+                                         std::shared_ptr<const PolygonGeometry> peeking) {
+    return createAndInit<ArcShadowSprite>(texture, std::move(whole), std::move(peeking));
+}
+
+bool ArcShadowSprite::init(engine::Texture* texture, std::shared_ptr<const PolygonGeometry> whole,
+                           std::shared_ptr<const PolygonGeometry> peeking) {
+    if (!initWithPolygon(texture, whole)) return false;
+    whole_ = std::move(whole);
+    peeking_ = std::move(peeking);
+    return true;
+}
+
+bool ArcShadowSprite::arcCoversShadow() const {
+    if (!arc_ || !peeking_ || arc_->getDisplayedOpacity() < 255) return false;
+    for (const engine::Node* node = arc_.get(); node; node = node->getParent())
+        if (!node->isVisible()) return false;
+    return arc_->isRunning();
+}
+
+const PolygonGeometry* ArcShadowSprite::getDrawnPolygon() const {
+    return arcCoversShadow() ? peeking_.get() : whole_.get();
+}
+
+void ArcShadowSprite::draw(engine::Renderer& renderer, const engine::AffineTransform& transform) {
+    setPolygon(arcCoversShadow() ? peeking_ : whole_);
+    Sprite::draw(renderer, transform);
 }
