@@ -29,6 +29,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kEpsilon = 1.1920928955078125e-7;    // 2^-23
 constexpr double kDrawPiece = 0.6283185307179586;     // π/5: 36-degree drawing pieces
 constexpr double kPhysicsPiece = 0.3490658503988659;  // π/9: 20-degree physics pieces
+// How far (points) a drawn strip's outer chords may stray from the circle they enclose: a thin
+// transparent sliver costs less than the triangles a closer fit would take.
+constexpr double kChordSlack = 1.0;
 // [SECTION] Ring cache
 //
 // Rendered rings by radii, shared by every maker in the process. The few most recent pairs are
@@ -241,8 +244,8 @@ PolygonGeometry SegmentMaker::makeDrawnArcGeometry(double a, double pixel) const
     // half a texel more: the strip keeps that much room and no more.
     const double margin = 1.5 * pixel;
     const double outer = outerRadius + margin, inner = std::max(0.0, innerRadius - margin);
-    // Pieces short enough that each outer chord strays at most a quarter point from the circle.
-    const double widest = std::min(kDrawPiece, 2 * std::acos(outer / (outer + 0.25)));
+    // Pieces short enough that each outer chord strays at most kChordSlack from the circle.
+    const double widest = std::min(kDrawPiece, 2 * std::acos(outer / (outer + kChordSlack)));
     const auto n = unsigned(std::ceil(angle / widest));
     const double step = angle / n;
     const double reach = outer / std::cos(step / 2);
@@ -299,7 +302,7 @@ PolygonGeometry SegmentMaker::makeShadowPeekGeometry(double a, double pixel, dou
     const double margin = 1.5 * pixel;
     const double outer = outerRadius + margin, inner = std::max(0.0, innerRadius - margin);
     const double depth = offset + pixel;  // how far past an edge of the arc its shadow can show
-    const double widest = std::min(kDrawPiece, 2 * std::acos(outer / (outer + 0.25)));
+    const double widest = std::min(kDrawPiece, 2 * std::acos(outer / (outer + kChordSlack)));
     // The ends' cells: every point of them within `depth` of the end line, down to the inner edge.
     const double endCell = std::asin(std::min(1.0, depth / std::max(inner, depth)));
     const bool bands = innerRadius + depth < outerRadius - depth && angle > 2 * endCell;

@@ -94,7 +94,7 @@ public:
     /// its own. Drawing uses makeDrawnArcGeometry, which hugs the ring. Needs no GL.
     engine::PolygonGeometry makeArcGeometry(double a) const;
     /// The strip makeSpriteAsCircle draws, on the same square: the arc's span in pieces short
-    /// enough to hug the ring (its outer chords within a quarter point of the circle), 1.5
+    /// enough to hug the ring (its outer chords within a point of the circle), 1.5
     /// `pixel`s past each radius, plus a transparent pair of points one `pixel` (points) past
     /// each end, so the vertex colour fades the end over one pixel. Needs no GL.
     engine::PolygonGeometry makeDrawnArcGeometry(double a, double pixel) const;

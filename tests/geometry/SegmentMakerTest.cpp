@@ -127,7 +127,7 @@ TEST_F(SegmentMakerGeometry, DrawnStripHugsTheRingAndFadesPastEachEnd) {
             if (i + 4 < count) {
                 const engine::Vec2 middle = (at(i) + at(i + 2)) * 0.5f;
                 EXPECT_GE(middle.length(), c.outer + margin - 1e-3) << "outer chord " << i;
-                EXPECT_LE(middle.length(), c.outer + margin + 0.25) << "outer chord " << i;
+                EXPECT_LE(middle.length(), c.outer + margin + 1.0) << "outer chord " << i;
             }
         }
     }
