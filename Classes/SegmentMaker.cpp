@@ -241,8 +241,8 @@ PolygonGeometry SegmentMaker::makeDrawnArcGeometry(double a, double pixel) const
     const double h = a / 2;
     const double start = kPi / 2 - angle / 2, end = kPi / 2 + angle / 2;
     // The ring texture fades over one texel past each radius, and linear sampling spreads that by
-    // half a texel more: the strip keeps that much room and no more.
-    const double margin = 1.5 * pixel;
+    // up to a texel more: the strip keeps that much room and no more.
+    const double margin = 2 * pixel;
     const double outer = outerRadius + margin, inner = std::max(0.0, innerRadius - margin);
     // Pieces short enough that each outer chord strays at most kChordSlack from the circle.
     const double widest = std::min(kDrawPiece, 2 * std::acos(outer / (outer + kChordSlack)));
@@ -299,7 +299,7 @@ PolygonGeometry SegmentMaker::makeShadowPeekGeometry(double a, double pixel, dou
     if (!hasSize() || !(pixel > 0)) return {};
     const double h = a / 2;
     const double start = kPi / 2 - angle / 2, end = kPi / 2 + angle / 2;
-    const double margin = 1.5 * pixel;
+    const double margin = 2 * pixel;
     const double outer = outerRadius + margin, inner = std::max(0.0, innerRadius - margin);
     const double depth = offset + pixel;  // how far past an edge of the arc its shadow can show
     const double widest = std::min(kDrawPiece, 2 * std::acos(outer / (outer + kChordSlack)));
@@ -450,18 +450,14 @@ bool ArcShadowSprite::init(engine::Texture* texture, std::shared_ptr<const Polyg
     return true;
 }
 
-bool ArcShadowSprite::arcCoversShadow() const {
+bool ArcShadowSprite::isPeeking() const {
     if (!arc_ || !peeking_ || arc_->getDisplayedOpacity() < 255) return false;
     for (const engine::Node* node = arc_.get(); node; node = node->getParent())
         if (!node->isVisible()) return false;
     return arc_->isRunning();
 }
 
-const PolygonGeometry* ArcShadowSprite::getDrawnPolygon() const {
-    return arcCoversShadow() ? peeking_.get() : whole_.get();
-}
-
 void ArcShadowSprite::draw(engine::Renderer& renderer, const engine::AffineTransform& transform) {
-    setPolygon(arcCoversShadow() ? peeking_ : whole_);
+    setPolygon(isPeeking() ? peeking_ : whole_);
     Sprite::draw(renderer, transform);
 }

@@ -36,8 +36,8 @@ public:
                                    std::shared_ptr<const engine::PolygonGeometry> peeking);
     void setArc(engine::Node* arc) { arc_ = arc; }
     engine::Node* getArc() const { return arc_.get(); }
-    /// The geometry the next draw uses: the peeking parts while the arc hides the rest.
-    const engine::PolygonGeometry* getDrawnPolygon() const;
+    /// Whether the next draw takes only the peeking parts (the arc is opaque and on stage).
+    bool isPeeking() const;
 
     void draw(engine::Renderer& renderer, const engine::AffineTransform& transform) override;
 
@@ -48,7 +48,6 @@ protected:
               std::shared_ptr<const engine::PolygonGeometry> peeking);
 
 private:
-    bool arcCoversShadow() const;
     engine::RefPtr<engine::Node> arc_;
     std::shared_ptr<const engine::PolygonGeometry> whole_, peeking_;
 };
@@ -94,7 +93,7 @@ public:
     /// its own. Drawing uses makeDrawnArcGeometry, which hugs the ring. Needs no GL.
     engine::PolygonGeometry makeArcGeometry(double a) const;
     /// The strip makeSpriteAsCircle draws, on the same square: the arc's span in pieces short
-    /// enough to hug the ring (its outer chords within a point of the circle), 1.5
+    /// enough to hug the ring (its outer chords within a point of the circle), 2
     /// `pixel`s past each radius, plus a transparent pair of points one `pixel` (points) past
     /// each end, so the vertex colour fades the end over one pixel. Needs no GL.
     engine::PolygonGeometry makeDrawnArcGeometry(double a, double pixel) const;

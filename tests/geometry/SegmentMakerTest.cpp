@@ -116,9 +116,9 @@ TEST_F(SegmentMakerGeometry, DrawnStripHugsTheRingAndFadesPastEachEnd) {
                 EXPECT_NEAR(past, c.pixel, 1e-3) << "vertex " << i;
             }
         // Between them the arc's own pairs, opaque, from the start line to the end line, the
-        // inner points 1.5 pixels inside the inner radius and every outer chord just outside the
+        // inner points 2 pixels inside the inner radius and every outer chord just outside the
         // outer radius and its fade.
-        const double margin = 1.5 * c.pixel;
+        const double margin = 2 * c.pixel;
         EXPECT_NEAR(std::atan2(at(2).y, at(2).x), start, 1e-5);
         EXPECT_NEAR(std::atan2(at(count - 3).y, at(count - 3).x), end > kPi ? end - 2 * kPi : end, 1e-5);
         for (size_t i = 2; i + 2 < count; i += 2) {
