@@ -143,8 +143,8 @@ void GameScene::onNodeLoaded(Node*, engine::NodeLoader*) {
         if (forScreenshot_) return false;
         // An ended level is already on its way to the menu; a second menu would repeat the end flow.
         if (state_ == ENDED) return true;
-        if (engine::App::getInstance().showUnlessChanging(MainMenuScene::createScene, MainMenuScene::FADE_DURATION,
-                                                          engine::Rgb8::WHITE))
+        if (engine::App::getInstance().showUnlessChanging(MainMenuScene::createScene,
+                                                          MainMenuScene::FADE_DURATION, engine::Rgb8::WHITE))
             engine::log("GameScene: level %d left with the back key", levelNumber_);
         return true;
     });
@@ -161,6 +161,8 @@ void GameScene::prepareLevel(const LevelDefinition& level) {
     }
     orbits_.clear();
     bullets_.clear();
+    fired_.clear();
+    strikingBullet_ = nullptr;
     if (!gameplayNode_ || !centreMarker_) {
         ENGINE_ASSERT(false,
                       "GameScene::prepareLevel needs the layout's \"GameplayNode\" and \"CentreMarker\"");
@@ -216,60 +218,42 @@ void GameScene::prepareLevel(const LevelDefinition& level) {
         placeBulletsAtProperPositions(0.5f);
         if (showsPhysics) gameplayNode_->addChild(ChipmunkDebugNode::create(physics_->getSpace()), 1000);
         state_ = PLAYING;
-        if (!level.hint.empty()) showHint(level.hint, std::max(ringStart - 5, centreRadius));
+        if (!level.hint.empty()) showHint(level.hint);
     }
 }
 
-void GameScene::showHint(const std::string& hint, float ringsRadius) {
+void GameScene::showHint(const std::string& hint) {
     ProgressHUD* hud = ProgressHUD::create();
     if (!hud) return;  // the HUD has logged why
     hud->presentationParent = this;
     hud->setDissmissOnTouch(true);
     hud->setSwallowTouches(false);  // the tap that dismisses also fires
-    std::vector<engine::Rect> rooms;
-    for (const engine::Rect& room : roomsClearOfPlayfield(ringsRadius, HINT_MARGIN)) {
-        const Vec2 low = localToWorld(room.origin);
-        const Vec2 high = localToWorld(Vec2(room.getMaxX(), room.getMaxY()));
-        rooms.emplace_back(low.x, low.y, high.x - low.x, high.y - low.y);
-    }
-    hud->setRooms(std::move(rooms));
+    const HintPlace place = getHintPlace();
+    const Vec2 low = localToWorld(place.room.origin);
+    const Vec2 high = localToWorld(Vec2(place.room.getMaxX(), place.room.getMaxY()));
+    hud->setRooms({engine::Rect(low.x, low.y, high.x - low.x, high.y - low.y)});
+    hud->setRoomFit({.minTypeSize = HINT_MIN_TYPE_SIZE,
+                     .maxLines = HINT_MAX_LINES,
+                     .width = ProgressHUD::BoxWidth::Room,
+                     .height = place.height});
     hud->showInfoWithStatus(Localization::getInstance()->getString("Hints/" + hint, ""));
 }
 
-std::vector<engine::Rect> GameScene::roomsClearOfPlayfield(float ringsRadius, float margin) const {
+GameScene::HintPlace GameScene::getHintPlace() const {
     const engine::Size size = getContentSize();
     const Vec2 centre = centreMarker_ ? centreMarker_->getPosition() : Vec2(size.width / 2, size.height / 2);
-    const float reach = ringsRadius + margin;
-    const engine::Rect number = numberLabel_ ? numberLabel_->getBoundingBox() : engine::Rect(centre.x, size.height, 0, 0);
-    float queueHalfWidth = 0;
-    for (const RefPtr<Node>& bullet : bullets_)
-        queueHalfWidth = std::max(queueHalfWidth, bullet->getContentSize().width * scale_ / 2);
-    std::vector<engine::Rect> rooms, corners;
-    auto add = [](std::vector<engine::Rect>& to, float x0, float y0, float x1, float y1) {
-        if (x1 - x0 >= 1 && y1 - y0 >= 1) to.emplace_back(x0, y0, x1 - x0, y1 - y0);
-    };
-    // Between the rings and the level number, the window's width.
-    add(rooms, margin, centre.y + reach, size.width - margin, number.getMinY() - margin);
-    // A column at the left edge, as wide as the number and the queue (both on the centre line)
-    // allow: the whole height where it clears the rings (a wide window), else the corners below
-    // and above them. Narrower columns reach further up and down, so a few widths are offered.
-    const float widest = std::min(number.getMinX(), centre.x - queueHalfWidth) - margin;
-    if (centre.x - reach > margin && centre.x - reach < widest)
-        add(rooms, margin, margin, centre.x - reach, size.height - margin);
-    constexpr int COLUMN_WIDTHS = 6;
-    for (int step = COLUMN_WIDTHS; step >= 1; --step) {
-        const float right = margin + (widest - margin) * float(step) / COLUMN_WIDTHS;
-        const float across = centre.x - right;
-        if (across >= reach) {
-            add(rooms, margin, margin, right, size.height - margin);
-            continue;
-        }
-        const float half = std::sqrt(reach * reach - across * across);
-        add(corners, margin, margin, right, centre.y - half);
-        add(corners, margin, centre.y + half, right, size.height - margin);
+    const float margin = HINT_MARGIN;
+    const float column = centre.x - PLAYFIELD_WIDTH / 2 - 2 * margin;
+    if (column >= HINT_MIN_COLUMN_WIDTH) {
+        const float half = std::min(centre.y, size.height - centre.y) - margin;
+        return {engine::Rect(margin, centre.y - half, column, 2 * half), ProgressHUD::BoxHeight::Message};
     }
-    rooms.insert(rooms.end(), corners.begin(), corners.end());
-    return rooms;
+    // Every bullet is built from the same layout, so the band does not move with the level.
+    const float bulletHeight = bullets_.empty() ? 0 : bullets_.back()->getContentSize().height * scale_;
+    const float top = getPositionForBullet(0).y - bulletHeight / 2 - margin;
+    const float width = std::min(size.width, PLAYFIELD_WIDTH) - 2 * margin;
+    return {engine::Rect(centre.x - width / 2, margin, width, std::max(0.0f, top - margin)),
+            ProgressHUD::BoxHeight::Room};
 }
 
 Vec2 GameScene::getPositionForBullet(int index) const {
@@ -297,6 +281,7 @@ void GameScene::sendBullet() {
     if (physics_ && !bullets_.empty()) {
         RefPtr<Node> bullet = bullets_.back();
         physics_->sendBullet(bullet.get());
+        fired_.push_back(bullet);
         bullets_.pop_back();
         placeBulletsAtProperPositions(0.2f);
     }
@@ -305,9 +290,10 @@ void GameScene::sendBullet() {
 
 // [SECTION] Contacts and the end of a level
 
-void GameScene::onBulletCollideWithCentre(Node*, Node* centre) {
+void GameScene::onBulletCollideWithCentre(Node* bullet, Node* centre) {
     // A level ends once: a bullet still in the air after the end changes nothing.
     if (state_ != PLAYING) return;
+    strikingBullet_ = bullet;
     gameOver(centre);
 }
 
@@ -321,6 +307,7 @@ void GameScene::onBulletCollideWithSegment(Node* bullet, Node* segment) {
             {engine::FadeTo::create(SEGMENT_HIT_FADE, 0), engine::RemoveSelf::create()}));
         if (bullets_.empty()) victory();
     } else {
+        strikingBullet_ = bullet;
         gameOver(segment);
     }
 }
@@ -353,6 +340,13 @@ void GameScene::gameOver(Node* culprit) {
         bulletDelay += BULLET_FADE_STEP;
     }
 
+    // The world has frozen: a bullet that was flying, or bouncing away from an earlier hit, would
+    // hang in mid-air. It fades with the first of the queue; the striking bullet stays with the
+    // culprit.
+    for (const RefPtr<Node>& bullet : fired_)
+        if (bullet->getParent() && bullet != strikingBullet_)
+            bullet->runAction(engine::FadeOut::create(BULLET_FADE_DURATION));
+
     scheduleOnce(
         [this](float) {
             // The runner lives in this scene's animation manager, so the scene outlives it.
@@ -375,6 +369,10 @@ void GameScene::victory() {
     manager->setCurrentLevel(std::max(manager->getCurrentLevelNumber(), level + 1));
     state_ = ENDED;
     engine::log("GameScene: level %d won", level);
+    // The timeline ends on this line of text, so the fade to the menu leaves a finished level.
+    if (auto* cleared = dynamic_cast<engine::Label*>(getChildByName(CLEARED_LABEL)))
+        cleared->setString(Localization::getInstance()->getFormattedStringF(R::Strings::Game::LEVEL_CLEARED,
+                                                                            "Level {} cleared", level));
     LayoutAnimationRunner::run(this, "Victory", [this] { endLevel(Outcome::Victory); });
     playSound(R::Audio::WIN);
 }

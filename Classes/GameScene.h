@@ -20,6 +20,7 @@
 #include "Classes/GamePhysicsHelper.h"
 #include "Classes/LevelDefinition.h"
 #include "Classes/OrbitNodeHelper.h"
+#include "UI/ProgressHUD.h"
 #include "engine/base/RefPtr.h"
 #include "engine/core/Node.h"
 #include "engine/layout/LayoutMemberAssigner.h"
@@ -51,8 +52,18 @@ public:
     static constexpr float GAME_OVER_TIMELINE_DELAY = 0.33f;
     /// Fade of a destroyed segment, seconds.
     static constexpr float SEGMENT_HIT_FADE = 0.07f;
-    /// Points kept free between the hint box and the level number (and the rings).
-    static constexpr float HINT_MARGIN = 6.0f;
+    /// The nodes the "Victory" timeline ends on: a check where the disc was and "Level N cleared".
+    static constexpr const char* CLEARED_BADGE = "ClearedBadge";
+    static constexpr const char* CLEARED_LABEL = "ClearedLabel";
+    /// Points kept free around the hint's place: to the window's edges and to the playfield.
+    static constexpr float HINT_MARGIN = 4.0f;
+    /// The hint's type on screen is never smaller (points), nor does it take more lines.
+    static constexpr float HINT_MIN_TYPE_SIZE = 12.0f;
+    static constexpr int HINT_MAX_LINES = 4;
+    /// The playfield's width, points: the rings stay within it, centred on the window.
+    static constexpr float PLAYFIELD_WIDTH = 320.0f;
+    /// Beside the playfield, a column at least this wide (points) takes the hint.
+    static constexpr float HINT_MIN_COLUMN_WIDTH = 240.0f;
 
     static GameScene* create();
     /// The game scene of the running scene, or null.
@@ -121,6 +132,17 @@ public:
     engine::Node* getCentralNode() const { return centralNode_.get(); }
     int getLevelNumber() const { return levelNumber_; }
     Autoplayer::View getAutoplayView() const;
+    /// Where a hint goes, the same for every level of a window shape: in a wide window the
+    /// column left of the playfield, the box as tall as its message and level with the disc;
+    /// otherwise a band along the bottom, as wide as the playfield and under the bullet about to
+    /// fire, that the box fills. Neither reaches the rings, the disc, the number or that bullet;
+    /// the band covers the waiting bullets, since no other room of an upright window holds a
+    /// readable hint once the rings are large.
+    struct HintPlace {
+        engine::Rect room;  // this node's points
+        ProgressHUD::BoxHeight height = ProgressHUD::BoxHeight::Message;
+    };
+    HintPlace getHintPlace() const;
 
 protected:
     GameScene() = default;
@@ -128,14 +150,9 @@ protected:
 
 private:
     void endLevel(Outcome outcome);
-    /// The hint box where it hides nothing of the playfield (the rings of `ringsRadius` around
-    /// the centre marker, the level number, the bullet queue); the level's first tap dismisses it
-    /// and fires all the same.
-    void showHint(const std::string& hint, float ringsRadius);
-    /// Rectangles (this node's points) clear of the playfield and `margin` away from it, in order
-    /// of preference: between the rings and the level number, then beside the rings (the whole
-    /// side where the window is wide, else the corners beside the number and the queue).
-    std::vector<engine::Rect> roomsClearOfPlayfield(float ringsRadius, float margin) const;
+    /// The hint box in the window's hint place (getHintPlace), type and lines as the HINT_
+    /// constants allow; the level's first tap dismisses it and fires all the same.
+    void showHint(const std::string& hint);
 
     static int playedCount;
     static bool showsPhysics;
@@ -151,6 +168,10 @@ private:
     bool forScreenshot_ = false;
     float scale_ = 1.0f;
     engine::RefPtr<engine::Node> centralNode_;
+    /// Bullets fired and still on stage (flying or bouncing away from a hit), and the one whose
+    /// contact ended the level.
+    std::vector<engine::RefPtr<engine::Node>> fired_;
+    engine::RefPtr<engine::Node> strikingBullet_;
     int levelNumber_ = 0;
     float lastFrameTime_ = 0;  // seconds; the autoplayer forecasts with it
 };

@@ -9,8 +9,8 @@
 #include "Classes/LevelLimits.h"
 #include "Classes/QueryDependedValue.h"
 #include "Classes/TimeDependedValue.h"
-#include "engine/base/NumberText.h"
 #include "engine/base/Log.h"
+#include "engine/base/NumberText.h"
 
 namespace {
 

@@ -5,7 +5,9 @@
 //     engine::App::getInstance().show(LevelSelectionScene::createScene(), 0.3f, engine::Rgb8::WHITE);
 // The layout "UI/LevelSelection/Scene.ccbi" (root class "LevelSelectionScene") binds
 // "CollectionView" (a CollectionView), "TitleLabel" (a Label) and "BackButton" (a LayoutButton);
-// cells are "UI/LevelSelection/LevelItem.ccbi" with a "LevelNumberLabel" Label.
+// cells are "UI/LevelSelection/LevelItem.ccbi" with a "LevelNumberLabel" Label. Optional members
+// say where the player stands: "ProgressLabel" (a Label by the title: completed of all levels) and,
+// in the cell, "CurrentMark" (shown on the level the play button opens) and "CompletedMark".
 #include <string>
 
 #include "UI/CollectionView.h"
@@ -37,6 +39,16 @@ public:
     /// never fewer than 1 nor more than `levels` (a damaged stored count cannot ask for more).
     static unsigned itemCountFor(long long completed, int levels);
 
+    /// What a cell shows beside its number.
+    struct CellLook {
+        bool current;    ///< the level the menu's play button opens
+        bool completed;  ///< won (or skipped) before
+    };
+    /// The look of the cell for `level` (1-based) with `completed` levels done and `current` current.
+    static CellLook cellLookFor(int level, long long completed, int current);
+    /// The progress line by the title, e.g. "Completed: 30 / 100" (the count kept within 0 to `levels`).
+    static std::string progressText(long long completed, int levels);
+
     /// Back to the main menu.
     void close();
 
@@ -55,6 +67,8 @@ protected:
     LevelSelectionScene() = default;
 
 private:
+    void revealCurrentLevel();
+
     engine::RefPtr<CollectionView> collectionView_;
     bool titleBound_ = false, backBound_ = false;
 };

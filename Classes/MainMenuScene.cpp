@@ -39,10 +39,20 @@ using engine::Node;
 namespace {
 
 /// The members the menu configures, in the order of the bits of boundMembers_.
-enum Member : unsigned { Play, Skip, Levels, Rate, Leaderboard, Share, ToggleSound, ToggleShapes, MemberCount };
-constexpr const char* MEMBER_NAMES[MemberCount] = {"PlayButton",         "SkipButton",        "LevelsButton",
-                                                   "RateButton",         "LeaderboardButton", "ShareButton",
-                                                   "ToggleSoundButton",  "ToggleShapesButton"};
+enum Member : unsigned {
+    Play,
+    Skip,
+    Levels,
+    Rate,
+    Leaderboard,
+    Share,
+    ToggleSound,
+    ToggleShapes,
+    MemberCount
+};
+constexpr const char* MEMBER_NAMES[MemberCount] = {"PlayButton",        "SkipButton",        "LevelsButton",
+                                                   "RateButton",        "LeaderboardButton", "ShareButton",
+                                                   "ToggleSoundButton", "ToggleShapesButton"};
 /// Play, skip, levels, rate and leaderboard must be there: their absence is a layout fault.
 constexpr bool MEMBER_REQUIRED[MemberCount] = {true, true, true, true, true, false, false, false};
 
@@ -92,6 +102,7 @@ engine::Scene* MainMenuScene::createScene() {
     ENGINE_ASSERT(dynamic_cast<MainMenuScene*>(menu) != nullptr,
                   "UI/MainMenu/Scene.ccbi must have a root of class \"MainMenuScene\"");
     menu->setPosition(box.origin);
+    static_cast<MainMenuScene*>(menu)->spreadRows(window.height - box.size.height);
     scene->addChild(menu);
     return scene;
 }
@@ -120,7 +131,7 @@ bool MainMenuScene::onAssignLayoutMember(engine::Ref* target, const std::string&
             const bool allDone = game->getCompletedLevelsCount() >= game->getLevelsCount();
             button->setTitle(Localization::getInstance()->getFormattedString(
                 allDone ? R::Strings::Menu::ALL_DONE : R::Strings::Menu::LEVEL_NUMBER, level));
-            engine::log("MainMenuScene: the play button opens level %d", level);
+            engine::logVerbose("MainMenuScene: the play button opens level %d", level);
             button->onClick = [this] { play(); };
             break;
         }
@@ -163,6 +174,28 @@ bool MainMenuScene::onAssignLayoutMember(engine::Ref* target, const std::string&
     return true;
 }
 
+bool MainMenuScene::onAssignLayoutCustomProperty(engine::Ref* target, const std::string& name,
+                                                 const engine::Variant& value) {
+    if (name != "spread") return false;
+    auto* node = dynamic_cast<Node*>(target);
+    const float fraction = value.asFloat();
+    if (!node || !(fraction >= 0 && fraction <= 1)) {
+        engine::log("WARNING: %s: \"spread\" must be a fraction from 0 to 1; the node stays where it is",
+                    R::UI::MainMenu::SCENE);
+        return true;
+    }
+    spreadRows_.push_back({node, fraction});
+    return true;
+}
+
+void MainMenuScene::spreadRows(float spareHeight) {
+    if (!(spareHeight > 0)) return;
+    for (const SpreadRow& row : spreadRows_) {
+        const engine::Vec2 at = row.node->getPosition();
+        row.node->setPosition(engine::Vec2(at.x, at.y - row.fraction * spareHeight));
+    }
+}
+
 void MainMenuScene::onNodeLoaded(Node*, engine::NodeLoader*) {
     for (unsigned member = 0; member < MemberCount; ++member)
         if (!(boundMembers_ & (1u << member)))
@@ -190,7 +223,8 @@ void MainMenuScene::play() {
 }
 
 void MainMenuScene::chooseLevel() {
-    engine::App::getInstance().showUnlessChanging(LevelSelectionScene::createScene, FADE_DURATION, FADE_COLOUR);
+    engine::App::getInstance().showUnlessChanging(LevelSelectionScene::createScene, FADE_DURATION,
+                                                  FADE_COLOUR);
 }
 
 void MainMenuScene::showSkipOptions() {
@@ -274,7 +308,8 @@ void MainMenuScene::share(LayoutButton* button) {
     picture->visit(engine::Renderer::getInstance(), engine::AffineTransform::IDENTITY);
     target->end();
     const bool started = target->saveToFile(
-        AppSettings::ScreenshotImage, [level, source, link](engine::RenderTarget*, const std::string& path) {
+        AppSettings::ScreenshotImage,
+        [level, source, link](engine::RenderTarget*, const std::string& path) {
             if (path.empty())
                 engine::log(
                     "WARNING: MainMenuScene: the share picture was not "

@@ -4,11 +4,14 @@
 //
 //     engine::App::getInstance().show(MainMenuScene::createScene(), 0.3f, engine::Rgb8::WHITE);
 // createScene reads "UI/MainMenu/Background.ccbi" for the whole window and "UI/MainMenu/Scene.ccbi"
-// (root class "MainMenuScene") for the box at the top of the window (see getMenuBox). The root
+// (root class "MainMenuScene") for the box at the top of the window (see getMenuBox); on windows
+// taller than that box the rows move down into the spare height below it, each by the fraction
+// its "spread" custom property gives (0 stays, 1 keeps its distance to the window's bottom). The root
 // binds the members "PlayButton", "SkipButton", "LevelsButton", "RateButton", "LeaderboardButton",
 // "ShareButton" and "ToggleSoundButton", each a LayoutButton; a missing one is logged and left
 // out. The level number on the play button is the current level when the menu is built.
 #include <string>
+#include <vector>
 
 #include "engine/base/Geometry.h"
 #include "engine/core/Node.h"
@@ -54,9 +57,14 @@ public:
     void share(LayoutButton* button);
     void updateVolumeButton(LayoutButton* button);
     void toggleVolume(LayoutButton* button);
+    /// Moves each node with a "spread" fraction down by that fraction of `spareHeight` (points
+    /// below the menu's box), so the rows fill a tall window without being stretched.
+    void spreadRows(float spareHeight);
 
     bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName,
                               engine::Node* node) override;
+    bool onAssignLayoutCustomProperty(engine::Ref* target, const std::string& name,
+                                      const engine::Variant& value) override;
     void onNodeLoaded(engine::Node* node, engine::NodeLoader* loader) override;
     void onEnter() override;
 
@@ -66,4 +74,10 @@ protected:
 private:
     /// Members bound so far, one bit per name of the member table.
     unsigned boundMembers_ = 0;
+    /// Nodes of the menu's own tree with their "spread" fraction; the tree owns them.
+    struct SpreadRow {
+        engine::Node* node;
+        float fraction;
+    };
+    std::vector<SpreadRow> spreadRows_;
 };

@@ -153,12 +153,22 @@ inline constexpr const char* ALL_DONE = "Menu/AllDone";
 namespace Levels {
 inline constexpr const char* VAL = "Levels/VAL";
 inline constexpr const char* TITLE = "Levels/Title";
+/// "Completed: {} / {}": completed levels, all levels.
+inline constexpr const char* PROGRESS = "Levels/Progress";
 }  // namespace Levels
 namespace SkipLevelDialog {
 inline constexpr const char* VAL = "SkipLevelDialog/VAL";
 inline constexpr const char* CANCEL = "SkipLevelDialog/Cancel";
 inline constexpr const char* MESSAGE = "SkipLevelDialog/Message";
 inline constexpr const char* TITLE = "SkipLevelDialog/Title";
+/// Each option's label (what it does) and, under it, what it costs ("{} left today": invites).
+inline constexpr const char* INVITE = "SkipLevelDialog/Invite";
+inline constexpr const char* INVITE_COST = "SkipLevelDialog/InviteCost";
+inline constexpr const char* VIDEO = "SkipLevelDialog/Video";
+inline constexpr const char* VIDEO_COST = "SkipLevelDialog/VideoCost";
+inline constexpr const char* SHARE_FACEBOOK = "SkipLevelDialog/ShareFacebook";
+inline constexpr const char* SHARE_VKONTAKTE = "SkipLevelDialog/ShareVkontakte";
+inline constexpr const char* SHARE_COST = "SkipLevelDialog/ShareCost";
 }  // namespace SkipLevelDialog
 namespace RateDialog {
 inline constexpr const char* VAL = "RateDialog/VAL";
@@ -194,6 +204,11 @@ inline constexpr const char* DIRECTION_CHANGE = "Hints/DirectionChange";
 inline constexpr const char* FOURTH_ORBIT = "Hints/FourthOrbit";
 inline constexpr const char* SPEED_CHANGE = "Hints/SpeedChange";
 }  // namespace Hints
+namespace Game {
+inline constexpr const char* VAL = "Game/VAL";
+/// What a won level ends on ("{}" is the level's number).
+inline constexpr const char* LEVEL_CLEARED = "Game/LevelCleared";
+}  // namespace Game
 }  // namespace Strings
 
 }  // namespace R

@@ -48,6 +48,16 @@ struct CachedRing {
 std::deque<CachedRing> ringCache;
 size_t ringRenders = 0;
 
+/// Forgets the least recently used cached ring that only the cache holds; false when none is.
+bool dropUnusedRing() {
+    for (auto it = ringCache.begin(); it != ringCache.end(); ++it)
+        if (it->target->getReferenceCount() == 1) {
+            ringCache.erase(it);
+            return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 size_t SegmentMaker::getRingRenderCount() {
@@ -109,6 +119,7 @@ void SegmentMaker::prepareSprite() {
         if (it->inner == inner && it->outer == outer && it->marksColour == marksColour_ &&
             it->marksTint == marksTint_ && it->upperHalf == upperHalf_) {
             ringSprite = it->sprite;
+            ringTarget_ = it->target.get();
             CachedRing hit = *it;  // most recent last
             ringCache.erase(it);
             ringCache.push_back(std::move(hit));
@@ -122,6 +133,10 @@ void SegmentMaker::prepareSprite() {
     const float below = float(int(side) - height);  // the square's rows the texture leaves out
     engine::Renderer& renderer = engine::Renderer::getInstance();
     RenderTarget* target = nullptr;
+    // Rings that no arc shows make room before a new atlas page is opened: the rings of a level
+    // then share a page, and their arcs go out in one draw call.
+    while (renderer.hasContext() && !RenderTarget::hasAtlasRoom(int(side), height) && dropUnusedRing()) {
+    }
     if (renderer.hasContext())
         target = RenderTarget::create(int(side), height, RenderTarget::PixelFormat::RGBA8888,
                                       RenderTarget::Storage::SharedAtlas);
@@ -132,6 +147,7 @@ void SegmentMaker::prepareSprite() {
         Sprite* empty = Sprite::create();
         empty->setContentSize(engine::Size(float(int(side)), float(int(side))));
         ringSprite = empty;
+        ringTarget_ = nullptr;
         return;
     }
     CircleNode* ring = CircleMaker::makeCircleWithRadius(inner, outer);
@@ -149,6 +165,7 @@ void SegmentMaker::prepareSprite() {
     sprite->getTexture()->setSmoothSampling(true);
     sprite->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
     ringSprite = sprite;
+    ringTarget_ = target;
     ringCache.push_back({inner, outer, marksColour_, marksTint_, upperHalf_, target, sprite});
     if (ringCache.size() > CACHED_RINGS) ringCache.pop_front();
 }
@@ -179,6 +196,7 @@ Sprite* SegmentMaker::makeSprite() {
     result->setScaleX(ringSprite->getScaleX());
     result->setScaleY(ringSprite->getScaleY());
     result->setBlendFunc(ringSprite->getBlendFunc());
+    result->setUserObject(ringTarget_.get());
     return result;
 }
 

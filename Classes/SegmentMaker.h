@@ -118,6 +118,9 @@ public:
     static void clearRingCache();
 
 private:
+    /// The render target holding `ringSprite`'s texture: each arc keeps it, so that its place on
+    /// the atlas page is not given to another ring while the arc is shown.
+    engine::RefPtr<engine::Node> ringTarget_;
     int marksColour_ = -1;
     engine::Rgb8 marksTint_ = engine::Rgb8::WHITE;
     bool upperHalf_ = false;

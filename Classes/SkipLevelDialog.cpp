@@ -1,5 +1,6 @@
 #include "Classes/SkipLevelDialog.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -30,13 +31,18 @@ std::string localized(const char* key) {
     return Localization::getInstance()->getString(key, "");
 }
 
+/// An option says what it does (the button's title) and what it costs (its "Cost" label).
+void labelOption(LayoutButton* button, const char* titleKey, const std::string& cost) {
+    button->setTitle(localized(titleKey));
+    if (auto* label = dynamic_cast<engine::Label*>(button->getChildByName("Cost"))) label->setString(cost);
+}
+
 // [SECTION] Music while videos play
 
 int silencedVideos = 0;
 
 void restoreMusicFromSetting() {
-    const float volume =
-        AppSettings::getInstance()->isVolumeEnabled() ? MainMenuScene::MUSIC_VOLUME : 0.0f;
+    const float volume = AppSettings::getInstance()->isVolumeEnabled() ? MainMenuScene::MUSIC_VOLUME : 0.0f;
     Advertise::MusicVolumeControl::getDefault()->setMusicVolume(volume);
 }
 
@@ -65,8 +71,8 @@ private:
 /// The title and the message of a share that skips the level (the message names the level).
 std::pair<std::string, std::string> directShareTexts() {
     return {localized(R::Strings::Share::DIRECT_TITLE),
-            Localization::getInstance()->getFormattedString(R::Strings::Share::DIRECT_MESSAGE,
-                                                            GameManager::getInstance()->getCurrentLevelNumber())};
+            Localization::getInstance()->getFormattedString(
+                R::Strings::Share::DIRECT_MESSAGE, GameManager::getInstance()->getCurrentLevelNumber())};
 }
 
 }  // namespace
@@ -185,6 +191,9 @@ bool SkipLevelDialog::bindMember(const std::string& memberName, engine::Node* no
         if (auto* button = engine::layoutMemberCast<LayoutButton>(node, memberName, "LayoutButton")) {
             option1_ = button;
             button->setIcon(R::Images::Dialogs::INVITE_FRIENDS_IMG);
+            labelOption(button, R::Strings::SkipLevelDialog::INVITE,
+                        Localization::getInstance()->getFormattedString(
+                            R::Strings::SkipLevelDialog::INVITE_COST, invitesLeftToday()));
             button->onClick = [this] { skipForInviteFriend(); };
         }
         return true;
@@ -203,14 +212,20 @@ bool SkipLevelDialog::bindMember(const std::string& memberName, engine::Node* no
         switch (secondOption_) {
             case SecondOption::ShareVkontakte:
                 button->setIcon(R::Images::Dialogs::VKONTAKTE_IMG);
+                labelOption(button, R::Strings::SkipLevelDialog::SHARE_VKONTAKTE,
+                            localized(R::Strings::SkipLevelDialog::SHARE_COST));
                 button->onClick = [this] { skipForShareInVkontakte(); };
                 break;
             case SecondOption::ShareFacebook:
                 button->setIcon(R::Images::Dialogs::FACEBOOK_IMG);
+                labelOption(button, R::Strings::SkipLevelDialog::SHARE_FACEBOOK,
+                            localized(R::Strings::SkipLevelDialog::SHARE_COST));
                 button->onClick = [this] { skipForShareInFacebook(); };
                 break;
             case SecondOption::RewardedVideo:
                 button->setIcon(R::Images::Dialogs::WATCH_VIDEO_IMG);
+                labelOption(button, R::Strings::SkipLevelDialog::VIDEO,
+                            localized(R::Strings::SkipLevelDialog::VIDEO_COST));
                 button->onClick = [this] { skipForRewardedVideo(); };
                 break;
         }
@@ -300,13 +315,21 @@ void SkipLevelDialog::skipForShareInFacebook() {
         [self](bool success) { self->shareFinished(success, SHARE_TO_FB_KEY, "ShareFacebook"); });
 }
 
+SkipLevelDialog::InviteCount SkipLevelDialog::readInviteCount() {
+    const engine::Variant stored = ExpirableValueStore::getInstance()->getValueForKey(INVITE_FB_KEY);
+    const engine::Variant limit = AppSettings::getInstance()->getValueForKey("skips_per_day_for_invite");
+    return {stored.isNull() ? 0 : stored.asInt(), limit.isNull() ? DEFAULT_INVITES_PER_DAY : limit.asInt()};
+}
+
+int SkipLevelDialog::invitesLeftToday() {
+    const InviteCount invites = readInviteCount();
+    return std::max(0, invites.limit - invites.count);
+}
+
 void SkipLevelDialog::skipForInviteFriend() {
     if (acting_ || isClosing()) return;
     Social::Facebook* facebook = Social::Facebook::getInstance();
-    const engine::Variant stored = ExpirableValueStore::getInstance()->getValueForKey(INVITE_FB_KEY);
-    const int count = stored.isNull() ? 0 : stored.asInt();
-    const engine::Variant limitValue = AppSettings::getInstance()->getValueForKey("skips_per_day_for_invite");
-    const int limit = limitValue.isNull() ? DEFAULT_INVITES_PER_DAY : limitValue.asInt();
+    const auto [count, limit] = readInviteCount();
     // Nothing happens, silently, while the network cannot invite or today's invites are used up.
     if (!canInvite(facebook->canInviteFriends(), count, limit)) return;
     if (!beginAction()) return;
@@ -314,7 +337,7 @@ void SkipLevelDialog::skipForInviteFriend() {
     dismiss();
     const std::string link =
         AppSettings::getInstance()->getStringValueForKeyPath({"social", "facebook_invite_link"});
-    facebook->inviteFriends(link, [self, count](bool success) {
+    facebook->inviteFriends(link, [self, count = count](bool success) {
         if (success) {
             ExpirableValueStore::getInstance()->setValue(INVITE_FB_KEY, engine::Variant(count + 1),
                                                          INVITE_LIFETIME);

@@ -58,6 +58,8 @@ public:
     static bool isSkipOffered();
     /// Whether the share stored under `key` is not blocked (no live entry in the expirable store).
     static bool canShareTo(const std::string& key);
+    /// Invites that still skip a level today ("skips_per_day_for_invite" less those used), at least 0.
+    static int invitesLeftToday();
     /// Completes the current level, makes the next current and reports ("Skip", "Skipped Level",
     /// level) with the level as value, then ("Skip", "Skipped From", source).
     static void performLevelSkip(const std::string& source);
@@ -105,6 +107,12 @@ protected:
     void onClosing() override;
 
 private:
+    struct InviteCount {
+        int count;  ///< successful invites in the live window
+        int limit;  ///< allowed per window
+    };
+    static InviteCount readInviteCount();
+
     bool beginAction();
     void shareFinished(bool success, const std::string& key, const std::string& source);
 

@@ -49,8 +49,17 @@ size_t wordCount(const std::vector<std::string>& lines) {
     return count;
 }
 
-/// Points around the icon and the message in the compact forms, and between icon and message.
-constexpr float COMPACT_PADDING = 10.0f;
+/// Whether a line before the last holds a single word: a column of lone words reads badly.
+bool hasLoneWord(const std::vector<std::string>& lines) {
+    if (wordCount(lines) < 2) return false;
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        if (wordCount({lines[i]}) == 1) return true;
+    return false;
+}
+
+/// Points around the icon and the message in the compact forms (above, beside and below them),
+/// and between icon and message.
+constexpr float COMPACT_PADDING = 7.0f;
 constexpr float COMPACT_GAP = 6.0f;
 /// The icon's side when its images give none.
 constexpr float DEFAULT_ICON_SIZE = 32.0f;
@@ -116,6 +125,8 @@ void ProgressHUD::ContentNode::setMessage(const std::string& text) {
 
 void ProgressHUD::ContentNode::resizeToFitContent() {
     if (!infoLabel_ || !background_ || !infoLabel_->getParent()) return;
+    // Measured from the background's own place: its top at the box's top.
+    background_->setPositionY(getContentSize().height);
     Size size = background_->getBoundingBox().size;
     if (form_ == Form::IconBeside && statusIcon_) {
         // The icon and the message share a row, centred on each other, under the top padding.
@@ -129,9 +140,16 @@ void ProgressHUD::ContentNode::resizeToFitContent() {
     Rect labelBox = infoLabel_->getBoundingBox();
     Vec2 world = infoLabel_->getParent()->localToWorld(Vec2(0, labelBox.getMinY()));
     float y0 = background_->worldToLocal(world).y;
-    size.height += bottomMargin_ - y0;
+    // The compact forms keep as little below the message as above it.
+    size.height += (form_ == Form::Layout ? bottomMargin_ : COMPACT_PADDING) - y0;
+    // Any height the box has beyond its message goes half above and half below it; the box's
+    // middle stays where the message's would be.
+    const float messageHeight = size.height;
+    const float extra = std::max(0.0f, minimumBoxHeight_ - messageHeight);
+    size.height += extra;
+    background_->setPositionY(getContentSize().height + extra / 2);
     background_->setPreferredSize(size);
-    verticalOffset_ = (size.height - getContentSize().height) * 0.5f;
+    verticalOffset_ = (messageHeight - getContentSize().height) * 0.5f;
     float parentHeight = getParent() ? getParent()->getContentSize().height : 0;
     setPositionY(parentHeight * 0.5f);
 }
@@ -183,7 +201,8 @@ void ProgressHUD::ContentNode::applyForm(Form form, float width, float fontSize)
         for (Node* image : statusIcon_->getChildren()) image->setScale(imageScale);
     }
     if (loadingIndicator_) {
-        loadingIndicator_->setPosition(form == Form::Layout ? layout.indicatorPosition + Vec2(shift, 0) : iconAt);
+        loadingIndicator_->setPosition(form == Form::Layout ? layout.indicatorPosition + Vec2(shift, 0)
+                                                            : iconAt);
         loadingIndicator_->setScale(imageScale);
     }
     if (!infoLabel_) return;
@@ -209,20 +228,25 @@ void ProgressHUD::ContentNode::restoreLayoutForm() {
     applyForm(Form::Layout, layoutForm_.size.width, layoutForm_.fontSize);
 }
 
-float ProgressHUD::ContentNode::fitInto(const Size& room) {
+float ProgressHUD::ContentNode::fitInto(const Size& room, const FitRules& rules) {
     rememberLayoutForm();
     if (!infoLabel_ || !(room.width > 0) || !(room.height > 0)) return 0;
-    const float width = std::min(layoutForm_.size.width, std::max(room.width, MIN_BOX_WIDTH));
+    const float widest = rules.maxWidth > 0 ? rules.maxWidth : layoutForm_.size.width;
+    const float width = std::min(widest, std::max(room.width, MIN_BOX_WIDTH));
     const float widthScale = std::min(1.0f, room.width / width);
     const size_t words = wordCount({infoLabel_->getString()});
     float bestScale = 0;
     Form bestForm = Form::Layout;
-    const float largest = std::max(layoutForm_.fontSize, MIN_FONT_SIZE);
-    for (float font = largest; font >= MIN_FONT_SIZE; font -= 1) {
+    const float smallest = rules.minFontSize;
+    const float largest = std::max(layoutForm_.fontSize, smallest);
+    for (float font = largest; font >= smallest; font -= 1) {
         for (Form form : {Form::Layout, Form::IconBeside, Form::SmallIconAbove}) {
             applyForm(form, width, font);
+            const std::vector<std::string>& lines = infoLabel_->getLines();
             // A form too narrow for a word breaks it between letters: not a fit.
-            if (wordCount(infoLabel_->getLines()) != words) continue;
+            if (wordCount(lines) != words) continue;
+            if (rules.maxLines > 0 && int(lines.size()) > rules.maxLines) continue;
+            if (hasLoneWord(lines)) continue;
             const float scale = std::min(widthScale, room.height / getBoxHeight());
             if (scale >= 1) return 1;
             if (scale > bestScale) {
@@ -231,7 +255,7 @@ float ProgressHUD::ContentNode::fitInto(const Size& room) {
             }
         }
     }
-    applyForm(bestForm, width, MIN_FONT_SIZE);
+    applyForm(bestForm, width, smallest);
     // Only when every form breaks a word does the layout's form take the room broken.
     return bestScale > 0 ? bestScale : std::min(widthScale, room.height / getBoxHeight());
 }
@@ -369,8 +393,10 @@ void ProgressHUD::fitIntoRooms() {
     const float contentScale = getContentScale();
     std::vector<float> typeSizes;
     float largest = 0;
+    content_->setMinimumBoxHeight(0);  // each room is measured by its message alone
     for (const Rect& room : rooms_) {
-        const float fit = content_->fitInto(Size(room.size.width / contentScale, room.size.height / contentScale));
+        const float fit = content_->fitInto(
+            Size(room.size.width / contentScale, room.size.height / contentScale), fitRulesFor(room));
         const Label* label = content_->getInfoLabel();
         typeSizes.push_back(fit * contentScale * (label ? label->getFontSize() : 1));
         largest = std::max(largest, typeSizes.back());
@@ -379,10 +405,26 @@ void ProgressHUD::fitIntoRooms() {
         if (typeSizes[i] <= 0 || typeSizes[i] < largest - ROOM_TYPE_SLACK) continue;
         chosenRoom_ = rooms_[i];
         const Rect& room = rooms_[i];
-        boxScale_ = contentScale * content_->fitInto(Size(room.size.width / contentScale, room.size.height / contentScale));
+        boxScale_ = contentScale *
+                    content_->fitInto(Size(room.size.width / contentScale, room.size.height / contentScale),
+                                      fitRulesFor(room));
+        if (roomFit_.height == BoxHeight::Room) {
+            content_->setMinimumBoxHeight(room.size.height / boxScale_);
+            content_->resizeToFitContent();
+        }
         return;
     }
     content_->restoreLayoutForm();
+}
+
+ProgressHUD::ContentNode::FitRules ProgressHUD::fitRulesFor(const Rect& room) const {
+    // The box is laid out in its own points and shown at the content scale.
+    const float contentScale = getContentScale();
+    ContentNode::FitRules rules;
+    rules.minFontSize = roomFit_.minTypeSize / contentScale;
+    rules.maxLines = roomFit_.maxLines;
+    if (roomFit_.width == BoxWidth::Room) rules.maxWidth = room.size.width / contentScale;
+    return rules;
 }
 
 void ProgressHUD::placeHolder() {

@@ -1,7 +1,7 @@
 #pragma once
-// A short status message in a box at the centre of the screen (or at its top or bottom edge, or in the best of given rooms): a loading state that stays until
-// dismissed, or a success, failure or info state that goes away after 1.8 s plus 0.05 s per
-// byte of the message.
+// A short status message in a box at the centre of the screen (or at its top or bottom edge, or in the best
+// of given rooms): a loading state that stays until dismissed, or a success, failure or info state that goes
+// away after 1.8 s plus 0.05 s per byte of the message.
 //
 //     ProgressHUD::setDefaultLayout(R::UI::Support::PROGRESS_HUD);   // once, at start-up
 //     ProgressHUD::create()->showInfoWithStatus(hint);
@@ -79,16 +79,29 @@ public:
         /// How the icon and the message share the box: as the layout has them, the icon smaller
         /// and beside the message, or smaller and above it with less room around.
         enum class Form { Layout, IconBeside, SmallIconAbove };
+        /// What a fit may do, in points at the box's own scale: the smallest type, the widest box
+        /// (0: the layout's width) and the most lines (0: any).
+        struct FitRules {
+            float minFontSize = MIN_FONT_SIZE;
+            float maxWidth = 0;
+            int maxLines = 0;
+        };
         /// Lays the box out to fit `room` (points at the box's own scale): the layout's form, as
-        /// wide as the room allows up to the layout's width; where that is too tall, the type
-        /// shrinks a point at a time down to MIN_FONT_SIZE, each size tried in every form. Returns
-        /// 1 when the box fits, else the scale (below 1) that fits the smallest form it made.
-        float fitInto(const engine::Size& room);
+        /// wide as the room allows up to the widest box; where that is too tall, the type shrinks
+        /// a point at a time from the layout's size (or the smallest allowed, when larger) down to
+        /// the smallest, each size tried in every form. A form that breaks a word, takes too many
+        /// lines or leaves a lone word on a line before the last does not fit. Returns 1 when the
+        /// box fits, else the scale (below 1) that fits the smallest form it made.
+        float fitInto(const engine::Size& room, const FitRules& rules);
+        float fitInto(const engine::Size& room) { return fitInto(room, FitRules{}); }
         /// Back to the form the layout gives (after fitInto).
         void restoreLayoutForm();
         Form getForm() const { return form_; }
         /// Height of the box's background (its visible rectangle), points.
         float getBoxHeight() const;
+        /// The background is never shorter than this (points at the box's own scale; 0 by
+        /// default): a shorter message sits in the middle of it. Applied at the next resize.
+        void setMinimumBoxHeight(float height) { minimumBoxHeight_ = height; }
 
         /// The smallest type fitInto shrinks a message to, and the narrowest box it makes.
         static constexpr float MIN_FONT_SIZE = 11;
@@ -118,6 +131,7 @@ public:
         Form form_ = Form::Layout;
         float verticalOffset_ = 0;
         float bottomMargin_ = 5;
+        float minimumBoxHeight_ = 0;
         engine::RefPtr<engine::Label> infoLabel_;
         engine::RefPtr<engine::Sprite> statusIcon_;
         engine::RefPtr<engine::NineSliceSprite> background_;
@@ -164,6 +178,18 @@ public:
     /// The scale of the box on screen (getContentScale, times the fit in a room).
     float getBoxScale() const { return boxScale_; }
     static constexpr float ROOM_TYPE_SLACK = 2;
+    /// How a message fills a room: its smallest type on screen (points), the most lines it may
+    /// take (0: any), whether the box may grow to the room's width or keeps the layout's, and
+    /// whether it is as tall as its message or as the room (the message in its middle).
+    enum class BoxWidth { Layout, Room };
+    enum class BoxHeight { Message, Room };
+    struct RoomFit {
+        float minTypeSize = ContentNode::MIN_FONT_SIZE;
+        int maxLines = 0;
+        BoxWidth width = BoxWidth::Layout;
+        BoxHeight height = BoxHeight::Message;
+    };
+    void setRoomFit(const RoomFit& fit) { roomFit_ = fit; }
 
     /// Node to present in; null means the running scene. Cleared on presentation.
     engine::Node* presentationParent = nullptr;
@@ -202,7 +228,11 @@ private:
     bool blackout_ = false;
     PositionGravity gravity_ = PositionGravity::Center;
     float exactPosition_ = 0;
+    /// The fit rules for `room` (world points) at the presented scale.
+    ContentNode::FitRules fitRulesFor(const engine::Rect& room) const;
+
     std::vector<engine::Rect> rooms_;
+    RoomFit roomFit_;
     engine::Rect chosenRoom_;
     float boxScale_ = 1;
 };

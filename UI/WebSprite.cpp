@@ -46,7 +46,7 @@ void WebSprite::setImageUrl(const std::string& url, const engine::Size& size) {
             if (!*token || !success || sprite->imageUrl != url) return;
             if (sprite->showFile(path)) sprite->updateSize();
         },
-        IMAGE_MAX_AGE);
+        {.maxAge = IMAGE_MAX_AGE, .maxBytes = FileUrlCache::IMAGE_MAX_BYTES});
 }
 
 bool WebSprite::showFile(const std::string& path) {

@@ -26,7 +26,6 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "platform/desktop/LevelPreview.h"
-#include "platform/desktop/LevelPreview.h"
 
 namespace {
 
@@ -138,15 +137,18 @@ BENCHMARK(BM_RingTextureAndTwelveArcs)->Unit(benchmark::kMicrosecond);
 /// The first ring of the process: a new 2048 × 2048 atlas page, the ring, 12 arcs.
 void BM_FirstRingWithANewAtlasPage(benchmark::State& state) {
     if (!openDisplay()) return state.SkipWithError("no GL");
+    size_t pagesWithTheRing = 0;
     for (auto _ : state) {
         buildRingAndTwelveArcs();
         state.PauseTiming();
+        // Read while the ring holds its page: after the clean-up below it is gone again.
+        pagesWithTheRing = engine::RenderTarget::getAtlasPageCount();
         engine::App::getInstance().stepFrame(0);
         SegmentMaker::clearRingCache();
         engine::App::getInstance().stepFrame(0);  // the page goes with its last ring
         state.ResumeTiming();
     }
-    state.counters["atlas_pages"] = double(engine::RenderTarget::getAtlasPageCount());
+    state.counters["atlas_pages"] = double(pagesWithTheRing);
 }
 BENCHMARK(BM_FirstRingWithANewAtlasPage)->Unit(benchmark::kMicrosecond);
 

@@ -1,19 +1,27 @@
 // Reading settings and string tables. Budgets, measured side by side in one run (the counter
 // "vs_reference" of each row is its time over the reference row's, which runs just before it):
 //   BM_JsonToVariant      <= 1.2 x BM_JsonRapidJsonDom   (200 KB settings-like JSON, text to Variant)
-//   BM_PlistStringTable   <= 1.2 x BM_PlistTinyXmlDom    (100 KB plist string table, text to VariantMap)
-// The reference rows are the third-party parsers alone building their own DOM from the same text.
+//   BM_PlistStringTable   <= 2 x BM_PlistPugixmlDom      (100 KB plist string table, text to VariantMap)
+// The reference rows are the third-party parsers alone building their own DOM from the same text
+// (pugixml with our reader's options: the plist row is that parse, the walk and the Variant tree).
+// BM_UserDefaultsLoad is a figure: reading a player's UserDefaults.xml of 400 entries.
 //   build/bench/bench_serialization
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
-#include <tinyxml2.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "Support/data/JsonValueConverter.h"
 #include "Support/data/ValueSerialization.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/UserDefaults.h"
+#include "engine/platform/XmlText.h"
 
 namespace {
 
@@ -94,23 +102,23 @@ void BM_JsonToVariant(benchmark::State& state) {
         engine::Variant value = JsonValueConverter::fromJsonString(text);
         benchmark::DoNotOptimize(value.isMap());
     }
-    if (referenceSeconds > 0) state.counters["vs_reference"] = secondsPerIteration(start, state) / referenceSeconds;
+    if (referenceSeconds > 0)
+        state.counters["vs_reference"] = secondsPerIteration(start, state) / referenceSeconds;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_JsonToVariant);
 
-void BM_PlistTinyXmlDom(benchmark::State& state) {
+void BM_PlistPugixmlDom(benchmark::State& state) {
     const std::string& text = plistText();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        tinyxml2::XMLDocument document;
-        document.Parse(text.data(), text.size());
-        benchmark::DoNotOptimize(document.Error());
+        pugi::xml_document document;
+        benchmark::DoNotOptimize(engine::xml::read(document, text));  // our reader's options
     }
     referenceSeconds = secondsPerIteration(start, state);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_PlistTinyXmlDom);
+BENCHMARK(BM_PlistPugixmlDom);
 
 void BM_PlistStringTable(benchmark::State& state) {
     const std::string& text = plistText();
@@ -119,9 +127,44 @@ void BM_PlistStringTable(benchmark::State& state) {
         engine::VariantMap table = ValueSerialization::valueMapFromData(text);
         benchmark::DoNotOptimize(table.size());
     }
-    if (referenceSeconds > 0) state.counters["vs_reference"] = secondsPerIteration(start, state) / referenceSeconds;
+    if (referenceSeconds > 0)
+        state.counters["vs_reference"] = secondsPerIteration(start, state) / referenceSeconds;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_PlistStringTable);
+
+// A player's saved values as the game leaves them: 400 entries of each kind, in a scratch folder.
+void BM_UserDefaultsLoad(benchmark::State& state) {
+    char pattern[] = "/tmp/bench-serialization-XXXXXX";
+    const char* folder = mkdtemp(pattern);
+    if (!folder) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    engine::Files::getInstance()->setWritableFolder(folder);
+    engine::UserDefaults* defaults = engine::UserDefaults::getInstance();
+    defaults->reload();
+    {
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<userDefaults>\n";
+        for (int i = 0; i < 100; ++i) {
+            const std::string n = std::to_string(i);
+            text += "<integer key=\"level_" + n + "_stars\" value=\"" + std::to_string(i % 4) + "\"/>\n";
+            text += "<bool key=\"level_" + n + "_done\" value=\"" + (i % 2 ? "true" : "false") + "\"/>\n";
+            text += "<double key=\"level_" + n + "_best\" value=\"" + n + ".25\"/>\n";
+            text += "<string key=\"level_" + n + "_note\" value=\"Уровень " + n + " &amp; &lt;more&gt;\"/>\n";
+        }
+        text += "</userDefaults>\n";
+        std::ofstream(std::string(folder) + "/" + engine::UserDefaults::FILE_NAME, std::ios::binary) << text;
+        for (auto _ : state) {
+            defaults->reload();
+            benchmark::DoNotOptimize(defaults->hasKey("level_99_note"));
+        }
+        state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    }
+    if (!defaults->hasKey("level_99_note")) state.SkipWithError("the file did not read");
+    std::remove((std::string(folder) + "/" + engine::UserDefaults::FILE_NAME).c_str());
+    ::rmdir(folder);
+}
+BENCHMARK(BM_UserDefaultsLoad);
 
 }  // namespace

@@ -1,7 +1,7 @@
 # Third-party libraries, all from Debian packages (scripts/install-deps installs them).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(RS_PKGS REQUIRED IMPORTED_TARGET
-  sdl2 SDL2_mixer freetype2 libpng libcurl glesv2 egl tinyxml2 fmt)
+  sdl2 SDL2_mixer freetype2 libpng libcurl glesv2 egl pugixml fmt)
 find_package(Threads REQUIRED)
 # Debian's OpenJDK 17 unless JAVA_HOME names another JDK.
 if(NOT DEFINED ENV{JAVA_HOME} AND EXISTS /usr/lib/jvm/java-17-openjdk-amd64)

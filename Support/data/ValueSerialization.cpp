@@ -1,12 +1,14 @@
 #include "Support/data/ValueSerialization.h"
 
-#include <cctype>
+#include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/base/NumberText.h"
+#include "engine/platform/XmlText.h"
 
 using engine::Variant;
 using engine::VariantMap;
@@ -27,41 +29,6 @@ constexpr std::string_view kHeader =
     "<plist version=\"1.0\">\n";
 constexpr std::string_view kFooter = "</plist>\n";
 
-bool isXmlSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-void appendText(std::string& out, std::string_view text) {
-    // XML readers drop text that is only whitespace and turn a carriage return into a line feed;
-    // character references keep both exactly.
-    bool onlySpace = !text.empty();
-    for (char c : text) onlySpace = onlySpace && isXmlSpace(c);
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '\r':
-                out += "&#13;";
-                break;
-            default:
-                if (onlySpace) {
-                    out += "&#";
-                    out += std::to_string(static_cast<unsigned char>(c));
-                    out += ';';
-                } else {
-                    out.push_back(c);
-                }
-        }
-    }
-}
-
 void appendIndent(std::string& out, size_t depth) {
     out.append(depth * 4, ' ');
 }
@@ -73,7 +40,7 @@ void appendTextElement(std::string& out, size_t depth, std::string_view name, st
     out += name;
     out += '>';
     if (escape)
-        appendText(out, text);
+        engine::xml::appendEscaped(out, text, engine::xml::Place::Content);
     else
         out += text;
     out += "</";
@@ -81,11 +48,41 @@ void appendTextElement(std::string& out, size_t depth, std::string_view name, st
     out += ">\n";
 }
 
+/// Digits after the point of the shortest text that reads back as `value` (its exponent
+/// counted in); -1 when it has no such text (infinity, NaN).
+int shortestDecimals(double value) {
+    if (!std::isfinite(value)) return -1;
+    const std::string shortest = engine::formatNumber(value);  // "7.255", "1e-05", "2.5e+20"
+    const size_t exponentAt = shortest.find('e');
+    const std::string_view mantissa = std::string_view(shortest).substr(0, exponentAt);
+    const size_t point = mantissa.find('.');
+    int decimals = point == std::string_view::npos ? 0 : int(mantissa.size() - point - 1);
+    if (exponentAt != std::string::npos) {
+        const char* first = shortest.data() + exponentAt + 1;
+        if (*first == '+') ++first;
+        int exponent = 0;
+        std::from_chars(first, shortest.data() + shortest.size(), exponent);
+        decimals -= exponent;
+    }
+    return std::max(decimals, 0);
+}
+
+/// A double with exactly `digits` digits after the point, of which only as many as its shortest
+/// text needs are not zeros: 7.255 is "7.2550000000000000", where printf's "%.16f" says
+/// "7.2549999999999999". Readers that keep seven digits then read the decimal that was meant,
+/// so a value saved and read again stays as it is instead of losing a unit in its seventh digit
+/// every time.
+std::string realText(double value, int digits) {
+    const int decimals = shortestDecimals(value);
+    if (decimals < 0 || decimals >= digits) return engine::formatFixed(value, digits);
+    std::string text = engine::formatFixed(value, decimals);
+    if (decimals == 0) text += '.';
+    text.append(size_t(digits - decimals), '0');
+    return text;
+}
+
 void appendReal(std::string& out, size_t depth, double value, int digits) {
-    char text[400];
-    auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, digits);
-    appendTextElement(out, depth, REAL_NODE, std::string_view(text, static_cast<size_t>(result.ptr - text)),
-                      false);
+    appendTextElement(out, depth, REAL_NODE, realText(value, digits), false);
 }
 
 bool appendElementForObject(std::string& out, size_t depth, const Variant& value);
@@ -133,7 +130,8 @@ bool appendElementForObject(std::string& out, size_t depth, const Variant& value
             return true;
         }
         case Variant::Type::Float:
-            appendReal(out, depth, value.asFloat(), 7);
+            // Rounded to seven digits, which a float's precision always fills.
+            appendTextElement(out, depth, REAL_NODE, engine::formatFixed(value.asFloat(), 7), false);
             return true;
         case Variant::Type::Double:
             appendReal(out, depth, value.asDouble(), 16);
@@ -175,11 +173,15 @@ std::string dataForValueVector(const VariantVector& vector) {
 // [SECTION] Reading
 namespace {
 
-/// Like atoi (leading spaces, optional sign, digits up to the first other character, 0 without
-/// digits), but held to the 32-bit range instead of overflowing.
+bool isCSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+/// Like atoi in the C locale (leading spaces, optional sign, digits up to the first other
+/// character, 0 without digits), but held to the 32-bit range instead of overflowing.
 int parseInteger(const std::string& text) {
     size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && isCSpace(text[i])) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     long long value = 0;
@@ -311,23 +313,32 @@ void ValueDeserializer::textHandler(const char* text, size_t length) {
 }
 
 void ValueDeserializer::endElement(const char* name) {
-    if (std::strcmp(name, DICT_NODE) == 0 || std::strcmp(name, ARRAY_NODE) == 0) {
-        if (!tooDeep_ && !stateStack_.empty()) stateStack_.pop_back();
-    } else if (std::strcmp(name, TRUE_NODE) == 0) {
-        storeValue(Variant(true));
-    } else if (std::strcmp(name, FALSE_NODE) == 0) {
-        storeValue(Variant(false));
-    } else if (std::strcmp(name, STRING_NODE) == 0) {
-        storeValue(Variant(std::move(currentText_)));
-        currentText_.clear();
-    } else if (std::strcmp(name, INTEGER_NODE) == 0) {
-        storeValue(Variant(parseInteger(currentText_)));
-        currentText_.clear();
-    } else if (std::strcmp(name, REAL_NODE) == 0) {
-        storeValue(Variant(parseReal(currentText_)));
-        currentText_.clear();
-    }
     state_ = SAXState::None;
+    const auto is = [name](const char* elementName) { return std::strcmp(name, elementName) == 0; };
+    // By the first letter: a key, the element closed most often, costs one comparison.
+    switch (name[0]) {
+        case 'd':
+        case 'a':
+            if ((is(DICT_NODE) || is(ARRAY_NODE)) && !tooDeep_ && !stateStack_.empty())
+                stateStack_.pop_back();
+            return;
+        case 't':
+        case 'f':
+            if (is(TRUE_NODE) || is(FALSE_NODE)) storeValue(Variant(name[0] == 't'));
+            return;
+        case 's':
+            if (is(STRING_NODE)) storeValue(Variant(std::move(currentText_)));
+            break;
+        case 'i':
+            if (is(INTEGER_NODE)) storeValue(Variant(parseInteger(currentText_)));
+            break;
+        case 'r':
+            if (is(REAL_NODE)) storeValue(Variant(parseReal(currentText_)));
+            break;
+        default:
+            return;
+    }
+    currentText_.clear();
 }
 
 VariantMap ValueDeserializer::takeRootMap() {
@@ -339,13 +350,13 @@ VariantVector ValueDeserializer::takeRootVector() {
 
 VariantMap valueMapFromData(std::string_view data) {
     ValueDeserializer reader(ValueDeserializer::RootKind::Map);
-    engine::XmlSax::parse(data, reader);
+    if (!engine::XmlSax::parse(data, reader)) return {};
     return reader.takeRootMap();
 }
 
 VariantVector valueVectorFromData(std::string_view data) {
     ValueDeserializer reader(ValueDeserializer::RootKind::Vector);
-    engine::XmlSax::parse(data, reader);
+    if (!engine::XmlSax::parse(data, reader)) return {};
     return reader.takeRootVector();
 }
 

@@ -8,7 +8,8 @@
 // vectors and maps are written; null, byte and integer-keyed map values are not. Reals read
 // back as doubles with at most seven digits after the point. Malformed text reads as an empty
 // or partial result, never an error; containers nested deeper than MAX_DEPTH are refused
-// (the writer answers "", the reader an empty result).
+// (the writer answers "", the reader an empty result). Keys and strings are written through
+// engine::xml::appendEscaped, so every text reads back as it was (but for zero bytes, dropped).
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -59,9 +59,10 @@ void BaseAppSettings::refreshSettingsFromUrl(const std::string& url) {
         url,
         [this, alive, url](bool success, const std::string& path) {
             if (!alive.lock() || !success || path.empty()) return;
-            if (!loadFromFile(path, false)) FileUrlCache::getInstance()->dropCachedDataForUrl(url, UNUSABLE_COPY);
+            if (!loadFromFile(path, false))
+                FileUrlCache::getInstance()->dropCachedDataForUrl(url, UNUSABLE_COPY);
         },
-        0);
+        {.maxAge = 0, .maxBytes = FileUrlCache::SMALL_FILE_MAX_BYTES});
 }
 
 engine::Variant BaseAppSettings::getValueForKeyPath(const std::vector<std::string>& keys) const {

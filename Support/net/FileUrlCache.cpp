@@ -1,8 +1,10 @@
 #include "Support/net/FileUrlCache.h"
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 #include "Support/data/FilePath.h"
 #include "Support/data/StringUtils.h"
@@ -129,13 +131,17 @@ std::string FileUrlCache::getFileCacheForUrl(const std::string& url) {
 }
 
 bool FileUrlCache::hasCachedDataForUrl(const std::string& url) {
-    return engine::Files::getInstance()->fileExists(getFileCacheForUrl(url));
+    bool missing = false;
+    return engine::Files::describeNonRegular(getFileCacheForUrl(url), missing, engine::Files::Links::StandIn)
+               .empty() &&
+           !missing;
 }
 
 void FileUrlCache::dropCachedDataForUrl(const std::string& url, const std::string& what) {
-    engine::log("WARNING: FileUrlCache: the cached copy of %s is unusable (%s); dropped, it is fetched again "
-                "at the next check",
-                url.c_str(), what.c_str());
+    engine::log(
+        "WARNING: FileUrlCache: the cached copy of %s is unusable (%s); dropped, it is fetched again "
+        "at the next check",
+        url.c_str(), what.c_str());
     engine::Files::getInstance()->removeFile(getFileCacheForUrl(url));
     engine::UserDefaults* defaults = engine::UserDefaults::getInstance();
     const std::string fileName = getFileNameForUrl(url);
@@ -146,13 +152,20 @@ void FileUrlCache::dropCachedDataForUrl(const std::string& url, const std::strin
 // [SECTION] caching
 
 void FileUrlCache::cacheDataAtUrl(const std::string& url, Callback callback, long maxAge) {
-    shouldDownloadResourceWithUrl(url, maxAge, [this, url, callback](bool download, uint64_t date) {
-        if (!download) {
-            if (callback) callback(hasCachedDataForUrl(url), getFileCacheForUrl(url));
-            return;
-        }
-        performCacheDataAtUrl(url, date, callback);
-    });
+    cacheDataAtUrl(url, std::move(callback), Fetch{.maxAge = maxAge});
+}
+
+void FileUrlCache::cacheDataAtUrl(const std::string& url, Callback callback, const Fetch& fetch) {
+    const size_t maxBytes = fetch.maxBytes ? fetch.maxBytes : SMALL_FILE_MAX_BYTES;
+    shouldDownloadResourceWithUrl(url, fetch.maxAge,
+                                  [this, url, callback, maxBytes](bool download, uint64_t date) {
+                                      if (!download) {
+                                          if (callback)
+                                              callback(hasCachedDataForUrl(url), getFileCacheForUrl(url));
+                                          return;
+                                      }
+                                      performCacheDataAtUrl(url, date, callback, maxBytes);
+                                  });
 }
 
 void FileUrlCache::shouldDownloadResourceWithUrl(const std::string& url, long maxAge,
@@ -167,6 +180,16 @@ void FileUrlCache::shouldDownloadResourceWithUrl(const std::string& url, long ma
     parseDate(defaults->getStringForKey(fileName, "0"), storedDate);
     const int64_t now = clock_();
 
+    {
+        bool missing = false;
+        const std::string path = getFileCacheForUrl(url);
+        const std::string standIn =
+            engine::Files::describeNonRegular(path, missing, engine::Files::Links::StandIn);
+        if (!standIn.empty())
+            engine::log(
+                "WARNING: FileUrlCache: \"%s\" is %s; the copy of %s is fetched again and replaces it",
+                path.c_str(), standIn.c_str(), url.c_str());
+    }
     if (storedDate != 0 && hasCachedDataForUrl(url)) {
         int64_t lastCheck = 0;
         {
@@ -182,38 +205,59 @@ void FileUrlCache::shouldDownloadResourceWithUrl(const std::string& url, long ma
     }
 
     defaults->setStringForKey(getCheckTimeKey(fileName), std::to_string(now));
-    const std::string requestUrl = getRequestUrl(url);
-    engine::Http::getInstance().post(
-        getModificationDateUrl(), "file_url=" + formEncode(requestUrl),
-        [this, url, storedDate, callback](const engine::HttpResponse& response) {
-            if (!response.succeeded) {
-                // An unreachable date service never blocks a download.
-                callback(true, storedDate);
-                return;
-            }
-            uint64_t serverDate = 0;
-            if (!parseDate(std::string(response.body.begin(), response.body.end()), serverDate)) {
-                // A garbled answer is not the server saying "unknown file": keep the copy.
-                engine::log("Warning: Modification date for url: %s is not a number", url.c_str());
-                callback(false, storedDate);
-                return;
-            }
-            if (serverDate == 0 && hasCachedDataForUrl(url))
-                engine::Files::getInstance()->removeFile(getFileCacheForUrl(url));
-            callback(storedDate < serverDate, serverDate);
-        },
-        {}, {"Content-Type: application/x-www-form-urlencoded"});
+    engine::HttpRequest question;
+    question.method = engine::HttpMethod::Post;
+    question.url = getModificationDateUrl();
+    question.body = "file_url=" + formEncode(getRequestUrl(url));
+    question.headers = {"Content-Type: application/x-www-form-urlencoded"};
+    question.maxBodyBytes = DATE_ANSWER_MAX_BYTES;
+    engine::Http::getInstance().send(std::move(question), [this, url, fileName, storedDate,
+                                                           callback](const engine::HttpResponse& response) {
+        // Without a date to go by, a copy on disk is kept and a missing one fetched.
+        const auto keepOrFetch = [&] { callback(!hasCachedDataForUrl(url), storedDate); };
+        if (response.tooLarge) {
+            engine::log("Warning: Modification date for url: %s is longer than %zu bytes", url.c_str(),
+                        DATE_ANSWER_MAX_BYTES);
+            keepOrFetch();
+            return;
+        }
+        if (!response.succeeded) {
+            // An unreachable date service never blocks a download.
+            callback(true, storedDate);
+            return;
+        }
+        uint64_t serverDate = 0;
+        if (!parseDate(std::string(response.body.begin(), response.body.end()), serverDate)) {
+            // A garbled answer is not the server saying "unknown file".
+            engine::log("Warning: Modification date for url: %s is not a number", url.c_str());
+            keepOrFetch();
+            return;
+        }
+        if (serverDate == 0) {
+            // The server does not know the file. Its date goes with the copy, so that the copy
+            // is fetched again once the file is back, whatever date it comes back with.
+            if (hasCachedDataForUrl(url)) engine::Files::getInstance()->removeFile(getFileCacheForUrl(url));
+            engine::UserDefaults::getInstance()->removeValueForKey(fileName);
+            callback(false, serverDate);
+            return;
+        }
+        callback(storedDate < serverDate || !hasCachedDataForUrl(url), serverDate);
+    });
 }
 
-void FileUrlCache::performCacheDataAtUrl(const std::string& url, uint64_t date, Callback callback) {
+void FileUrlCache::performCacheDataAtUrl(const std::string& url, uint64_t date, Callback callback,
+                                         size_t maxBytes) {
     auto waiting = waitingCallbacks.find(url);
     if (waiting != waitingCallbacks.end()) {
         waiting->second.push_back(std::move(callback));
         return;
     }
     waitingCallbacks[url].push_back(std::move(callback));
-    engine::Http::getInstance().get(
-        getRequestUrl(url), [this, url, date](const engine::HttpResponse& response) {
+    engine::HttpRequest download;
+    download.url = getRequestUrl(url);
+    download.maxBodyBytes = maxBytes;
+    engine::Http::getInstance().send(
+        std::move(download), [this, url, date](const engine::HttpResponse& response) {
             if (response.succeeded) {
                 performCache(response.body.data(), response.body.size(), url, date);
                 return;
@@ -230,6 +274,13 @@ void FileUrlCache::performCacheDataAtUrl(const std::string& url, uint64_t date, 
 
 void FileUrlCache::performCache(const char* bytes, size_t length, const std::string& url, uint64_t date) {
     const std::string path = getFileCacheForUrl(url);
+    // The write renames a new file over a link or FIFO at the name (never writing through it), but
+    // cannot rename over a folder: that one goes first.
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode)) {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
     // Files replaces the cache file atomically: a failed write leaves the old copy whole.
     if (!engine::Files::getInstance()->writeText(std::string(bytes, length), path)) {
         engine::log("Warning: Failed to write cache file: %s for url: %s", path.c_str(), url.c_str());

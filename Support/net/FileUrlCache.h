@@ -7,10 +7,16 @@
 //         if (success) load(path);
 //     }, 86400);
 //
+// Every answer has a size cap (Fetch::maxBytes, the small-file cap unless the caller asks for the
+// image cap): a longer one is cut off with one warning and stores nothing. A cache file that is
+// missing, or that something else (a folder, a FIFO, a link) stands in for, is downloaded whatever
+// date is stored for it; a stand-in is named in one line and replaced, never written through.
+//
 // Only URLs on the API host are downloaded; for any other URL the callback just reports whether
 // an old copy exists. The API base address is the build's RINGSHOT_API_BASE (HTTPS by default);
 // the RINGSHOT_API_BASE environment variable overrides it for development and tests, and then
 // URLs under the build's address are fetched from the override instead.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -24,6 +30,19 @@ public:
 
     static constexpr const char* CACHE_FOLDER = "AppCache";
     static constexpr const char* MODIFICATION_DATE_PATH = "/common/file_modification_date.php";
+    /// Size caps of an answer, in bytes: settings and catalogues, pictures (banners), and the
+    /// modification date (at most 20 digits and some white space).
+    static constexpr size_t SMALL_FILE_MAX_BYTES = 256 * 1024;
+    static constexpr size_t IMAGE_MAX_BYTES = 4 * 1024 * 1024;
+    static constexpr size_t DATE_ANSWER_MAX_BYTES = 64;
+
+    /// How one URL is fetched; the zero values are valid.
+    struct Fetch {
+        /// Seconds during which a copy is used without asking the server; 0 asks every time.
+        long maxAge = 0;
+        /// Longest answer accepted; 0 means SMALL_FILE_MAX_BYTES.
+        size_t maxBytes = 0;
+    };
 
     static FileUrlCache* getInstance();
 
@@ -31,6 +50,10 @@ public:
     /// calling thread when no request was needed, on the main thread otherwise.
     /// `maxAge` is in seconds; 0 asks the server every time.
     void cacheDataAtUrl(const std::string& url, Callback callback, long maxAge);
+    /// The same with a size cap of the caller's choice:
+    ///     cache->cacheDataAtUrl(url, done, {.maxAge = 86400, .maxBytes = FileUrlCache::IMAGE_MAX_BYTES});
+    void cacheDataAtUrl(const std::string& url, Callback callback, const Fetch& fetch);
+    /// Whether a regular file (not a link) holds the URL's copy.
     bool hasCachedDataForUrl(const std::string& url);
     /// For a cached copy its reader could not use (garbage, nested too deep, the wrong shape):
     /// one warning naming the URL and `what`, then the copy and its dates are dropped, so the next
@@ -62,7 +85,7 @@ public:
 private:
     FileUrlCache();
     void shouldDownloadResourceWithUrl(const std::string& url, long maxAge, DecisionCallback callback);
-    void performCacheDataAtUrl(const std::string& url, uint64_t date, Callback callback);
+    void performCacheDataAtUrl(const std::string& url, uint64_t date, Callback callback, size_t maxBytes);
     void performCache(const char* bytes, size_t length, const std::string& url, uint64_t date);
     void didFailCacheForUrl(const std::string& url);
 

@@ -84,7 +84,9 @@ std::string CrossPromoKit::AppInfo::getUrlForResource(const std::string& name) c
 }
 
 void CrossPromoKit::AppInfo::downloadResource(const std::string& name) const {
-    FileUrlCache::getInstance()->cacheDataAtUrl(getUrlForResource(name), nullptr, 86400);
+    // Resources are the pictures of a promoted game (its banner).
+    FileUrlCache::getInstance()->cacheDataAtUrl(getUrlForResource(name), nullptr,
+                                                {.maxAge = 86400, .maxBytes = FileUrlCache::IMAGE_MAX_BYTES});
 }
 
 bool CrossPromoKit::AppInfo::isResourceDownloaded(const std::string& name) const {
@@ -125,7 +127,7 @@ void CrossPromoKit::downloadAppInfos() {
         [this](bool success, const std::string&) {
             if (success) loadCachedAppInfos();
         },
-        0);
+        {.maxAge = 0, .maxBytes = FileUrlCache::SMALL_FILE_MAX_BYTES});
 }
 
 std::string CrossPromoKit::getFullPathForCacheFile() const {
@@ -141,7 +143,8 @@ void CrossPromoKit::loadCachedAppInfos() {
         if (root.isVector()) {
             list = std::move(root.asVector());
         } else if (FileUrlCache::getInstance()->hasCachedDataForUrl(getInfoUrl())) {
-            FileUrlCache::getInstance()->dropCachedDataForUrl(getInfoUrl(), "not a JSON array, or nested too deep");
+            FileUrlCache::getInstance()->dropCachedDataForUrl(getInfoUrl(),
+                                                              "not a JSON array, or nested too deep");
             return;
         }
     } else {

@@ -1,7 +1,10 @@
 #include "engine/base/Log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -18,6 +21,27 @@ LogSink& sink() {
     return value;
 }
 bool toStderr = true;
+
+std::atomic<bool>& verbose() {
+    static std::atomic<bool> value = [] {
+        const char* setting = std::getenv("RINGSHOT_VERBOSE");
+        return setting != nullptr && std::strcmp(setting, "1") == 0;
+    }();
+    return value;
+}
+
+std::string formatLine(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string line;
+    if (length > 0) {
+        line.resize(static_cast<size_t>(length));
+        std::vsnprintf(line.data(), line.size() + 1, format, args);
+    }
+    return line;
+}
 }  // namespace
 
 void logString(const std::string& line) {
@@ -38,17 +62,26 @@ void log(const char* format, ...) {
     const CLocaleNumbers cNumbers;
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string line;
-    if (length > 0) {
-        line.resize(static_cast<size_t>(length));
-        std::vsnprintf(line.data(), line.size() + 1, format, args);
-    }
+    std::string line = formatLine(format, args);
     va_end(args);
     logString(line);
+}
+
+void logVerbose(const char* format, ...) {
+    if (!verbose()) return;
+    va_list args;
+    va_start(args, format);
+    std::string line = formatLine(format, args);
+    va_end(args);
+    logString(line);
+}
+
+void setVerboseLog(bool enabled) {
+    verbose() = enabled;
+}
+
+bool isVerboseLog() {
+    return verbose();
 }
 
 LogSink setLogSink(LogSink newSink) {

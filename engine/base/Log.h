@@ -16,6 +16,13 @@ LogSink setLogSink(LogSink sink);
 /// Whether lines also go to stderr (on by default).
 void setLogToStderr(bool enabled);
 
+/// Lines for developers and tests, not players ("MainMenuScene: the play button opens level 4"):
+/// logged like log() while verbose logging is on, dropped otherwise. It starts on when the
+/// environment has RINGSHOT_VERBOSE=1.
+void logVerbose(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void setVerboseLog(bool enabled);
+bool isVerboseLog();
+
 void assertionFailed(const char* condition, const char* message, const char* file, const char* function,
                      int line);
 

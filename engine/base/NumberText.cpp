@@ -37,7 +37,7 @@ bool aboveRange(std::string_view number, bool hexadecimal) {
     long long exponent = 0;
     bool negative = false;
     if (++i < number.size() && (number[i] == '+' || number[i] == '-')) negative = number[i++] == '-';
-    for (; i < number.size() && exponent < 1'000'000'000; ++i) exponent = exponent * 10 + (number[i] - '0');
+    for (; i < number.size() && exponent < 1000000000; ++i) exponent = exponent * 10 + (number[i] - '0');
     if (hexadecimal) scale *= 4;  // hexadecimal digits against a binary exponent
     return scale + (negative ? -exponent : exponent) > 0;
 }

@@ -11,6 +11,7 @@
 #include "engine/core/App.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/StatsLabel.h"
 
 namespace engine {
 
@@ -129,6 +130,7 @@ void Display::startDrawing() {
 
     Renderer& renderer = Renderer::getInstance();
     renderer.contextCreated();
+    renderer.setFrameOverlay(&StatsLabel::getInstance());
     App::getInstance().setFrameRenderer(&renderer);
     applyDesignResolution();
 }

@@ -102,8 +102,7 @@ int createTemporary(const std::string& fullPath, std::string& temporary) {
             std::lock_guard lock(mutex);
             for (int i = 0; i < 6; ++i) temporary.push_back(letters[random() % (sizeof letters - 1)]);
         }
-        const int fd =
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -230,13 +229,14 @@ std::string Files::temporaryPrefixFor(const std::string& fullPath) {
 std::vector<std::string> Files::leftoverTemporariesOf(const std::string& fullPath) {
     const size_t slash = fullPath.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : fullPath.substr(0, slash + 1);
-    const std::string prefix = temporaryPrefixFor(fullPath.substr(slash == std::string::npos ? 0 : slash + 1));
+    const std::string prefix =
+        temporaryPrefixFor(fullPath.substr(slash == std::string::npos ? 0 : slash + 1));
     std::vector<std::pair<int64_t, std::string>> found;
     if (DIR* listing = ::opendir(folder.c_str())) {
         while (const dirent* entry = ::readdir(listing)) {
             if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
-            const std::string path = slash == std::string::npos ? std::string(entry->d_name)
-                                                                : folder + entry->d_name;
+            const std::string path =
+                slash == std::string::npos ? std::string(entry->d_name) : folder + entry->d_name;
             struct stat info {};
             if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
             found.emplace_back(int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, path);
@@ -247,6 +247,34 @@ std::vector<std::string> Files::leftoverTemporariesOf(const std::string& fullPat
     std::vector<std::string> paths;
     for (auto& entry : found) paths.push_back(std::move(entry.second));
     return paths;
+}
+
+std::string Files::describeNonRegular(const std::string& path, bool& missing, Links links) {
+    missing = false;
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0) {
+        missing = errno == ENOENT;
+        return missing ? std::string() : std::strerror(errno);
+    }
+    struct stat target {};
+    const bool isLink = S_ISLNK(entry.st_mode);
+    std::string linkTarget;
+    if (isLink) {
+        char buffer[4096];
+        const ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
+        linkTarget = length > 0 ? std::string(buffer, size_t(length)) : "?";
+    }
+    if (::stat(path.c_str(), &target) != 0)
+        return isLink ? "a link to \"" + linkTarget + "\", which does not exist" : std::strerror(errno);
+    if (S_ISREG(target.st_mode))
+        return isLink && links == Links::StandIn ? "a link to \"" + linkTarget + "\", not a regular file"
+                                                 : std::string();
+    const char* kind = S_ISDIR(target.st_mode)    ? "a folder"
+                       : S_ISFIFO(target.st_mode) ? "a FIFO"
+                       : S_ISSOCK(target.st_mode) ? "a socket"
+                                                  : "a device";
+    return (isLink ? "a link to \"" + linkTarget + "\", which is " : std::string()) + kind +
+           ", not a regular file";
 }
 
 bool Files::writeText(const std::string& data, const std::string& fullPath) {

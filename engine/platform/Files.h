@@ -48,6 +48,18 @@ public:
     /// anything else, a FIFO included, without waiting on it.
     static bool readRegularFile(const std::string& path, std::string& content);
 
+    enum class Links {
+        /// A link to a regular file counts as that file.
+        Follow,
+        /// Any link is itself something standing in for the file.
+        StandIn,
+    };
+    /// What is at path in place of a regular file, in words for a log line ("a FIFO, not a
+    /// regular file", "a link to \"x\", which does not exist"); "" when a regular file is there
+    /// or nothing is (`missing` says which).
+    static std::string describeNonRegular(const std::string& path, bool& missing,
+                                          Links links = Links::Follow);
+
     /// The folder the game writes to, created on demand; always ends in "/". Default:
     /// $RINGSHOT_DATA_DIR, else $XDG_DATA_HOME/ringshot, else ~/.local/share/ringshot.
     std::string writableFolder() const;

@@ -10,30 +10,54 @@
 
 namespace engine {
 
+namespace {
+
+/// Where the write callback puts the body; it refuses bytes past `limit`.
+struct BodySink {
+    std::vector<char> bytes;
+    size_t limit = 0;
+    bool overflowed = false;
+};
+
+size_t appendBody(char* data, size_t size, size_t count, void* user) {
+    auto* sink = static_cast<BodySink*>(user);
+    const size_t length = size * count;
+    if (length > sink->limit - sink->bytes.size()) {
+        // Taking fewer bytes than offered makes libcurl abort the transfer (CURLE_WRITE_ERROR).
+        sink->overflowed = true;
+        return 0;
+    }
+    sink->bytes.insert(sink->bytes.end(), data, data + length);
+    return length;
+}
+
+template <typename Duration>
+Duration orDefault(Duration value, Duration fallback) {
+    return value.count() > 0 ? value : fallback;
+}
+
+/// Each zero field of `wanted` filled from `fallback`.
+HttpTimeouts filled(const HttpTimeouts& wanted, const HttpTimeouts& fallback) {
+    return {orDefault(wanted.connect, fallback.connect), orDefault(wanted.total, fallback.total),
+            wanted.lowSpeedBytes > 0 ? wanted.lowSpeedBytes : fallback.lowSpeedBytes,
+            orDefault(wanted.lowSpeedTime, fallback.lowSpeedTime)};
+}
+
+}  // namespace
+
 struct Http::Transfer {
     HttpRequest request;
     Callback callback;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
-    std::vector<char> body;
+    BodySink body;
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    std::chrono::milliseconds connectTimeout{0}, totalTimeout{0};
 
     ~Transfer() {
         if (easy) curl_easy_cleanup(easy);
         if (headerList) curl_slist_free_all(headerList);
     }
 };
-
-namespace {
-
-size_t appendBody(char* data, size_t size, size_t count, void* user) {
-    auto* body = static_cast<std::vector<char>*>(user);
-    body->insert(body->end(), data, data + size * count);
-    return size * count;
-}
-
-}  // namespace
 
 Http& Http::getInstance() {
     // Destroyed at exit, which stops and joins the worker before libcurl's own clean-up runs.
@@ -64,14 +88,11 @@ void Http::get(const std::string& url, Callback callback, const std::string& tag
     send(std::move(request), std::move(callback));
 }
 
-void Http::post(const std::string& url, std::string body, Callback callback, const std::string& tag,
-                std::vector<std::string> headers) {
+void Http::post(const std::string& url, std::string body, Callback callback) {
     HttpRequest request;
     request.method = HttpMethod::Post;
     request.url = url;
     request.body = std::move(body);
-    request.headers = std::move(headers);
-    request.tag = tag;
     send(std::move(request), std::move(callback));
 }
 
@@ -79,30 +100,25 @@ void Http::send(HttpRequest request, Callback callback) {
     auto transfer = std::make_unique<Transfer>();
     transfer->request = std::move(request);
     transfer->callback = std::move(callback);
+    transfer->body.limit =
+        transfer->request.maxBodyBytes ? transfer->request.maxBodyBytes : DefaultMaxBodyBytes;
     {
         std::lock_guard lock(mutex_);
-        transfer->connectTimeout = connectTimeout_;
-        transfer->totalTimeout = totalTimeout_;
+        transfer->request.timeouts = filled(transfer->request.timeouts, timeouts_);
         queued_.push_back(std::move(transfer));
         ++pending_;
     }
     curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
-void Http::setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total) {
+void Http::setTimeouts(const HttpTimeouts& timeouts) {
     std::lock_guard lock(mutex_);
-    connectTimeout_ = connect;
-    totalTimeout_ = total;
+    timeouts_ = filled(timeouts, DefaultTimeouts);
 }
 
-std::chrono::milliseconds Http::getConnectTimeout() const {
+HttpTimeouts Http::getTimeouts() const {
     std::lock_guard lock(mutex_);
-    return connectTimeout_;
-}
-
-std::chrono::milliseconds Http::getTotalTimeout() const {
-    std::lock_guard lock(mutex_);
-    return totalTimeout_;
+    return timeouts_;
 }
 
 size_t Http::getPendingCount() const {
@@ -119,12 +135,17 @@ void Http::run() {
         HttpResponse response;
         response.tag = transfer->request.tag;
         if (transfer->easy) curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &response.responseCode);
-        if (result != CURLE_OK) {
+        // CURLE_FILESIZE_EXCEEDED: the announced length was already past the cap.
+        response.tooLarge = transfer->body.overflowed || result == CURLE_FILESIZE_EXCEEDED;
+        if (response.tooLarge) {
+            response.errorText =
+                "the answer is longer than the " + std::to_string(transfer->body.limit) + "-byte limit";
+        } else if (result != CURLE_OK) {
             response.errorText =
                 transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(result);
         } else {
             response.succeeded = response.responseCode >= 200 && response.responseCode <= 299;
-            response.body = std::move(transfer->body);
+            response.body = std::move(transfer->body.bytes);
         }
         Callback callback = std::move(transfer->callback);
         transfer.reset();
@@ -153,9 +174,12 @@ void Http::run() {
             curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                             static_cast<long>(transfer->connectTimeout.count()));
-            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(transfer->totalTimeout.count()));
+            const HttpTimeouts& timeouts = request.timeouts;
+            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
+            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.total.count()));
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, timeouts.lowSpeedBytes);
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.lowSpeedTime.count()));
+            curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->body.limit));
             curl_easy_setopt(easy, CURLOPT_USERAGENT, "ringshot/1.0");
             curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);

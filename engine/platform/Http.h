@@ -8,8 +8,12 @@
 //     });
 //
 // HTTPS checks the peer's certificate and host name; only http:// and https:// URLs are fetched
-// and redirects are not followed. Each transfer gets a 10 s connect and a 30 s total timeout.
+// and redirects are not followed. Every transfer is bounded: its body by the request's
+// maxBodyBytes (256 KiB unless the caller asks for more), its time by a 10 s connect, a 30 s total
+// and a low-speed limit (under 1 KiB/s for 10 s). An answer past its cap is cut off and reported
+// as a failure with `tooLarge` set; nothing of it is handed over.
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,6 +25,18 @@ namespace engine {
 
 enum class HttpMethod { Get, Post };
 
+/// Time limits of one transfer. A zero field takes the worker's default (see Http::setTimeouts).
+struct HttpTimeouts {
+    /// Until the connection (TLS included) is up.
+    std::chrono::milliseconds connect{0};
+    /// The whole transfer, connect to last byte.
+    std::chrono::milliseconds total{0};
+    /// A transfer averaging fewer than lowSpeedBytes bytes a second over lowSpeedTime is cut off
+    /// (a server that drips its answer).
+    long lowSpeedBytes = 0;
+    std::chrono::seconds lowSpeedTime{0};
+};
+
 struct HttpRequest {
     HttpMethod method = HttpMethod::Get;
     std::string url;
@@ -30,6 +46,9 @@ struct HttpRequest {
     std::vector<std::string> headers;
     /// Handed back unchanged in the response.
     std::string tag;
+    /// Most bytes of response body accepted, whatever the status; 0 means DefaultMaxBodyBytes.
+    size_t maxBodyBytes = 0;
+    HttpTimeouts timeouts;
 };
 
 struct HttpResponse {
@@ -42,27 +61,31 @@ struct HttpResponse {
     /// response arrived, whatever its status.
     std::string errorText;
     std::string tag;
+    /// The answer was longer than the request's maxBodyBytes: cut off, body empty, not succeeded.
+    bool tooLarge = false;
 };
 
 class Http {
 public:
     using Callback = std::function<void(const HttpResponse&)>;
 
-    static constexpr std::chrono::milliseconds DefaultConnectTimeout{10'000};
-    static constexpr std::chrono::milliseconds DefaultTotalTimeout{30'000};
+    /// Settings files, catalogues and other small answers.
+    static constexpr size_t DefaultMaxBodyBytes = 256 * 1024;
+    static constexpr HttpTimeouts DefaultTimeouts{
+        std::chrono::milliseconds(10000), std::chrono::milliseconds(30000), 1024, std::chrono::seconds(10)};
 
     static Http& getInstance();
 
     void get(const std::string& url, Callback callback, const std::string& tag = {});
-    void post(const std::string& url, std::string body, Callback callback, const std::string& tag = {},
-              std::vector<std::string> headers = {});
-    /// Queues the request; the callback (which may be empty) runs once on the main thread.
+    void post(const std::string& url, std::string body, Callback callback);
+    /// Queues the request (headers, tag, size cap and limits in its fields); the callback (which
+    /// may be empty) runs once on the main thread.
     void send(HttpRequest request, Callback callback);
 
-    /// Timeouts for requests sent from now on (tests shorten them; the defaults stay for the game).
-    void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
-    std::chrono::milliseconds getConnectTimeout() const;
-    std::chrono::milliseconds getTotalTimeout() const;
+    /// Limits for requests sent from now on whose own fields are zero (tests shorten them; the
+    /// game keeps DefaultTimeouts). A zero field here restores that field's default.
+    void setTimeouts(const HttpTimeouts& timeouts);
+    HttpTimeouts getTimeouts() const;
 
     /// Transfers queued or running on the worker (their callbacks not yet handed over).
     size_t getPendingCount() const;
@@ -80,8 +103,7 @@ private:
     std::vector<std::unique_ptr<Transfer>> queued_;
     size_t pending_ = 0;
     bool stopping_ = false;
-    std::chrono::milliseconds connectTimeout_ = DefaultConnectTimeout;
-    std::chrono::milliseconds totalTimeout_ = DefaultTotalTimeout;
+    HttpTimeouts timeouts_ = DefaultTimeouts;
     void* multi_ = nullptr;  // CURLM*, owned by the worker after construction
     std::thread worker_;
 };

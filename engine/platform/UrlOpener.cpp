@@ -54,10 +54,18 @@ std::string marketToWebStore(const std::string& rest) {
 }
 
 /// Starts `xdg-open url` without a shell and reaps it on a thread of its own, so no zombie stays.
+/// The browser gets stdin (from /dev/null), stdout and stderr and nothing else of the game: not
+/// its files, sockets or pipes, whether or not they were opened close-on-exec.
 bool startSystemOpener(const std::string& url) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (const int error = posix_spawn_file_actions_addclosefrom_np(&actions, 3); error != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        log("URL opener: could not start xdg-open for %s (%s)", UrlOpener::printable(url).c_str(),
+            std::strerror(error));
+        return false;
+    }
     std::string program = "xdg-open";
     std::string argument = url;
     char* argv[] = {program.data(), argument.data(), nullptr};

@@ -6,7 +6,8 @@
 //     engine::UrlOpener::install(engine::UrlOpener::Mode::System);   // once, at start-up
 //     if (engine::UrlOpener::open(url) == engine::UrlOpener::Result::Opened) markDone();
 //
-// The system mode starts `xdg-open URL` with posix_spawnp (no shell: the URL is one argument).
+// The system mode starts `xdg-open URL` with posix_spawnp (no shell: the URL is one argument),
+// handing it stdin (/dev/null), stdout and stderr only.
 // The log-only mode, for headless runs and tests, starts nothing and logs the URL it would open.
 #include <functional>
 #include <string>

@@ -1,7 +1,6 @@
 #include "engine/platform/UserDefaults.h"
 
 #include <sys/stat.h>
-#include <tinyxml2.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/NumberText.h"
 #include "engine/platform/Files.h"
+#include "engine/platform/XmlText.h"
 
 namespace engine {
 namespace {
@@ -24,36 +24,6 @@ namespace {
 //   <integer key="level" value="12"/>
 //   </userDefaults>
 constexpr const char* kRootName = "userDefaults";
-
-void appendEscaped(std::string& out, const std::string& text) {
-    for (unsigned char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case 0:
-                break;  // the XML reader ends values at a zero byte anyway
-            default:
-                if (c < 0x20) {
-                    // Keeps each entry on one line, and whitespace exactly as it was.
-                    char reference[8];
-                    std::snprintf(reference, sizeof reference, "&#%u;", c);
-                    out += reference;
-                } else {
-                    out.push_back(static_cast<char>(c));
-                }
-        }
-    }
-}
 
 const char* typeName(Variant::Type type) {
     switch (type) {
@@ -87,9 +57,9 @@ std::string serialize(const VariantMap& values) {
         out += '<';
         out += typeName(value.getType());
         out += " key=\"";
-        appendEscaped(out, key);
+        xml::appendEscaped(out, key, xml::Place::AttributeValue);
         out += "\" value=\"";
-        appendEscaped(out, valueText(value));
+        xml::appendEscaped(out, valueText(value), xml::Place::AttributeValue);
         out += "\"/>\n";
     }
     out += "</userDefaults>\n";
@@ -97,89 +67,65 @@ std::string serialize(const VariantMap& values) {
 }
 
 /// One entry element into the map; false when the element is not a well-formed entry.
-bool readEntry(const tinyxml2::XMLElement& element, VariantMap& values) {
-    const char* key = element.Attribute("key");
-    const char* text = element.Attribute("value");
-    if (!key || !text) return false;
-    const char* type = element.Name();
+bool readEntry(const pugi::xml_node& element, VariantMap& values) {
+    const pugi::xml_attribute key = element.attribute("key");
+    const pugi::xml_attribute value = element.attribute("value");
+    if (!key || !value) return false;
+    const char* text = value.value();
+    const char* type = element.name();
     if (std::strcmp(type, "bool") == 0) {
         if (std::strcmp(text, "true") != 0 && std::strcmp(text, "false") != 0) return false;
-        values.set(key, Variant(std::strcmp(text, "true") == 0));
+        values.set(key.value(), Variant(std::strcmp(text, "true") == 0));
     } else if (std::strcmp(type, "integer") == 0) {
         char* end = nullptr;
         errno = 0;
         long number = std::strtol(text, &end, 10);
         if (end == text || *end != '\0' || errno == ERANGE || number < INT_MIN || number > INT_MAX)
             return false;
-        values.set(key, Variant(static_cast<int>(number)));
+        values.set(key.value(), Variant(static_cast<int>(number)));
     } else if (std::strcmp(type, "double") == 0) {
         double number = 0;
         const size_t length = readNumberPrefix(text, number).length;
         if (length == 0 || text[length] != '\0') return false;
-        values.set(key, Variant(number));
+        values.set(key.value(), Variant(number));
     } else if (std::strcmp(type, "string") == 0) {
-        values.set(key, Variant(std::string(text)));
+        values.set(key.value(), Variant(std::string(text)));
     } else {
         return false;
     }
     return true;
 }
 
+/// The entries of a file that does not read as a whole, line by line: each line that holds one
+/// whole entry element counts. (The tree the parser built up to the fault is not used: its last
+/// element may hold a value cut short, "12" read as "1".)
+void readLineByLine(std::string_view content, VariantMap& values) {
+    pugi::xml_document line;
+    size_t start = 0;
+    while (start < content.size()) {
+        size_t end = content.find('\n', start);
+        if (end == std::string_view::npos) end = content.size();
+        const std::string_view text = content.substr(start, end - start);
+        if (text.starts_with('<') && !text.starts_with("</") && !text.starts_with("<?") &&
+            xml::read(line, text) && std::strcmp(line.document_element().name(), kRootName) != 0)
+            readEntry(line.document_element(), values);
+        start = end + 1;
+    }
+}
+
 enum class Parse { Sound, Damaged };
 
 /// Reads a whole file; when it does not parse as a whole, keeps every entry line that does.
 Parse parseContent(const std::string& content, VariantMap& values) {
-    tinyxml2::XMLDocument document;
-    if (!content.empty() && document.Parse(content.data(), content.size()) == tinyxml2::XML_SUCCESS) {
-        const tinyxml2::XMLElement* root = document.RootElement();
-        if (root && std::strcmp(root->Name(), kRootName) == 0) {
-            bool allRead = true;
-            for (auto* entry = root->FirstChildElement(); entry; entry = entry->NextSiblingElement())
-                allRead = readEntry(*entry, values) && allRead;
-            return allRead ? Parse::Sound : Parse::Damaged;
-        }
+    pugi::xml_document document;
+    if (!xml::read(document, content) || std::strcmp(document.document_element().name(), kRootName) != 0) {
+        readLineByLine(content, values);
+        return Parse::Damaged;
     }
-    size_t start = 0;
-    while (start < content.size()) {
-        size_t end = content.find('\n', start);
-        if (end == std::string::npos) end = content.size();
-        if (content.compare(start, 1, "<") == 0 && content.compare(start, 2, "</") != 0 &&
-            content.compare(start, 2, "<?") != 0) {
-            tinyxml2::XMLDocument line;
-            if (line.Parse(content.data() + start, end - start) == tinyxml2::XML_SUCCESS &&
-                line.RootElement() && std::strcmp(line.RootElement()->Name(), kRootName) != 0)
-                readEntry(*line.RootElement(), values);
-        }
-        start = end + 1;
-    }
-    return Parse::Damaged;
-}
-
-/// Why the thing at path cannot be read as the values file ("" when it can, or is missing).
-std::string whatIsWrongWith(const std::string& path, bool& missing) {
-    missing = false;
-    struct stat entry {};
-    if (::lstat(path.c_str(), &entry) != 0) {
-        missing = errno == ENOENT;
-        return missing ? std::string() : std::strerror(errno);
-    }
-    struct stat target {};
-    const bool isLink = S_ISLNK(entry.st_mode);
-    std::string linkTarget;
-    if (isLink) {
-        char buffer[4096];
-        const ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
-        linkTarget = length > 0 ? std::string(buffer, size_t(length)) : "?";
-    }
-    if (::stat(path.c_str(), &target) != 0)
-        return isLink ? "a link to \"" + linkTarget + "\", which does not exist" : std::strerror(errno);
-    if (S_ISREG(target.st_mode)) return {};
-    const char* kind = S_ISDIR(target.st_mode)    ? "a folder"
-                       : S_ISFIFO(target.st_mode) ? "a FIFO"
-                       : S_ISSOCK(target.st_mode) ? "a socket"
-                                                  : "a device";
-    return (isLink ? "a link to \"" + linkTarget + "\", which is " : std::string()) + kind +
-           ", not a regular file";
+    bool allRead = true;
+    for (const pugi::xml_node node : document.document_element().children())
+        if (node.type() == pugi::node_element) allRead = readEntry(node, values) && allRead;
+    return allRead ? Parse::Sound : Parse::Damaged;
 }
 
 /// A name beside path for a copy of its damaged bytes that no earlier copy uses.
@@ -194,6 +140,37 @@ std::string nameForDamagedCopy(const std::string& path) {
     for (int n = 2; ::lstat(name.c_str(), &info) == 0; ++n)
         name = path + ".damaged-" + stamp + "-" + std::to_string(n);
     return name;
+}
+
+/// What the unfinished saves beside the file hold, newest first.
+struct Recovered {
+    VariantMap values;
+    std::string from;    // the save read, "" when none could be
+    bool whole = false;  // it read completely
+};
+
+/// A save that reads completely was interrupted just before its rename: the newest such is the
+/// newest sound copy. Without one, the readable entries of the newest torn save.
+Recovered readUnfinishedSaves(const std::vector<std::string>& temporaries) {
+    Recovered recovered;
+    for (const std::string& temporary : temporaries) {
+        std::string content;
+        VariantMap candidate;
+        if (!Files::readRegularFile(temporary, content)) continue;
+        const bool whole = parseContent(content, candidate) == Parse::Sound;
+        if (whole || recovered.from.empty()) recovered = {std::move(candidate), temporary, whole};
+        if (whole) break;
+    }
+    return recovered;
+}
+
+/// Keeps the damaged bytes beside the mended file, for whoever wants to dig in them; the end of
+/// the warning that says where ("" when there was nothing to keep or the copy failed).
+std::string keepDamagedCopy(const std::string& path, const std::string& content) {
+    if (content.empty()) return {};
+    const std::string keptAs = nameForDamagedCopy(path);
+    if (!Files::getInstance()->writeText(content, keptAs)) return {};
+    return "; the damaged file is kept as \"" + keptAs + "\"";
 }
 
 }  // namespace
@@ -214,13 +191,14 @@ void UserDefaults::load() {
     const std::vector<std::string> temporaries = Files::leftoverTemporariesOf(path_);
 
     bool missing = false;
-    const std::string wrong = whatIsWrongWith(path_, missing);
+    const std::string wrong = Files::describeNonRegular(path_, missing);
     std::string mainContent;
     const bool hasMain = !missing && wrong.empty() && Files::readRegularFile(path_, mainContent);
     if (!wrong.empty()) {
         // Nothing is read from it; a save replaces a link, FIFO or the like with a file, and
         // fails (with its own warning) while a folder is in the way.
-        log("WARNING: UserDefaults: \"%s\" is %s; starting without saved values", path_.c_str(), wrong.c_str());
+        log("WARNING: UserDefaults: \"%s\" is %s; starting without saved values", path_.c_str(),
+            wrong.c_str());
     }
     if (hasMain && parseContent(mainContent, values_) == Parse::Sound) {
         dropTemporaries(temporaries);  // unfinished saves older than the file
@@ -228,43 +206,19 @@ void UserDefaults::load() {
     }
     if (!hasMain && temporaries.empty()) return;  // first run, or nothing readable
 
-    // The main file is missing or damaged. A temporary file that reads completely is a save
-    // that was interrupted just before its rename; the newest such is the newest sound copy.
-    bool recoveredWhole = false;
-    std::string recoveredFrom;
-    VariantMap recovered;
-    for (const std::string& temporary : temporaries) {
-        std::string content;
-        VariantMap candidate;
-        if (!Files::readRegularFile(temporary, content)) continue;
-        if (parseContent(content, candidate) == Parse::Sound) {
-            recovered = std::move(candidate);
-            recoveredFrom = temporary;
-            recoveredWhole = true;
-            break;
-        }
-        if (recoveredFrom.empty()) {
-            recovered = std::move(candidate);  // the newest torn save: its readable entries
-            recoveredFrom = temporary;
-        }
-    }
-    std::string keptAs;
-    if (hasMain && !mainContent.empty()) {
-        // The damaged bytes stay beside the mended file, for whoever wants to dig in them.
-        keptAs = nameForDamagedCopy(path_);
-        if (!Files::getInstance()->writeText(mainContent, keptAs)) keptAs.clear();
-    }
-    if (recoveredWhole) {
-        values_ = std::move(recovered);
+    Recovered recovered = readUnfinishedSaves(temporaries);
+    const std::string keptNote = hasMain ? keepDamagedCopy(path_, mainContent) : std::string();
+    if (recovered.whole) {
+        values_ = std::move(recovered.values);
         log("WARNING: UserDefaults: recovered %zu values from the unfinished save \"%s\"%s", values_.size(),
-            recoveredFrom.c_str(), keptAs.empty() ? "" : ("; the damaged file is kept as \"" + keptAs + "\"").c_str());
+            recovered.from.c_str(), keptNote.c_str());
     } else {
         // values_ holds what could be read of the main file; readable entries of a torn
         // temporary file are newer still.
-        for (auto& [key, value] : recovered) values_.set(key, std::move(value));
+        for (auto& [key, value] : recovered.values) values_.set(key, std::move(value));
         if (wrong.empty())
             log("WARNING: UserDefaults: \"%s\" is damaged; kept %zu readable values%s", path_.c_str(),
-                values_.size(), keptAs.empty() ? "" : ("; the damaged file is kept as \"" + keptAs + "\"").c_str());
+                values_.size(), keptNote.c_str());
     }
     // Mend the file so the next start reads it cleanly; the unfinished saves are in it now.
     if (save()) dropTemporaries(temporaries);

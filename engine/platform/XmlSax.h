@@ -1,13 +1,15 @@
 #pragma once
-// XmlSax: a SAX-style walk over an XML text, read straight through (no document tree).
+// XmlSax: a SAX-style walk over an XML text, for readers that build their own result as the
+// elements open and close (the plist reader).
 //
-// Only a well-formed document produces events, in document order: startElement(name),
-// text(decoded text, length) for each run of character data or CDATA section, and
-// endElement(name). Text that is only whitespace is delivered like any other. Attributes,
-// comments, processing instructions, declarations and the DOCTYPE are checked and skipped.
-// The text is checked in a first pass that keeps only the names of the open elements, then
-// walked; both passes are iterative, so element depth never grows the call stack, and documents
-// nested deeper than MAX_DEPTH elements are refused.
+// The text is parsed by pugixml (engine::xml::read: entities decoded, line ends read as "\n",
+// comments, processing instructions and the DOCTYPE skipped), then its tree is walked in document
+// order: startElement(name), text(decoded text, length) for each run of character data or CDATA
+// section, endElement(name). Text that is only white space is delivered when it is all of an
+// element's content (`<string> </string>`), and dropped beside other content (indentation
+// between elements); attributes are not delivered. Only a well-formed document produces events. The walk
+// follows the tree's links instead of recursing, so element depth never grows the call stack; at an element
+// nested deeper than MAX_DEPTH it stops, and the delegate's result is to be dropped.
 #include <cstddef>
 #include <string_view>
 
@@ -26,7 +28,8 @@ public:
     /// Deepest element nesting accepted.
     static constexpr size_t MAX_DEPTH = 1024;
 
-    /// Walks the text (its whole length); false, with no events, when it is not well-formed.
+    /// Walks the text (its whole length); false when it is not well-formed (no events) or nests
+    /// deeper than MAX_DEPTH (events up to there).
     static bool parse(std::string_view text, XmlSaxDelegate& delegate);
 };
 

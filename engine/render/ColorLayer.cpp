@@ -82,11 +82,16 @@ void ColorLayer::draw(Renderer& renderer, const AffineTransform& transform) {
     // An opaque layer replaces what is under it whatever the alpha blend: blending would only
     // read the target for nothing.
     BlendFunc blend = blend_;
-    const bool alphaBlend = blend == BlendFunc::ALPHA_PREMULTIPLIED || blend == BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    const bool alphaBlend =
+        blend == BlendFunc::ALPHA_PREMULTIPLIED || blend == BlendFunc::ALPHA_NON_PREMULTIPLIED;
     if (!custom && alphaBlend && quad[0].color.a == 255 && quad[1].color.a == 255 && quad[2].color.a == 255 &&
         quad[3].color.a == 255)
         blend = BlendFunc::DISABLE;
-    renderer.drawQuad({nullptr, program_.get(), blend}, quad, transform);
+    // An unblended fill of the standard program may stand for the whole frame's background.
+    if (!custom && blend == BlendFunc::DISABLE)
+        renderer.drawBackdrop(quad, transform);
+    else
+        renderer.drawQuad({nullptr, program_.get(), blend}, quad, transform);
 }
 
 }  // namespace engine

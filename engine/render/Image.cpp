@@ -59,17 +59,35 @@ void expandToRgba(png_structp png, png_infop info) {
 
 /// The signature, and the size the IHDR chunk claims (known from 24 bytes, before libpng
 /// allocates anything).
+uint32_t bigEndianAt(const std::vector<uint8_t>& data, size_t at) {
+    return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 |
+           uint32_t(data[at + 3]);
+}
+
+/// Every chunk up to IEND lies within the file. libpng allocates a chunk's claimed length before
+/// reading it, so a few bytes claiming a 2 GB text chunk would otherwise cost 2 GB.
+bool chunksFit(const std::vector<uint8_t>& data, std::string& error) {
+    size_t at = 8;
+    while (at + 8 <= data.size()) {
+        const uint64_t length = bigEndianAt(data, at);
+        if (length + 12 > data.size() - at) {
+            error = "damaged PNG: a chunk of " + std::to_string(length) + " bytes runs past the end of the file";
+            return false;
+        }
+        if (std::memcmp(data.data() + at + 4, "IEND", 4) == 0) return true;
+        at += size_t(length) + 12;
+    }
+    return true;  // a file cut between chunks: libpng names what is missing
+}
+
 bool checkPngHeader(const std::vector<uint8_t>& data, std::string& error) {
     if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8) != 0) {
         error = "not a PNG file";
         return false;
     }
+    if (!chunksFit(data, error)) return false;
     if (data.size() < 24 || std::memcmp(data.data() + 12, "IHDR", 4) != 0) return true;
-    const auto bigEndian = [&](size_t at) {
-        return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 |
-               uint32_t(data[at + 3]);
-    };
-    const uint32_t claimedWidth = bigEndian(16), claimedHeight = bigEndian(20);
+    const uint32_t claimedWidth = bigEndianAt(data, 16), claimedHeight = bigEndianAt(data, 20);
     constexpr uint32_t MAX_SIDE = Image::MAX_SIDE;
     constexpr uint64_t MAX_PIXELS = Image::MAX_PIXELS;
     if (claimedWidth <= MAX_SIDE && claimedHeight <= MAX_SIDE &&

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/platform/Files.h"
+#include "engine/render/AtlasPacker.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 
@@ -15,14 +17,14 @@ namespace engine {
 
 // [SECTION] Atlas pages
 //
-// Shared-atlas targets are packed in rows ("shelves") onto pages; a page lives while any of its
-// targets does. Freed space inside a live page is not reused: the pages hold ring textures,
-// which are few and long-lived.
+// Shared-atlas targets are packed onto pages; the space of a target that goes is placed again,
+// and a page goes with its last target. A new target takes the oldest page with room, so that
+// newer pages empty out over a long session and are released.
 struct RenderTarget::Page {
+    explicit Page(int side) : packer(side) {}
     RefPtr<Texture> texture;
     uint32_t framebuffer = 0;
-    int size = 0;
-    int shelfY = 0, shelfHeight = 0, cursorX = 0;
+    AtlasPacker packer;
 
     ~Page() {
         if (framebuffer && Renderer::getInstance().hasContext()) {
@@ -30,35 +32,17 @@ struct RenderTarget::Page {
             glDeleteFramebuffers(1, &name);
         }
     }
-
-    /// A free spot for a w × h pixel region, or false.
-    bool place(int w, int h, int& x, int& y) {
-        constexpr int kGap = 2;    // keeps linear filtering from sampling a neighbour
-        if (cursorX + w > size) {  // next shelf
-            shelfY += shelfHeight + kGap;
-            shelfHeight = 0;
-            cursorX = 0;
-        }
-        if (w > size || shelfY + h > size) return false;
-        x = cursorX;
-        y = shelfY;
-        cursorX += w + kGap;
-        shelfHeight = std::max(shelfHeight, h);
-        return true;
-    }
 };
 
 namespace {
 
 bool makeFramebuffer(uint32_t texture, uint32_t& framebuffer) {
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     GLuint name = 0;
     glGenFramebuffers(1, &name);
     glBindFramebuffer(GL_FRAMEBUFFER, name);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    glBindFramebuffer(GL_FRAMEBUFFER, Renderer::getInstance().getCurrentFramebuffer());
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         glDeleteFramebuffers(1, &name);
         log("WARNING: RenderTarget: the framebuffer is incomplete (status 0x%x)", status);
@@ -72,21 +56,10 @@ bool makeFramebuffer(uint32_t texture, uint32_t& framebuffer) {
 /// filtering at its edge reads. Only what is placed is touched: clearing a whole new page would
 /// write 16 MiB at 2048 × 2048, nearly all of it never used.
 void clearWithMargin(uint32_t framebuffer, int x, int y, int w, int h, int pageSize) {
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    const GLboolean scissorWasOn = glIsEnabled(GL_SCISSOR_TEST);
-    GLint box[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_SCISSOR_BOX, box);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     const int x0 = std::max(0, x - 1), y0 = std::max(0, y - 1);
     const int x1 = std::min(pageSize, x + w + 1), y1 = std::min(pageSize, y + h + 1);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(x0, y0, x1 - x0, y1 - y0);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glScissor(box[0], box[1], box[2], box[3]);
-    if (!scissorWasOn) glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    Renderer::getInstance().clearPixels(
+        framebuffer, Rect(float(x0), float(y0), float(x1 - x0), float(y1 - y0)), RgbaF(0, 0, 0, 0));
 }
 
 }  // namespace
@@ -103,6 +76,21 @@ size_t RenderTarget::getAtlasPageCount() {
     pages.erase(std::remove_if(pages.begin(), pages.end(), [](auto& page) { return page.expired(); }),
                 pages.end());
     return pages.size();
+}
+
+bool RenderTarget::hasAtlasRoom(int width, int height) {
+    const float scale = App::getInstance().getContentScaleFactor();
+    const int pixelsWide = int(std::ceil(width * scale)), pixelsHigh = int(std::ceil(height * scale));
+    for (auto& weak : livePages())
+        if (auto page = weak.lock(); page && page->packer.fits(pixelsWide, pixelsHigh)) return true;
+    return false;
+}
+
+size_t RenderTarget::getAtlasFreePixels() {
+    size_t pixels = 0;
+    for (auto& weak : livePages())
+        if (auto page = weak.lock()) pixels += page->packer.getFreePixels();
+    return pixels;
 }
 
 // [SECTION] Creation
@@ -127,10 +115,10 @@ bool RenderTarget::init(int width, int height, PixelFormat, Storage storage) {
 
     const int maxSize = renderer.getMaxTextureSize();
     if (storage == Storage::SharedAtlas && std::max(pixelsWide, pixelsHigh) <= maxSize) {
-        int x = 0, y = 0;
+        std::optional<AtlasPacker::Cell> cell;
         for (auto& weak : livePages()) {
             auto page = weak.lock();
-            if (page && page->place(pixelsWide, pixelsHigh, x, y)) {
+            if (page && (cell = page->packer.place(pixelsWide, pixelsHigh))) {
                 page_ = page;
                 break;
             }
@@ -141,15 +129,18 @@ bool RenderTarget::init(int width, int height, PixelFormat, Storage storage) {
             int size = 2048;
             while (size < 2 * std::max(pixelsWide, pixelsHigh) && size < maxSize) size *= 2;
             size = std::min(size, maxSize);
-            auto page = std::make_shared<Page>();
-            page->size = size;
+            auto page = std::make_shared<Page>(size);
             page->texture = Texture::createForTarget(size, size, scale);
             if (!page->texture || !makeFramebuffer(page->texture->getName(), page->framebuffer)) return false;
-            page->place(pixelsWide, pixelsHigh, x, y);
+            cell = page->packer.place(pixelsWide, pixelsHigh);
+            if (!cell) return false;
             livePages().push_back(page);
             page_ = page;
         }
-        clearWithMargin(page_->framebuffer, x, y, pixelsWide, pixelsHigh, page_->size);
+        atlasCell_ = *cell;
+        const int x = cell->x, y = cell->y;
+        // Space placed before may hold an earlier target's pixels: the margin is cleared too.
+        clearWithMargin(page_->framebuffer, x, y, pixelsWide, pixelsHigh, page_->packer.getSize());
         texture_ = page_->texture;
         framebuffer_ = page_->framebuffer;
         pixelRect_ = Rect(float(x), float(y), float(pixelsWide), float(pixelsHigh));
@@ -172,6 +163,7 @@ bool RenderTarget::init(int width, int height, PixelFormat, Storage storage) {
 
 RenderTarget::~RenderTarget() {
     if (begun_) Renderer::getInstance().popTarget();
+    if (page_) page_->packer.release(atlasCell_);
     if (ownsFramebuffer_ && framebuffer_ && Renderer::getInstance().hasContext()) {
         GLuint name = framebuffer_;
         glDeleteFramebuffers(1, &name);
@@ -198,17 +190,7 @@ void RenderTarget::begin(RgbaF clearColour) {
 
 void RenderTarget::clearRegion(float r, float g, float b, float a) {
     // Only this target's rectangle (it may share its page); whatever clip was on comes back.
-    Renderer::getInstance().flush();
-    const GLboolean scissorWasOn = glIsEnabled(GL_SCISSOR_TEST);
-    GLint previous[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_SCISSOR_BOX, previous);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(GLint(pixelRect_.origin.x), GLint(pixelRect_.origin.y), GLsizei(pixelRect_.size.width),
-              GLsizei(pixelRect_.size.height));
-    glClearColor(r, g, b, a);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glScissor(previous[0], previous[1], previous[2], previous[3]);
-    if (!scissorWasOn) glDisable(GL_SCISSOR_TEST);
+    Renderer::getInstance().clearPixels(framebuffer_, pixelRect_, RgbaF(r, g, b, a));
 }
 
 void RenderTarget::end() {

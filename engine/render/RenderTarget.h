@@ -16,6 +16,7 @@
 
 #include "engine/base/RefPtr.h"
 #include "engine/core/Node.h"
+#include "engine/render/AtlasPacker.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
 
@@ -54,7 +55,8 @@ public:
     using SaveCallback = std::function<void(RenderTarget* target, const std::string& fullPath)>;
     /// `name` is a file name (".png") relative to the writable folder; names with ".." or an
     /// absolute path are refused (false, logged). Completes after the frame.
-    bool saveToFile(const std::string& name, SaveCallback callback = {}, Image::Alpha alpha = Image::Alpha::Keep);
+    bool saveToFile(const std::string& name, SaveCallback callback = {},
+                    Image::Alpha alpha = Image::Alpha::Keep);
     /// The target's pixels now (top row first), unpremultiplied as a PNG would hold them when
     /// `unpremultiply` is set.
     Image readPixels(bool unpremultiply = true) const;
@@ -62,6 +64,11 @@ public:
     void draw(Renderer& renderer, const AffineTransform& transform) override;
     /// Atlas pages alive now (tests and the benchmark check that rings share one).
     static size_t getAtlasPageCount();
+    /// True when a shared-atlas target of width × height points fits on a live page (false: a
+    /// new page would be opened for it).
+    static bool hasAtlasRoom(int width, int height);
+    /// Pixels of the live atlas pages that no target holds (gaps between targets count as held).
+    static size_t getAtlasFreePixels();
 
     /// A page of the shared atlas (defined in the source).
     struct Page;
@@ -75,6 +82,7 @@ private:
     void clearRegion(float r, float g, float b, float a);
 
     std::shared_ptr<Page> page_;
+    AtlasPacker::Cell atlasCell_;
     uint32_t framebuffer_ = 0;
     RefPtr<Texture> texture_;
     RefPtr<Sprite> sprite_;

@@ -9,7 +9,6 @@
 #include <GLES3/gl3.h>  // glBlitFramebuffer, used only on an ES 3 context
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +16,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
-#include "engine/render/Label.h"
+#include "engine/render/Image.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/ShaderProgram.h"
 #include "engine/render/Texture.h"
@@ -88,7 +87,7 @@ void Renderer::contextWillBeDestroyed() {
     whiteTexture_ = nullptr;
     backdrop_.picture = nullptr;
     backdrop_.drawn = false;
-    statsLabel_ = nullptr;
+    if (frameOverlay_) frameOverlay_->dropGLObjects();
     ShaderProgram::dropStandardPrograms();
     TextureStore::getInstance().dropGLObjects();
     contextAvailable_ = false;
@@ -125,14 +124,14 @@ void Renderer::renderFrame(Scene* scene, Rgba8 overlay) {
         orthographic(screenPoints_.width, screenPoints_.height, projection_);
         ++projectionGeneration_;
         // The clear waits for the first draw to the screen: a full-screen opaque fill drawn first
-        // becomes its colour (see takeAsBackdrop).
+        // becomes its colour (see drawBackdrop).
         pendingClear_ = true;
         pendingClearColor_ = clearColor_;
         pendingClearColorBuffer_ = true;
         if (scene) scene->visit(*this, AffineTransform::IDENTITY);
         if (overlay.a > 0) drawSolidRect(Rect(0, 0, screenPoints_.width, screenPoints_.height), overlay);
         flush();
-        if (App::getInstance().isDisplayStats()) drawStats();
+        if (frameOverlay_ && App::getInstance().isDisplayStats()) drawFrameOverlay();
         flush();
         clearScreenIfPending();
     }
@@ -178,29 +177,15 @@ void Renderer::visitTree(Node* root, const AffineTransform& parentTransform) {
     if (root) root->visit(*this, parentTransform);
 }
 
-void Renderer::drawStats() {
-    // The counters of the frame drawn so far (the statistics line itself is not counted).
-    char text[96];
-    unsigned calls = counters_.drawCalls - frameStart_.drawCalls;
-    // Frames per second from the wall-clock time between drawn frames, smoothed over about 20.
-    const auto now = std::chrono::steady_clock::now();
-    if (lastStatsTime_.time_since_epoch().count() != 0) {
-        const double seconds = std::chrono::duration<double>(now - lastStatsTime_).count();
-        if (seconds > 0)
-            framesPerSecond_ = framesPerSecond_ <= 0 ? 1 / seconds : framesPerSecond_ * 0.95 + 0.05 / seconds;
-    }
-    lastStatsTime_ = now;
-    std::snprintf(text, sizeof text, "draws %u  verts %u  %.1f fps", calls,
-                  counters_.vertices - frameStart_.vertices, framesPerSecond_);
-    if (!statsLabel_) {
-        statsLabel_ = Label::create(text, Label::DEFAULT_FONT, 10);
-        statsLabel_->setAnchorPoint(Vec2(0, 0));
-        statsLabel_->setPosition(Vec2(2, 2));
-    } else {
-        statsLabel_->setString(text);
-    }
-    RenderStats saved = counters_;
-    statsLabel_->visit(*this, AffineTransform::IDENTITY);
+void Renderer::drawFrameOverlay() {
+    RenderStats frame;
+    frame.drawCalls = counters_.drawCalls - frameStart_.drawCalls;
+    frame.vertices = counters_.vertices - frameStart_.vertices;
+    frame.triangles = counters_.triangles - frameStart_.triangles;
+    frame.culled = counters_.culled - frameStart_.culled;
+    frame.backdrops = counters_.backdrops - frameStart_.backdrops;
+    const RenderStats saved = counters_;  // the overlay's own draws are not the frame's
+    frameOverlay_->drawOver(*this, frame);
     flush();
     counters_ = saved;
 }
@@ -224,8 +209,6 @@ void Renderer::drawTriangles(const DrawState& state, const Vertex* vertices, siz
                              const uint16_t* indices, size_t indexCount, const AffineTransform& transform,
                              Rgba8 tint) {
     if (vertexCount == 0 || indexCount == 0) return;
-    if (pendingClear_ && takeAsBackdrop(state, vertices, vertexCount, indices, indexCount, transform, tint))
-        return;
     if (vertexCount > kMaxBatchVertices) {
         log("WARNING: Renderer: %zu vertices in one draw; at most %zu are drawn", vertexCount,
             kMaxBatchVertices);
@@ -267,19 +250,19 @@ void Renderer::drawTriangles(const DrawState& state, const Vertex* vertices, siz
     for (size_t i = 0; i < indexCount; ++i) outIndex[i] = uint16_t(base + indices[i]);
 }
 
-bool Renderer::takeAsBackdrop(const DrawState& state, const Vertex* vertices, size_t vertexCount,
-                              const uint16_t* indices, size_t indexCount, const AffineTransform& transform,
-                              Rgba8 tint) {
-    // Only an unblended fill with the standard program and the white texture: it writes each
-    // pixel's interpolated colour whatever was under it.
-    if (!targets_.empty() || !scissors_.empty() || !vertices_.empty() || vertexCount != 4 ||
-        indexCount != 6 || state.texture || state.program || state.blend != BlendFunc::DISABLE ||
-        !std::equal(indices, indices + 6, kQuadIndices))
-        return false;
+void Renderer::drawBackdrop(const Vertex quad[4], const AffineTransform& transform) {
+    if (pendingClear_ && takeAsBackdrop(quad, transform)) return;
+    drawQuad({nullptr, nullptr, BlendFunc::DISABLE}, quad, transform);
+}
+
+bool Renderer::takeAsBackdrop(const Vertex quad[4], const AffineTransform& transform) {
+    // Only on the screen, unclipped, before anything else: it writes each pixel's interpolated
+    // colour whatever was under it.
+    if (!targets_.empty() || !scissors_.empty() || !vertices_.empty()) return false;
     Backdrop fill;
     for (size_t i = 0; i < 4; ++i) {
-        fill.corners[i] = transform.apply(Vec2(vertices[i].x, vertices[i].y));
-        fill.colors[i] = tint == Rgba8::WHITE ? vertices[i].color : tinted(vertices[i].color, tint);
+        fill.corners[i] = transform.apply(Vec2(quad[i].x, quad[i].y));
+        fill.colors[i] = quad[i].color;
     }
     const Vec2* p = fill.corners;
     // An upright rectangle (bottom-left, bottom-right, top-left, top-right) over the whole screen.
@@ -296,7 +279,7 @@ bool Renderer::takeAsBackdrop(const DrawState& state, const Vertex* vertices, si
     // A gradient: drawn once into a picture of the screen's size, then copied from it with a
     // framebuffer blit of the same size (an exact copy), which costs far less than shading the
     // whole screen again every frame. A textured quad copying the picture saves nothing.
-    if (!canBlit_ || !drawBackdropPicture(state, vertices, transform, tint, fill)) return false;
+    if (!canBlit_ || !drawBackdropPicture(quad, transform, fill)) return false;
     pendingClearColorBuffer_ = false;  // the blit writes every pixel
     clearScreenIfPending();
     const GLint w = GLint(screenPixels_.width), h = GLint(screenPixels_.height);
@@ -308,8 +291,8 @@ bool Renderer::takeAsBackdrop(const DrawState& state, const Vertex* vertices, si
     return true;
 }
 
-bool Renderer::drawBackdropPicture(const DrawState& state, const Vertex* vertices,
-                                   const AffineTransform& transform, Rgba8 tint, const Backdrop& fill) {
+bool Renderer::drawBackdropPicture(const Vertex quad[4], const AffineTransform& transform,
+                                   const Backdrop& fill) {
     // A fill is kept once it shows unchanged in two frames running: one that changes every frame
     // (a fading gradient) is drawn as it is instead of into a new picture each time.
     if (!std::equal(fill.corners, fill.corners + 4, backdrop_.corners) ||
@@ -336,7 +319,7 @@ bool Renderer::drawBackdropPicture(const DrawState& state, const Vertex* vertice
         }
     }
     backdrop_.picture->begin();
-    drawTriangles(state, vertices, 4, kQuadIndices, 6, transform, tint);
+    drawQuad({nullptr, nullptr, BlendFunc::DISABLE}, quad, transform);
     backdrop_.picture->end();
     backdrop_.drawn = true;
     return true;
@@ -347,11 +330,11 @@ void Renderer::clearScreenIfPending() {
     pendingClear_ = false;
     if (!contextAvailable_) return;
     // A clear obeys the scissor; the frame's clear covers the whole screen whatever is clipped.
-    if (!scissors_.empty()) glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
     glClearColor(pendingClearColor_.r, pendingClearColor_.g, pendingClearColor_.b, pendingClearColor_.a);
     glClear((pendingClearColorBuffer_ ? GL_COLOR_BUFFER_BIT : 0) | GL_DEPTH_BUFFER_BIT |
             GL_STENCIL_BUFFER_BIT);
-    if (!scissors_.empty()) applyScissor();
+    applyScissor();
 }
 
 void Renderer::drawSolidRect(const Rect& worldRect, Rgba8 color) {
@@ -390,8 +373,8 @@ void Renderer::flush() {
         return;
     }
     ShaderProgram* program = batchState_.program
-                             ? batchState_.program
-                             : ShaderProgram::getStandard(ShaderProgram::Standard::PositionTextureColor);
+                                 ? batchState_.program
+                                 : ShaderProgram::getStandard(ShaderProgram::Standard::PositionTextureColor);
     if (!program || !program->isValid()) {  // a failed shader draws nothing
         vertices_.clear();
         indices_.clear();
@@ -444,8 +427,23 @@ void Renderer::flush() {
 
 void Renderer::warmUp() {
     if (!contextAvailable_) return;
-    ShaderProgram::getStandard(ShaderProgram::Standard::PositionTextureColor);
+    // Compiled and linked only: nothing draws with it yet.
     ShaderProgram::getStandard(ShaderProgram::Standard::PositionColor);
+    ShaderProgram* program = ShaderProgram::getStandard(ShaderProgram::Standard::PositionTextureColor);
+    // A software rasteriser (llvmpipe) generates a program's code at its first draw: one draw
+    // here, where it overlaps the JVM's start, instead of in the first frame. It goes to a corner
+    // of the screen (a texture's format would get code the screen cannot use), which the first
+    // frame clears. One draw only: measured with an empty shader cache, the variants of further
+    // blend states and samplings cost the warm-up more than they save the first frame, whose
+    // start waits for the warm-up when the JVM is quicker.
+    Vertex quad[4];
+    for (int i = 0; i < 4; ++i) {
+        quad[i].x = quad[i].u = float(i % 2);
+        quad[i].y = quad[i].v = float(i / 2);
+        quad[i].color = Rgba8(255, 255, 255, 128);
+    }
+    drawQuad({getWhiteTexture(), program, BlendFunc::ALPHA_PREMULTIPLIED}, quad, AffineTransform::IDENTITY);
+    finish();
 }
 
 void Renderer::finish() {
@@ -457,8 +455,9 @@ void Renderer::finish() {
 
 void Renderer::pushTarget(uint32_t framebuffer, const Rect& pixelRect, Size pointSize) {
     flush();
-    targets_.push_back({framebuffer, pixelRect, pointSize});
+    targets_.push_back({framebuffer, pixelRect, pointSize, scissors_.size()});
     if (!contextAvailable_) return;
+    applyScissor();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(GLint(pixelRect.origin.x), GLint(pixelRect.origin.y), GLsizei(pixelRect.size.width),
                GLsizei(pixelRect.size.height));
@@ -481,12 +480,11 @@ void Renderer::pushScissor(const Rect& worldRect) {
     int y0 = int(std::floor(pixels.origin.y + worldRect.getMinY() * sy));
     int x1 = int(std::ceil(pixels.origin.x + worldRect.getMaxX() * sx));
     int y1 = int(std::ceil(pixels.origin.y + worldRect.getMaxY() * sy));
-    if (!scissors_.empty()) {
-        const Scissor& outer = scissors_.back();
-        x0 = std::max(x0, outer.x);
-        y0 = std::max(y0, outer.y);
-        x1 = std::min(x1, outer.x + outer.width);
-        y1 = std::min(y1, outer.y + outer.height);
+    if (const Scissor* outer = activeScissor()) {
+        x0 = std::max(x0, outer->x);
+        y0 = std::max(y0, outer->y);
+        x1 = std::min(x1, outer->x + outer->width);
+        y1 = std::min(y1, outer->y + outer->height);
     }
     scissors_.push_back({x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)});
     applyScissor();
@@ -500,15 +498,33 @@ void Renderer::popScissor() {
     applyScissor();
 }
 
+const Renderer::Scissor* Renderer::activeScissor() const {
+    const size_t base = targets_.empty() ? 0 : targets_.back().scissorBase;
+    return scissors_.size() > base ? &scissors_.back() : nullptr;
+}
+
 void Renderer::applyScissor() {
     if (!contextAvailable_) return;
-    if (scissors_.empty()) {
+    const Scissor* s = activeScissor();
+    if (!s) {
         glDisable(GL_SCISSOR_TEST);
         return;
     }
-    const Scissor& s = scissors_.back();
     glEnable(GL_SCISSOR_TEST);
-    glScissor(s.x, s.y, s.width, s.height);
+    glScissor(s->x, s->y, s->width, s->height);
+}
+
+void Renderer::clearPixels(uint32_t framebuffer, const Rect& pixelRect, RgbaF colour) {
+    flush();
+    if (!contextAvailable_) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(GLint(pixelRect.origin.x), GLint(pixelRect.origin.y), GLsizei(pixelRect.size.width),
+              GLsizei(pixelRect.size.height));
+    glClearColor(colour.r, colour.g, colour.b, colour.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, getCurrentFramebuffer());
+    applyScissor();
 }
 
 void Renderer::popTarget() {
@@ -517,6 +533,7 @@ void Renderer::popTarget() {
     if (targets_.empty()) return;
     targets_.pop_back();
     if (!contextAvailable_) return;
+    applyScissor();
     if (targets_.empty()) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, GLsizei(screenPixels_.width), GLsizei(screenPixels_.height));

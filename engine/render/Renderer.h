@@ -11,7 +11,6 @@
 // allocate. Without a GL context (unit tests) submissions are accepted and dropped.
 //
 // Sections: Frames, Submission, Targets and projection, Statistics, GL state.
-#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -22,7 +21,7 @@
 namespace engine {
 
 class ShaderProgram;
-class Label;
+class Renderer;
 class Node;
 class RenderTarget;
 class Texture;
@@ -42,9 +41,20 @@ struct RenderStats {
     unsigned triangles = 0;
     /// Submissions dropped because they lie wholly outside the target.
     unsigned culled = 0;
-    /// Unblended full-screen fills drawn first in a frame and taken as the clear colour (one
-    /// colour) or blitted from a kept picture (a gradient) instead of being shaded.
+    /// Backdrops (see drawBackdrop) taken as the clear colour (one colour) or blitted from a
+    /// kept picture (a gradient) instead of being shaded.
     unsigned backdrops = 0;
+};
+
+/// Drawn over every frame after the fade (the statistics line); its draw calls are left out of
+/// the frame's counts. Set by whoever shows it; the renderer only calls it.
+class FrameOverlay {
+public:
+    virtual ~FrameOverlay() = default;
+    /// `frame` holds the counts of the frame drawn so far.
+    virtual void drawOver(Renderer& renderer, const RenderStats& frame) = 0;
+    /// The GL context goes away: drop what holds GL objects.
+    virtual void dropGLObjects() {}
 };
 
 class Renderer : public FrameRenderer {
@@ -52,14 +62,16 @@ public:
     static Renderer& getInstance();
 
     // [SECTION] Frames
-    /// Clears, draws the scene, draws the fade overlay and the statistics, then runs the
-    /// after-frame work (render-target saves).
+    /// Clears, draws the scene, draws the fade overlay and, while the App shows statistics, the
+    /// frame overlay; then runs the after-frame work (render-target saves).
     void renderFrame(Scene* scene, Rgba8 overlay) override;
     void setClearColor(RgbaF color) { clearColor_ = color; }
     RgbaF getClearColor() const { return clearColor_; }
     /// Runs after the drawing of the current frame (or of the next one when called between
     /// frames); if that frame draws nothing, at the start of the frame after it.
     void runAfterFrame(std::function<void()> work);
+    /// What is drawn over frames while the App shows statistics (null: nothing). Not owned.
+    void setFrameOverlay(FrameOverlay* overlay) { frameOverlay_ = overlay; }
     /// Draws a node tree with the current target and projection (used by render targets and tests).
     void visitTree(Node* root, const AffineTransform& parentTransform = AffineTransform::IDENTITY);
 
@@ -71,14 +83,20 @@ public:
     void drawTriangles(const DrawState& state, const Vertex* vertices, size_t vertexCount,
                        const uint16_t* indices, size_t indexCount, const AffineTransform& transform,
                        Rgba8 tint = Rgba8::WHITE);
+    /// An unblended quad (drawQuad's corner order) that a layer offers as the frame's backdrop.
+    /// Drawn first on the screen and covering all of it, it becomes the frame's clear colour
+    /// (one colour) or a copy of a picture of it kept between frames (a gradient); otherwise it is
+    /// drawn as an unblended quad with the standard program and the white texture.
+    void drawBackdrop(const Vertex quad[4], const AffineTransform& transform);
     /// A rectangle of one colour in world space (the fade overlay, test fills).
     void drawSolidRect(const Rect& worldRect, Rgba8 color);
     /// Sends what is collected; called on every state change, target change and frame end.
     void flush();
     /// Flushes and waits until GL has finished every command (benchmarks, readbacks).
     void finish();
-    /// Compiles and links the standard programs ahead of the first frame (start-up runs it
-    /// while the JVM boots).
+    /// Compiles and links the standard programs and draws once with the textured one, then waits
+    /// for GL: a software rasteriser generates a program's code at its first draw. Start-up runs
+    /// it while the JVM boots.
     void warmUp();
 
     // [SECTION] Targets and projection
@@ -90,6 +108,9 @@ public:
     /// intersect) until the matching popScissor. Works inside render targets too.
     void pushScissor(const Rect& worldRect);
     void popScissor();
+    /// Clears a rectangle of a framebuffer's pixels (origin bottom-left) to a colour, whatever is
+    /// clipped; the current target and clip stay as they were.
+    void clearPixels(uint32_t framebuffer, const Rect& pixelRect, RgbaF colour);
     /// The framebuffer drawing goes to now (0 is the screen).
     uint32_t getCurrentFramebuffer() const { return targets_.empty() ? 0 : targets_.back().framebuffer; }
     /// The default framebuffer's viewport in pixels and the design size it shows.
@@ -116,13 +137,11 @@ private:
     Renderer();
     bool ensureGLObjects();
     void beginBatch(const DrawState& state);
-    void drawStats();
-    /// True when the submission is an unblended fill of the whole screen drawn before anything
-    /// else in the frame, and was taken care of: one colour becomes the frame's clear colour, a
-    /// gradient is blitted from a picture of it kept between frames.
-    bool takeAsBackdrop(const DrawState& state, const Vertex* vertices, size_t vertexCount,
-                        const uint16_t* indices, size_t indexCount, const AffineTransform& transform,
-                        Rgba8 tint);
+    void drawFrameOverlay();
+    /// True when the backdrop quad covers the whole screen before anything else in the frame,
+    /// and was taken care of: one colour becomes the frame's clear colour, a gradient is blitted
+    /// from a picture of it kept between frames.
+    bool takeAsBackdrop(const Vertex quad[4], const AffineTransform& transform);
     struct Backdrop {
         Vec2 corners[4];  // world points
         Rgba8 colors[4];
@@ -130,14 +149,14 @@ private:
         RefPtr<RenderTarget> picture;
         bool drawn = false;  // the picture holds this fill
     };
-    bool drawBackdropPicture(const DrawState& state, const Vertex* vertices, const AffineTransform& transform,
-                             Rgba8 tint, const Backdrop& fill);
+    bool drawBackdropPicture(const Vertex quad[4], const AffineTransform& transform, const Backdrop& fill);
     void clearScreenIfPending();
 
     struct Target {
         uint32_t framebuffer;
         Rect pixelRect;
         Size pointSize;
+        size_t scissorBase;  // clips pushed before this target do not apply inside it
     };
 
     std::vector<Vertex> vertices_;
@@ -149,6 +168,8 @@ private:
         int x, y, width, height;
     };
     std::vector<Scissor> scissors_;
+    /// The innermost clip pushed inside the current target, or null.
+    const Scissor* activeScissor() const;
     void applyScissor();
     struct AfterFrame {
         unsigned frame;  // App frame count when queued
@@ -168,9 +189,7 @@ private:
 
     RenderStats lastFrame_, counters_, frameStart_;
     RefPtr<Texture> whiteTexture_;
-    RefPtr<Label> statsLabel_;
-    std::chrono::steady_clock::time_point lastStatsTime_{};
-    double framesPerSecond_ = 0;
+    FrameOverlay* frameOverlay_ = nullptr;
     bool glReady_ = false, contextAvailable_ = false, canBlit_ = false;
     int maxTextureSize_ = 2048;
     float projection_[16] = {};

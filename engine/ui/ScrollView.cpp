@@ -1,11 +1,7 @@
 #include "engine/ui/ScrollView.h"
 
-#include <GLES2/gl2.h>
-
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <vector>
 
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
@@ -22,12 +18,6 @@ constexpr float OVERSCROLL_DECAY = 18.0f;
 /// How fast an overscrolled container returns (exponential rate per second).
 constexpr float SPRING_RATE = 14.0f;
 constexpr float DEFAULT_ANIMATION_SECONDS = 0.25f;
-
-/// Nested clipping rectangles in framebuffer pixels (x, y, width, height).
-std::vector<std::array<int, 4>>& scissorStack() {
-    static std::vector<std::array<int, 4>> stack;
-    return stack;
-}
 
 }  // namespace
 
@@ -319,7 +309,8 @@ void ScrollView::onEnter() {
                 event->stopPropagation();
             }
         });
-        App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(wheelListener_.get(), this);
+        App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(wheelListener_.get(),
+                                                                                       this);
     }
     scheduleUpdate();
 }
@@ -336,42 +327,15 @@ void ScrollView::onExit() {
 
 void ScrollView::visit(Renderer& renderer, const AffineTransform& parentTransform) {
     if (!isVisible()) return;
-    if (!clipping_ || !renderer.hasContext()) {
+    if (!clipping_) {
         Node::visit(renderer, parentTransform);
         return;
     }
+    // The renderer's clip maps points to the current target's pixels and nests with outer clips.
     const Size& view = getViewSize();
-    Rect world =
-        parentTransform.concat(localToParent()).apply(Rect(0, 0, view.width, view.height));
-    Size pixels = renderer.getScreenPixels(), points = renderer.getScreenPoints();
-    float sx = points.width > 0 ? pixels.width / points.width : 1;
-    float sy = points.height > 0 ? pixels.height / points.height : 1;
-    int x0 = static_cast<int>(std::floor(world.getMinX() * sx)),
-        y0 = static_cast<int>(std::floor(world.getMinY() * sy));
-    int x1 = static_cast<int>(std::ceil(world.getMaxX() * sx)),
-        y1 = static_cast<int>(std::ceil(world.getMaxY() * sy));
-    auto& stack = scissorStack();
-    if (!stack.empty()) {
-        const auto& outer = stack.back();
-        x0 = std::max(x0, outer[0]);
-        y0 = std::max(y0, outer[1]);
-        x1 = std::min(x1, outer[0] + outer[2]);
-        y1 = std::min(y1, outer[1] + outer[3]);
-    }
-    std::array<int, 4> rect = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-    renderer.flush();
-    stack.push_back(rect);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(rect[0], rect[1], rect[2], rect[3]);
+    renderer.pushScissor(parentTransform.concat(localToParent()).apply(Rect(0, 0, view.width, view.height)));
     Node::visit(renderer, parentTransform);
-    renderer.flush();
-    stack.pop_back();
-    if (stack.empty()) {
-        glDisable(GL_SCISSOR_TEST);
-    } else {
-        const auto& outer = stack.back();
-        glScissor(outer[0], outer[1], outer[2], outer[3]);
-    }
+    renderer.popScissor();
 }
 
 }  // namespace engine

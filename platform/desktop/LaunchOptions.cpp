@@ -61,7 +61,7 @@ const std::vector<LaunchFlag>& launchFlags() {
          [](Options& o, const std::string&, Error&) { return o.headless = true; }},
         {"--window", "WxH", "window or surface size in pixels (default 640x960)",
          [](Options& o, const std::string& v, Error& e) { return parseWindowSize(v, o.windowWidth, o.windowHeight, e); }},
-        {"--data-dir", "DIR", "the writable folder (default $XDG_DATA_HOME/ringshot, else ~/.local/share/ringshot)",
+        {"--data-dir", "DIR", "the writable folder (default $RINGSHOT_DATA_DIR, else $XDG_DATA_HOME/ringshot, else ~/.local/share/ringshot)",
          [](Options& o, const std::string& v, Error&) { return o.dataDir = v, true; }},
         {"--resources", "DIR", "the resource root (default: the source tree's Resources/)",
          [](Options& o, const std::string& v, Error&) { return o.resources = v, true; }},
@@ -85,12 +85,22 @@ const std::vector<LaunchFlag>& launchFlags() {
              if (!findShowScreen(v)) return e = "unknown screen \"" + v + "\" (" + showScreenNames() + ")", false;
              return o.show = v, true;
          }},
-        {"--autoplay", "", "the autoplayer taps for the player",
+        {"--autoplay", "", "the autoplayer taps for the player and plays on through the menu (closes an offered "
+         "dialog, presses play after a second), level after level",
          [](Options& o, const std::string&, Error&) { return o.autoplay = true; }},
         {"--physics-debug", "", "draw the physics shapes over the playfield",
          [](Options& o, const std::string&, Error&) { return o.physicsDebug = true; }},
-        {"--stats", "", "show draw calls and frame rate in the corner",
+        {"--stats", "", "show draw calls and frame rate in the corner (with --watch, the level's figures above them)",
          [](Options& o, const std::string&, Error&) { return o.stats = true; }},
+        {"--stats-file", "FILE",
+         "write one CSV row per drawn frame: frame,level,draw_calls,atlas_pages,rss_kb (level 0 off the game)",
+         [](Options& o, const std::string& v, Error&) { return o.statsFile = v, true; }},
+        {"--record", "FILE",
+         "write every touch and back press as a --touches script (seconds from the start); with --fixed-dt it "
+         "replays the play exactly",
+         [](Options& o, const std::string& v, Error&) { return o.record = v, true; }},
+        {"--watch", "", "with --level N: reload the level when Levels/N.json changes and print its figures",
+         [](Options& o, const std::string&, Error&) { return o.watch = true; }},
         {"--layout-demo", "", "open the UI kit demo (layout buttons, progress HUD, 100-cell grid)",
          [](Options& o, const std::string&, Error&) { return o.layoutDemo = true; }},
         {"--shapes", "", "colour-blind shapes on for this run (each colour also carries a symbol)",
@@ -156,6 +166,10 @@ bool validateLaunchOptions(const LaunchOptions& options, std::string& error) {
             return false;
         }
         first = screen.flag;
+    }
+    if (options.watch && options.level <= 0) {
+        error = "--watch needs --level N (the level whose file it watches)";
+        return false;
     }
     return true;
 }

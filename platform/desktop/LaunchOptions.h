@@ -37,6 +37,13 @@ struct LaunchOptions {
     std::string show;
     bool autoplay = false;
     bool physicsDebug = false;
+
+    /// One CSV row per drawn frame (frame, level, draw calls, atlas pages, RSS); empty for none.
+    std::string statsFile;
+    /// Every touch and back press written as a touch script; empty for none.
+    std::string record;
+    /// Reload the --level file when it changes on disk.
+    bool watch = false;
 };
 
 struct LaunchFlag {

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "Classes/CrossPromoDialog.h"
+#include "Classes/GameApplication.h"
 #include "Classes/GameManager.h"
 #include "Classes/GameScene.h"
 #include "Classes/MainMenuScene.h"
@@ -17,6 +19,7 @@
 #include "Support/ads/MusicVolumeControl.h"
 #include "Support/analytics/Analytics.h"
 #include "Support/data/ExpirableValueStore.h"
+#include "Support/data/JsonValueConverter.h"
 #include "Support/data/Localization.h"
 #include "Support/jni/AndroidAppodeal.h"
 #include "Support/jni/AndroidFacebook.h"
@@ -129,7 +132,9 @@ protected:
     static std::shared_ptr<AndroidAppodeal> appodeal() {
         return std::dynamic_pointer_cast<AndroidAppodeal>(Advertise::AppodealAds::getInstance());
     }
-    static Social::AndroidFacebook* facebook() { return dynamic_cast<Social::AndroidFacebook*>(Social::Facebook::getInstance()); }
+    static Social::AndroidFacebook* facebook() {
+        return dynamic_cast<Social::AndroidFacebook*>(Social::Facebook::getInstance());
+    }
     std::vector<std::string>& events() { return recorder().events; }
 
     testing_support::ScratchDir data{"ringshot-dialogs"};
@@ -164,7 +169,8 @@ TEST_F(DialogTest, RatePressWithoutAWorkingOpenerAsksAgainLater) {
     advance(0.4f);
     LogCapture log;
     tap(dialog.get(), "RateButton");
-    EXPECT_TRUE(log.contains("RateDialog: the rate page did not open; the game will ask again in a later run"));
+    EXPECT_TRUE(
+        log.contains("RateDialog: the rate page did not open; the game will ask again in a later run"));
     EXPECT_FALSE(AppSettings::getInstance()->isAlreadyRated());
     EXPECT_TRUE(dialog->isClosing());
 }
@@ -206,7 +212,8 @@ TEST_F(DialogTest, AnOpenDialogSwallowsTouchesMeantForTheSceneBelow) {
     int below = 0;
     auto* listener = engine::TouchListener::create();
     listener->onPress = [&](engine::Touch*, engine::Event*) { return ++below, true; };
-    engine::App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener, scene.get());
+    engine::App::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(listener,
+                                                                                           scene.get());
     engine::RefPtr<RateDialog> dialog(RateDialog::createNode());
     scene->addChild(dialog.get());
     advance(0.4f);
@@ -286,8 +293,10 @@ TEST_P(CrossPromoButtons, OpenTheStoreAndReportOrOnlyClose) {
     std::vector<std::string> expected{"Cross Promo|Show Dialog|glyphdrop"};
     if (GetParam().opensStore) expected.push_back("Cross Promo|View From Dialog|glyphdrop");
     EXPECT_EQ(events(), expected);
-    EXPECT_EQ(log.contains("URL opener: would open https://play.google.com/store/apps/details?id=com.veltrix.glyphdrop"),
-              GetParam().opensStore);
+    EXPECT_EQ(
+        log.contains(
+            "URL opener: would open https://play.google.com/store/apps/details?id=com.veltrix.glyphdrop"),
+        GetParam().opensStore);
     advance(0.4f);
     EXPECT_EQ(dialog->getParent(), nullptr);
 }
@@ -355,14 +364,86 @@ TEST_F(OffersTest, TheRateDialogIsOfferedOncePerRunAndNeverOnceRated) {
 TEST_F(OffersTest, TheCrossPromotionDialogShowsAGameNotInstalledAndMovesTheThreshold) {
     engine::VariantMap fields;
     for (const char* key : {"entry_id", "name", "about", "android_package_name", "android_store_url"})
-        fields.set(key, std::string(key) == "android_store_url" ? "https://play.google.com/store/apps/details?id=x"
-                                                                 : std::string("orbit2"));
+        fields.set(key, std::string(key) == "android_store_url"
+                            ? "https://play.google.com/store/apps/details?id=x"
+                            : std::string("orbit2"));
     CrossPromoKit::getInstance()->parseData({engine::Variant(fields)});
     EXPECT_TRUE(GameScene::showCrossPromoDialog(menu.get()));
     EXPECT_EQ(count<CrossPromoDialog>(), 1);
     EXPECT_EQ(PostLevelOffers::getCrossPromoThreshold(), 20);
-    EXPECT_FALSE(GameScene::showCrossPromoDialog(menu.get())) << "ten levels played, the next offer needs twenty";
+    EXPECT_FALSE(GameScene::showCrossPromoDialog(menu.get()))
+        << "ten levels played, the next offer needs twenty";
     EXPECT_EQ(draws, 2);
+}
+
+// [SECTION] How the dialogs sit over the menu
+
+/// A dialog over the menu either hides a menu button or leaves it whole (none peeks out from
+/// under its card), and its texts stay clear of its buttons, in both languages, on the design
+/// window and on taller ones (where the menu's rows spread out).
+TEST_F(DialogTest, EachDialogHidesMenuButtonsWholeOrNotAtAllAndKeepsItsTextOffItsButtons) {
+    GameApplication::registerCustomNodeLoaders();
+    LayoutButton::setSoundPlayer([](const std::string&) {});
+    std::ifstream file(std::string(RINGSHOT_SOURCE_DIR) + "/server/data/promo/info.json");
+    std::stringstream catalogue;
+    catalogue << file.rdbuf();
+    struct Layout {
+        const char* dialog;
+        const char* text;    // the lowest text of the card
+        const char* button;  // the button under it
+        float widestGap;     // points between them at most (no empty band; the skip message has 2 or 3 lines)
+    };
+    const Layout layouts[] = {{"rate", "DescriptionLabel", "RateButton", 24},
+                              {"cross-promo", "DescriptionLabel", "PlayButton", 24},
+                              {"skip", "Message", "SkipOption1", 36}};
+    for (const char* language : {"en", "ru"}) {
+        Localization::getInstance()->setLanguage(language);
+        // The promoted game's texts follow the language, so the catalogue is read again.
+        CrossPromoKit::getInstance()->parseData(
+            JsonValueConverter::fromJsonString(catalogue.str()).asVector());
+        ASSERT_FALSE(CrossPromoKit::getInstance()->getApps().empty());
+        // The promoted game with the longest description.
+        std::shared_ptr<CrossPromoKit::AppInfo> longest;
+        for (const auto& app : CrossPromoKit::getInstance()->getApps())
+            if (!longest || app->getDesciption().size() > longest->getDesciption().size()) longest = app;
+        for (float height : {480.0f, 711.0f, 800.0f}) {
+            engine::App::getInstance().setDesignSize(engine::Size(320, height));
+            for (const Layout& layout : layouts) {
+                SCOPED_TRACE(std::string(language) + " " + std::to_string(int(height)) + " " + layout.dialog);
+                engine::App::getInstance().start(MainMenuScene::createScene());
+                frames(1);
+                MainMenuScene* menu = MainMenuScene::getRunning();
+                ASSERT_NE(menu, nullptr);
+                engine::Node* dialog = nullptr;
+                if (layout.dialog == std::string("rate")) dialog = RateDialog::createNode();
+                if (layout.dialog == std::string("skip")) dialog = SkipLevelDialog::createNode();
+                if (layout.dialog == std::string("cross-promo"))
+                    dialog = CrossPromoDialog::createNodeWithApp(longest);
+                ASSERT_NE(dialog, nullptr);
+                engine::App::getInstance().getRunningScene()->addChild(dialog);
+                advance(0.6f);  // the menu's intro and the dialog's appearance are over
+                const engine::Rect card = GuiUtils::getBoundingBoxInWorldSpace(find(dialog, "Panel"));
+                for (const char* name : {"PlayButton", "SkipButton", "LevelsButton", "ToggleSoundButton"}) {
+                    const engine::Rect below =
+                        GuiUtils::getBoundingBoxInWorldSpace(menu->getChildByName(name));
+                    const bool hidden =
+                        below.getMinY() >= card.getMinY() && below.getMaxY() <= card.getMaxY();
+                    const bool clear = below.getMaxY() <= card.getMinY() || below.getMinY() >= card.getMaxY();
+                    EXPECT_TRUE(hidden || clear)
+                        << name << " spans " << below.getMinY() << " to " << below.getMaxY() << ", the card "
+                        << card.getMinY() << " to " << card.getMaxY();
+                }
+                const engine::Rect text = GuiUtils::getBoundingBoxInWorldSpace(find(dialog, layout.text));
+                const engine::Rect button = GuiUtils::getBoundingBoxInWorldSpace(find(dialog, layout.button));
+                EXPECT_GE(text.getMinY() - button.getMaxY(), 4) << "the text runs into the button";
+                EXPECT_LE(text.getMinY() - button.getMaxY(), layout.widestGap)
+                    << "an empty band above the button";
+                engine::App::getInstance().reset();
+                engine::App::getInstance().setDesignSize(engine::Size(320, height));
+            }
+        }
+    }
+    Localization::getInstance()->setLanguage("en");
 }
 
 // [SECTION] Skip-level dialog
@@ -388,7 +469,8 @@ protected:
     }
     SkipLevelDialog* open(Option option) {
         seedFor(option);
-        SkipLevelDialog* dialog = SkipLevelDialog::showWithCompletion([this](bool skipped) { results.push_back(skipped); });
+        SkipLevelDialog* dialog =
+            SkipLevelDialog::showWithCompletion([this](bool skipped) { results.push_back(skipped); });
         EXPECT_NE(dialog, nullptr);
         if (!dialog) return nullptr;
         kept = dialog;
@@ -466,7 +548,8 @@ TEST_F(SkipTest, TheResultIsDroppedWhenTheOpeningScreenIsGone) {
     advance(1.2f);
     EXPECT_EQ(current(), 38) << "the video was watched: the level is skipped all the same";
     EXPECT_TRUE(results.empty()) << "but the gone menu is not called";
-    EXPECT_TRUE(log.contains("SkipLevelDialog: the screen that opened the dialog is gone; the result is dropped"));
+    EXPECT_TRUE(
+        log.contains("SkipLevelDialog: the screen that opened the dialog is gone; the result is dropped"));
 }
 
 TEST_F(SkipTest, CancelClosesWithoutACompletion) {
@@ -513,6 +596,62 @@ TEST_F(SkipTest, ASuccessfulFacebookShareSkipsAndBlocksTheShareForFourDays) {
     EXPECT_EQ(next->getSecondOption(), Option::RewardedVideo);
 }
 
+TEST_F(SkipTest, EachChoiceSaysWhatItDoesAndWhatItCostsOnOneLineEach) {
+    struct Case {
+        const char* name;
+        const char* language;
+        Option second;
+        int invitesUsed;
+        const char* inviteCost;
+        const char* secondTitle;
+        const char* secondCost;
+    };
+    const Case cases[] = {
+        {"video, no invite used", "en", Option::RewardedVideo, 0, "2 left today", "Watch a video",
+         "One short ad"},
+        {"Facebook share, one invite used", "en", Option::ShareFacebook, 1, "1 left today", "Facebook post",
+         "One post"},
+        {"invites used up", "en", Option::RewardedVideo, 2, "0 left today", "Watch a video", "One short ad"},
+        {"Russian video", "ru", Option::RewardedVideo, 0, "Сегодня ещё 2", "Смотреть видео",
+         "Короткая реклама"},
+        {"Russian share", "ru", Option::ShareFacebook, 2, "Сегодня ещё 0", "Пост в Facebook", "Одна запись"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Localization::getInstance()->setLanguage(c.language);
+        ExpirableValueStore::getInstance()->setValue(
+            SkipLevelDialog::INVITE_FB_KEY, engine::Variant(c.invitesUsed), SkipLevelDialog::INVITE_LIFETIME);
+        seedFor(c.second);
+        engine::RefPtr<SkipLevelDialog> dialog(SkipLevelDialog::createNode());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->getSecondOption(), c.second);
+        struct Expected {
+            int option;
+            const char* title;
+            const char* cost;
+        };
+        const std::string inviteTitle = c.language == std::string("en") ? "Invite friends" : "Позвать друзей";
+        for (const Expected& e :
+             {Expected{1, inviteTitle.c_str(), c.inviteCost}, Expected{2, c.secondTitle, c.secondCost}}) {
+            SCOPED_TRACE(e.option);
+            LayoutButton* option = dialog->getOption(e.option);
+            ASSERT_NE(option, nullptr);
+            ASSERT_NE(option->getTitle(), nullptr);
+            auto* cost = dynamic_cast<engine::Label*>(option->getChildByName("Cost"));
+            ASSERT_NE(cost, nullptr);
+            EXPECT_EQ(option->getTitle()->getString(), e.title);
+            EXPECT_EQ(cost->getString(), e.cost);
+            // Each label fits the button's width on one line.
+            for (engine::Label* label : {option->getTitle(), cost}) {
+                EXPECT_LE(label->getContentSize().width, option->getContentSize().width - 8)
+                    << label->getString();
+                EXPECT_LT(label->getContentSize().height, label->getFontSize() * 1.8f) << label->getString();
+            }
+        }
+    }
+    Localization::getInstance()->setLanguage("en");
+}
+
 TEST_F(SkipTest, AFailedShareChangesNothing) {
     SkipLevelDialog* dialog = open(Option::ShareFacebook);
     tap(dialog, "SkipOption2");
@@ -531,7 +670,8 @@ TEST_F(SkipTest, NothingToSkipOnceTheLastLevelIsCompletedAndCurrent) {
     LogCapture log;
     EXPECT_FALSE(SkipLevelDialog::isSkipOffered());
     EXPECT_EQ(SkipLevelDialog::showWithCompletion([](bool) {}), nullptr);
-    EXPECT_TRUE(log.contains("SkipLevelDialog: the last level is already completed; there is nothing to skip"));
+    EXPECT_TRUE(
+        log.contains("SkipLevelDialog: the last level is already completed; there is nothing to skip"));
 }
 
 TEST_F(SkipTest, SkippingTheLastLevelCompletesItAndLeavesItCurrent) {

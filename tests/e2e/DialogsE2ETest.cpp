@@ -18,12 +18,7 @@ using e2e::COMMON;
 using e2e::ProgramRun;
 using e2e::runRingshot;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing_support::readFile;
 
 /// A touch file pressing one point (design points, y up) after the dialog has appeared.
 std::string tapAt(const testing_support::ScratchDir& data, float x, float y) {
@@ -45,16 +40,17 @@ bool isDimmed(const std::string& shot) {
 TEST(DialogsE2ETest, ARatePressOpensTheShippedRateLinkAndMarksTheGameRated) {
     testing_support::ScratchDir data("e2e-rate");
     const std::string shot = data.file("rate.png");
-    // The rate button sits 44 points above the bottom of a 286-point panel centred on the screen.
+    // The rate button sits 44 points above the bottom of a 250-point panel centred 36 points above
+    // the middle of the screen.
     ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.path() + " --show rate --touches " +
-                                 tapAt(data, 160, 240 - 143 + 44) + " --frames 45 --screenshot " + shot);
+                                 tapAt(data, 160, 276 - 125 + 44) + " --frames 45 --screenshot " + shot);
     ASSERT_EQ(run.status, 0) << run.output;
     e2e::keepForLooking(shot, "rate-dialog.png");
     EXPECT_TRUE(isDimmed(shot));
     EXPECT_TRUE(isPanel(e2e::loadShot(shot).pixelAt(80, 480))) << "the dialog is up before the press";
 
     run = runRingshot(std::string(COMMON) + " --data-dir " + data.path() + " --show rate --touches " +
-                      tapAt(data, 160, 240 - 143 + 44) + " --frames 120");
+                      tapAt(data, 160, 276 - 125 + 44) + " --frames 120");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("URL opener: would open https://play.google.com/store/apps/details?id=com.veltrix.ringshot"),
               std::string::npos)

@@ -98,5 +98,8 @@ inline engine::Image loadShot(const std::string& path) {
 }
 
 inline const char* const COMMON = "--headless --window 640x960 --fixed-dt 0.0166666667";
+/// The environment for runs that look for the developer lines, such as "MainMenuScene: the play
+/// button opens level N" (players never see them).
+inline const char* const VERBOSE = "RINGSHOT_VERBOSE=1 ";
 
 }  // namespace e2e

@@ -19,18 +19,21 @@ using e2e::loadShot;
 using e2e::ProgramRun;
 using e2e::progressIn;
 using e2e::runRingshot;
+using e2e::VERBOSE;
 
 TEST(GameplayE2ETest, AnAutoplayedWinReturnsToTheMenuWithTheNextLevel) {
     testing_support::ScratchDir data("e2e-win");
     const std::string shot = data.file("won.png");
-    // Level 1 takes the autoplayer about 2.5 s; 330 frames also cover "Victory", the green fade
-    // and the menu's intro.
+    // Level 1 takes the autoplayer about 1.8 s; 175 frames also cover "Victory", the green fade
+    // and the menu's intro, and end before the autoplayer, a second on the menu, presses play.
     ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.path() +
-                                 " --level 1 --autoplay --frames 330 --screenshot " + shot);
+                                 " --level 1 --autoplay --frames 175 --screenshot " + shot,
+                                 VERBOSE);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("GameScene: level 1 won"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("lost on"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("MainMenuScene: the play button opens level 2"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("MainMenuScene: the play button opens level 2"), std::string::npos)
+        << run.output;
     auto [current, completed] = progressIn(data.path());
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(current, 2);

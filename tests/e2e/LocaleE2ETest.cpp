@@ -25,10 +25,11 @@ std::string localeDir() {
 }
 
 /// The start of a command that runs the program in the locale set by `assignments` (for
-/// example "LC_ALL=de_DE.UTF-8"), with no other locale variable from the test's own environment.
+/// example "LC_ALL=de_DE.UTF-8"), with no other locale variable from the test's own environment,
+/// and with the developer lines the checks look for.
 std::string inLocale(const std::string& assignments) {
     return "env -u LANG -u LANGUAGE -u LC_ALL -u LC_NUMERIC -u LC_MESSAGES LOCPATH='" + localeDir() +
-           "' RINGSHOT_API_BASE=http://127.0.0.1:9 " + assignments + " ";
+           "' RINGSHOT_API_BASE=http://127.0.0.1:9 " + VERBOSE + assignments + " ";
 }
 
 /// The locale exists under the suite's LOCPATH and writes a decimal comma, so a run in it really
@@ -42,12 +43,7 @@ void expectCommaLocale(const char* name) {
     freelocale(locale);
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing_support::readFile;
 
 TEST(LocaleE2ETest, TheMenuUnderACommaLocaleIsPixelIdenticalToTheCLocales) {
     expectCommaLocale("ru_RU.UTF-8");

@@ -28,7 +28,8 @@ TEST(ScreensE2ETest, TheLaunchShowsTheMenuAndItsPlayButtonOpensTheCurrentLevel) 
     const std::string touches = touchScript(data, "0.8 160 250 began\n0.85 160 250 ended\n");
     const std::string shot = data.file("level.png");
     ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.path() + " --touches " +
-                                 touches + " --frames 120 --screenshot " + shot);
+                                     touches + " --frames 120 --screenshot " + shot,
+                                 VERBOSE);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("MainMenuScene: the play button opens level 4"), std::string::npos)
         << run.output;
@@ -50,6 +51,8 @@ TEST(ScreensE2ETest, TheLaunchPresentsTheBannerOnceAtTheBottomMiddle) {
         ProgramRun run =
             runRingshot(std::string(COMMON) + " --data-dir " + data.path() + first + " --frames 20");
         ASSERT_EQ(run.status, 0) << run.output;
+        // A player's console carries no developer lines.
+        EXPECT_EQ(run.output.find("the play button opens"), std::string::npos) << run.output;
         const std::string host = hostLog(data.path());
         const std::string banner = "\"method\":\"presentBannerAtPosition\",\"args\":[0.5,0.0,0.0]";
         const size_t at = host.find(banner);
@@ -64,11 +67,13 @@ TEST(ScreensE2ETest, ALostLevelReturnsToTheMenuOnTheSameLevel) {
     // As in the game-over check: level 2's first bullet meets a wrong colour at about 0.75 s; the
     // "GameOver" timeline and the red fade are over well before 3 s.
     const std::string touches = touchScript(data, "0.6 160 100 began\n0.62 160 100 ended\n");
-    ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.path() + " --level 2 --touches " +
-                                 touches + " --frames 200");
+    ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.path() +
+                                     " --level 2 --touches " + touches + " --frames 200",
+                                 VERBOSE);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("GameScene: level 2 lost"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("MainMenuScene: the play button opens level 2"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("MainMenuScene: the play button opens level 2"), std::string::npos)
+        << run.output;
     EXPECT_EQ(lastScreenView(hostLog(data.path())), "Main Menu");
 }
 
@@ -115,7 +120,8 @@ TEST(ScreensE2ETest, TheBackKeyLeavesALevelForTheMenuAndQuitsFromTheMenu) {
     // Back at 1 s in level 3; back again on the menu at 2 s quits long before 600 frames.
     const std::string touches = touchScript(data, "1.0 back\n2.0 back\n");
     ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.path() +
-                                 " --level 3 --touches " + touches + " --frames 600");
+                                     " --level 3 --touches " + touches + " --frames 600",
+                                 VERBOSE);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("GameScene: level 3 left with the back key"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("MainMenuScene: the play button opens level 3"), std::string::npos)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "Classes/GameApplication.h"
 #include "Classes/GameManager.h"
@@ -346,6 +347,60 @@ TEST_F(GameSceneTest, GameOverFadesTheBoardOnAScheduleThenRunsTheTimeline) {
     EXPECT_EQ(endings[0], GameScene::Outcome::GameOver);
 }
 
+TEST_F(GameSceneTest, AtGameOverABulletStillMovingFadesAndTheStrikingOneStays) {
+    GameScene* scene = makeScene();
+    scene->prepareLevel(levelFrom(R"({
+        "orbits": [{"speed": 0.1, "segments": [{"size": 0.2, "color": 0}, {"size": 0.2, "color": 2}]}],
+        "bullets": [0, 0, 2]})"));
+    frames(40);
+    scene->sendBullet();
+    scene->sendBullet();
+    std::vector<Node*> flying;
+    for (Node* child : scene->getGameplayNode()->getChildren())
+        if (auto* body = GamePhysicsHelper::bodyOf(child);
+            body && cpBodyGetType(body) == CP_BODY_TYPE_DYNAMIC)
+            flying.push_back(child);
+    ASSERT_EQ(flying.size(), 2u);
+    RefPtr<Node> bouncing = flying[0], striking = flying[1];
+    scene->onBulletCollideWithSegment(bouncing.get(), scene->getOrbits()[0].getNodes()[0]);  // a match
+    ASSERT_EQ(scene->getState(), GameScene::PLAYING);
+    scene->onBulletCollideWithCentre(striking.get(), scene->getCentralNode());
+    ASSERT_EQ(scene->getState(), GameScene::ENDED);
+    frames(24);  // 0.4 s: longer than the bullets' fade
+    EXPECT_EQ(bouncing->getOpacity(), 0) << "the bullet bouncing away does not hang in mid-air";
+    EXPECT_EQ(striking->getOpacity(), 255) << "the striking bullet stays with the culprit";
+    EXPECT_EQ(scene->getBullets().back()->getOpacity(), 0) << "the queue fades as before";
+}
+
+TEST_F(GameSceneTest, TheLevelNumberKeepsClearOfTheOuterRingOnEveryLevel) {
+    GameManager* manager = GameManager::getInstance();
+    for (float height : {480.0f, 500.0f}) {
+        float closest = 1000;
+        int closestLevel = 0;
+        for (int number = 1; number <= manager->getLevelsCount(); ++number) {
+            GameScene* scene = makeScene(height);
+            LevelDefinition level = manager->getLevel(number);
+            level.hint.clear();
+            scene->prepareLevel(level);
+            double rings = 0;
+            for (const OrbitNodeHelper& orbit : scene->getOrbits())
+                for (const auto& segment : orbit.getNodes())
+                    rings = std::max(rings, outerReach(segment.get()));
+            const float gap = scene->getNumberLabel()->getBoundingBox().getMinY() -
+                              (scene->getCentreMarker()->getPositionY() + float(rings));
+            if (gap < closest) {
+                closest = gap;
+                closestLevel = number;
+            }
+        }
+        // The label's box runs a descender's depth below the digits, so the digits stand further off.
+        EXPECT_GE(closest, 2.0f) << "height " << height << ": level " << closestLevel
+                                 << "'s outer ring reaches the number";
+        std::printf("height %.0f: the number's box is %.1f points above the outer ring of level %d\n", height,
+                    closest, closestLevel);
+    }
+}
+
 TEST_F(GameSceneTest, VictoryWithAnEarlierBulletInTheAirAndTheLevelEndsOnce) {
     GameManager::getInstance()->setCurrentLevel(7);
     GameScene* scene = makeScene();
@@ -409,6 +464,73 @@ TEST_F(GameSceneTest, VictoryWithAnEarlierBulletInTheAirAndTheLevelEndsOnce) {
     EXPECT_EQ(engine::UserDefaults::getInstance()->getIntegerForKey("PramataYou", 0), 8);
 }
 
+TEST_F(GameSceneTest, TheWinEndsOnTheClearedPictureInEveryLanguage) {
+    const std::vector<std::string> savedLanguages = Localization::sAvailableLanguages;
+    Localization::sAvailableLanguages = {"en", "ru"};
+    struct Case {
+        const char* language;
+        const char* text;
+    };
+    const Case cases[] = {{"en", "Level 7 cleared"}, {"ru", "Уровень 7 пройден"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        Localization::getInstance()->setLanguage(c.language);
+        GameScene* scene = makeScene();
+        scene->prepareLevel(levelFrom(R"({"orbits": [{"speed": 0.1, "segments": [{"size": 0.3, "color": 1}]}],
+                                          "bullets": [1]})"));
+        frames(40);
+        scene->sendBullet();
+        Node* badge = scene->getChildByName(GameScene::CLEARED_BADGE);
+        auto* label = dynamic_cast<engine::Label*>(scene->getChildByName(GameScene::CLEARED_LABEL));
+        ASSERT_NE(badge, nullptr);
+        ASSERT_NE(label, nullptr);
+        EXPECT_FALSE(badge->isVisible() || label->isVisible()) << "nothing says cleared while playing";
+
+        // What the last frame of the timeline shows, seen from its completion.
+        struct Picture {
+            bool seen = false;
+            bool badgeShown = false, labelShown = false;
+            std::string text;
+            int playfieldOpacity = -1;
+            Vec2 badgeAt;
+        } picture;
+        GameScene::setLevelEndedHandler([&](GameScene* ended, GameScene::Outcome outcome) {
+            endings.push_back(outcome);
+            picture.seen = true;
+            picture.badgeShown = badge->isVisible() && badge->getOpacity() == 255 && badge->getScale() == 1;
+            picture.labelShown = label->isVisible() && label->getOpacity() == 255;
+            picture.text = label->getString();
+            picture.playfieldOpacity = ended->getGameplayNode()->getOpacity();
+            picture.badgeAt = badge->getPosition();
+        });
+        const float dt = 1.0f / 60;
+        Node* bullet = nullptr;
+        for (Node* child : scene->getGameplayNode()->getChildren())
+            if (auto* body = GamePhysicsHelper::bodyOf(child);
+                body && cpBodyGetType(body) == CP_BODY_TYPE_DYNAMIC)
+                bullet = child;
+        ASSERT_NE(bullet, nullptr);
+        scene->onBulletCollideWithSegment(bullet, scene->getOrbits()[0].getNodes()[0]);
+        ASSERT_EQ(runningTimeline(), "Victory");
+        int framesToEnd = 0;
+        while (!picture.seen && framesToEnd < 120) {
+            frames(1, dt);
+            ++framesToEnd;
+        }
+        ASSERT_TRUE(picture.seen);
+        EXPECT_NEAR(framesToEnd * dt, 1.0f, 1.5f * dt) << "the timeline keeps its length";
+        EXPECT_TRUE(picture.badgeShown) << "the check stands where the disc was";
+        EXPECT_EQ(picture.badgeAt, scene->getCentreMarker()->getPosition());
+        EXPECT_TRUE(picture.labelShown);
+        EXPECT_EQ(picture.text, c.text);
+        EXPECT_EQ(picture.playfieldOpacity, 0) << "the playfield has gone";
+        GameScene::setLevelEndedHandler(
+            [this](GameScene*, GameScene::Outcome outcome) { endings.push_back(outcome); });
+    }
+    Localization::getInstance()->setLanguage("en");
+    Localization::sAvailableLanguages = savedLanguages;
+}
+
 TEST_F(GameSceneTest, TouchesAreIgnoredOnceTheLevelHasEnded) {
     GameScene* scene = makeScene();
     scene->prepareLevel(levelFrom(THREE_ORBITS));
@@ -465,51 +587,55 @@ TEST_F(GameSceneTest, CreateSceneOpensTheCurrentLevel) {
 
 }  // namespace
 
-TEST_F(GameSceneTest, TheHintSitsBetweenTheNumberAndTheRingsOrBesideThemAndTheFirstTapDismissesItAndFires) {
+TEST_F(GameSceneTest, TheHintTakesItsWindowShapesPlaceAndTheFirstTapDismissesItAndFires) {
     ProgressHUD::setDefaultLayout(R::UI::Support::PROGRESS_HUD);
     ProgressHUD::setScreenWidthInDpSource([] { return 320.0f; });
+    enum class Place { BottomBand, LeftColumn };
     struct Case {
         const char* name;
-        float height;
-        const char* level;
-        bool fitsAboveTheRings;
+        engine::Size window;
+        Place place;
     };
     const Case cases[] = {
-        {"one orbit, 2:3 screen", 480,
-         R"({"hint": "Mirt", "orbits": [{"speed": 0.1, "segments": [{"size": 0.3}]}], "bullets": [0, 0]})", false},
-        {"three orbits, tall screen", 568, R"({"hint": "Mirt", "orbits": [{"speed": 0.1, "segments": [{"size": 0.3}]},
-             {"speed": 0.1, "segments": [{"size": 0.3}]}, {"speed": 0.1, "segments": [{"size": 0.3}]}],
-             "bullets": [0, 0]})", false},
-        {"small level, very tall screen", 900,
-         R"({"hint": "Mirt", "radius": 30, "orbits": [{"speed": 0.1, "width": 10, "segments": [{"size": 0.3}]}],
-             "bullets": [0, 0]})", true},
+        {"2:3 screen", {320, 480}, Place::BottomBand},
+        {"tall screen", {320, 711}, Place::BottomBand},
+        {"4:3 landscape: the side is too narrow", {640, 480}, Place::BottomBand},
+        {"16:9 landscape", {853, 480}, Place::LeftColumn},
     };
+    const char* level =
+        R"({"hint": "Mirt", "orbits": [{"speed": 0.1, "segments": [{"size": 0.3}]}], "bullets": [0, 0]})";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GameScene* scene = makeScene(c.height);
-        scene->prepareLevel(levelFrom(c.level));
+        engine::App::getInstance().setDesignSize(c.window);
+        game = GameScene::loadFromLayout();
+        ASSERT_NE(game, nullptr);
+        engine::Scene* stage = engine::Scene::create();
+        stage->addChild(game.get());
+        engine::App::getInstance().start(stage);
+        GameScene* scene = game.get();
+        scene->prepareLevel(levelFrom(level));
         RefPtr<ProgressHUD> hud;
         for (Node* child : scene->getChildren())
             if (auto* found = dynamic_cast<ProgressHUD*>(child)) hud = found;
         ASSERT_TRUE(hud);
-        frames(20);
-        Node* box = hud->getContent()->getBackgroundNode();
-        ASSERT_NE(box, nullptr);
-        const engine::Rect local = box->getBoundingBox();
-        const float top = box->getParent()->localToWorld(Vec2(0, local.getMaxY())).y;
-        const float bottom = box->getParent()->localToWorld(Vec2(0, local.getMinY())).y;
-        const float below = scene->getNumberLabel()->getBoundingBox().getMinY() - GameScene::HINT_MARGIN;
-        const float ringsTop = outerReach(scene->getOrbits().back().getNodes()[0].get()) +
-                               scene->getCentreMarker()->getPositionY();
-        if (c.fitsAboveTheRings) {
-            EXPECT_LT(top, below) << "below the level number";
-            EXPECT_GT(bottom, ringsTop) << "above the rings";
-            EXPECT_NEAR(below - top, bottom - (ringsTop + GameScene::HINT_MARGIN), 1.0)
-                << "in the middle of the room between them";
+        frames(40);
+        const engine::Rect box = worldBox(hud->getContent()->getBackgroundNode());
+        const GameScene::HintPlace place = scene->getHintPlace();
+        const float margin = GameScene::HINT_MARGIN;
+        const Vec2 centre = scene->getCentreMarker()->getPosition();
+        if (c.place == Place::BottomBand) {
+            const Node* next = scene->getBullets().back().get();
+            EXPECT_NEAR(box.getMinY(), margin, 0.5f) << "on the bottom edge";
+            EXPECT_NEAR(box.getMaxY(), worldBox(next).getMinY() - margin, 0.5f) << "up to the next bullet";
+            EXPECT_NEAR(box.size.width, GameScene::PLAYFIELD_WIDTH - 2 * margin, 0.5f)
+                << "the playfield's width";
+            EXPECT_NEAR(box.getMidX(), centre.x, 0.5f);
         } else {
-            EXPECT_FALSE(touchesCircle(worldBox(box), scene->getCentreMarker()->getPosition(),
-                                       ringsTop - scene->getCentreMarker()->getPositionY()))
-                << "no room above the rings: the box goes beside them";
+            EXPECT_NEAR(box.getMinX(), margin, 0.5f) << "at the left edge";
+            EXPECT_LE(box.getMaxX(), centre.x - GameScene::PLAYFIELD_WIDTH / 2 - margin + 0.5f)
+                << "beside the playfield";
+            EXPECT_NEAR(box.getMidY(), centre.y, 0.5f) << "level with the disc";
+            EXPECT_LT(box.size.height, place.room.size.height) << "as tall as its message";
         }
 
         auto& dispatcher = engine::App::getInstance().getEventDispatcher();
@@ -523,26 +649,29 @@ TEST_F(GameSceneTest, TheHintSitsBetweenTheNumberAndTheRingsOrBesideThemAndTheFi
     ProgressHUD::setDefaultLayout("");
 }
 
-TEST_F(GameSceneTest, EveryLevelHintHidesNothingOfThePlayfieldAtEveryWindowInEveryLanguage) {
+TEST_F(GameSceneTest, EveryLevelHintHasOnePlaceClearOfThePlayfieldAndReadsAtEveryWindowInEveryLanguage) {
     ProgressHUD::setDefaultLayout(R::UI::Support::PROGRESS_HUD);
     const std::vector<std::string> savedLanguages = Localization::sAvailableLanguages;
     Localization::sAvailableLanguages = {"en", "ru"};
     struct Window {
         const char* name;
         float pixelWidth;
-        engine::Size points;  // what the whole-design fit of 320 x 480 makes of the pixels
+        engine::Size points;      // what the launcher's fit of the 320 x 480 design makes of the pixels
+        bool besideThePlayfield;  // the hint in the side column, clear of the whole queue
     };
     const Window windows[] = {
-        {"640x960", 640, {320, 480}},
-        {"320x480", 320, {320, 480}},
-        {"640x1136", 640, {320, 568}},
-        {"1280x720", 1280, {1280.0f / 1.5f, 480}},
+        {"640x960", 640, {320, 480}, false},
+        {"320x480", 320, {320, 480}, false},
+        {"640x1136", 640, {320, 568}, false},
+        {"1080x2400", 1080, {320, 2400.0f / 3.375f}, false},
+        {"1280x720", 1280, {1280.0f / 1.5f, 480}, true},
     };
     const std::vector<std::string> savedFolders = engine::Files::getInstance()->resourceFolders();
-    constexpr float LAST_RESORT_TYPE = 10;
+    std::map<std::string, Vec2> placeOf;  // the box's middle at each window
     GameManager* manager = GameManager::getInstance();
     int hinted = 0;
     float smallestType = 100;
+    size_t mostLines = 0;
     for (int number = 1; number <= manager->getLevelsCount(); ++number) {
         const LevelDefinition level = manager->getLevel(number);
         if (level.hint.empty()) continue;
@@ -569,30 +698,51 @@ TEST_F(GameSceneTest, EveryLevelHintHidesNothingOfThePlayfieldAtEveryWindowInEve
                     if (auto* found = dynamic_cast<ProgressHUD*>(child)) hud = found;
                 ASSERT_TRUE(hud);
                 frames(40);  // the queue has moved up and the box has popped in
-                ASSERT_EQ(hud->getContent()->getInfoLabel()->getString(), text);
+                engine::Label* label = hud->getContent()->getInfoLabel();
+                ASSERT_EQ(label->getString(), text);
                 const engine::Rect box = worldBox(hud->getContent()->getBackgroundNode());
 
+                // Clear of the playfield.
                 const Vec2 centre = game->getCentreMarker()->localToWorld(Vec2::ZERO);
                 double rings = 0;
                 for (const OrbitNodeHelper& orbit : game->getOrbits())
-                    for (const auto& segment : orbit.getNodes()) rings = std::max(rings, outerReach(segment.get()));
+                    for (const auto& segment : orbit.getNodes())
+                        rings = std::max(rings, outerReach(segment.get()));
                 EXPECT_FALSE(touchesCircle(box, centre, float(rings))) << "the rings";
                 EXPECT_FALSE(box.intersectsRect(worldBox(game->getCentralNode()))) << "the disc";
                 EXPECT_FALSE(box.intersectsRect(worldBox(game->getNumberLabel()))) << "the level number";
-                for (const auto& bullet : game->getBullets())
-                    EXPECT_FALSE(box.intersectsRect(worldBox(bullet.get()))) << "the bullet queue";
-                EXPECT_TRUE(box.getMinX() >= 0 && box.getMinY() >= 0 && box.getMaxX() <= window.points.width &&
-                            box.getMaxY() <= window.points.height)
+                EXPECT_FALSE(box.intersectsRect(worldBox(game->getBullets().back().get())))
+                    << "the next bullet";
+                if (window.besideThePlayfield) {
+                    for (const auto& bullet : game->getBullets())
+                        EXPECT_FALSE(box.intersectsRect(worldBox(bullet.get()))) << "the bullet queue";
+                }
+                EXPECT_TRUE(box.getMinX() >= 0 && box.getMinY() >= 0 &&
+                            box.getMaxX() <= window.points.width && box.getMaxY() <= window.points.height)
                     << "inside the window";
-                const float type = hud->getContent()->getInfoLabel()->getFontSize() * hud->getBoxScale();
+
+                // One place for every level and language.
+                const Vec2 middle(box.getMidX(), box.getMidY());
+                const auto [known, first] = placeOf.emplace(window.name, middle);
+                EXPECT_LT(known->second.distance(middle), 0.5f)
+                    << "the place moved from " << known->second.x << "," << known->second.y << " to "
+                    << middle.x << "," << middle.y;
+
+                // Readable: type, lines, no column of lone words.
+                const float type = label->getFontSize() * hud->getBoxScale();
                 smallestType = std::min(smallestType, type);
-                // The type shrinks to MIN_FONT_SIZE; beyond that only the last-resort scale.
-                EXPECT_GE(type, LAST_RESORT_TYPE) << "the message keeps readable type";
+                EXPECT_GE(type, GameScene::HINT_MIN_TYPE_SIZE - 0.01f) << "type on screen, points";
+                const std::vector<std::string>& lines = label->getLines();
+                mostLines = std::max(mostLines, lines.size());
+                EXPECT_LE(lines.size(), size_t(GameScene::HINT_MAX_LINES));
+                for (size_t i = 0; i + 1 < lines.size(); ++i)
+                    EXPECT_NE(lines[i].find(' '), std::string::npos)
+                        << "a lone word on line " << i << ": " << lines[i];
             }
         }
     }
     EXPECT_GT(hinted, 0) << "the shipped levels carry hints";
-    std::printf("smallest hint type on screen: %.2f points\n", smallestType);
+    std::printf("hint type on screen from %.2f points, at most %zu lines\n", smallestType, mostLines);
     engine::App::getInstance().setContentScaleFactor(1);
     engine::Files::getInstance()->setResourceFolders(savedFolders);
     Localization::getInstance()->setLanguage("en");
@@ -606,9 +756,9 @@ namespace {
 TEST_F(GameSceneTest, AWinRecordsTheSceneOwnLevelWhateverTheCurrentLevelBecameMeanwhile) {
     struct Case {
         const char* name;
-        int played;            // the level on screen
-        int currentMidLevel;   // the current level when the win comes
-        int completedMidLevel; // the stored completed count by then
+        int played;             // the level on screen
+        int currentMidLevel;    // the current level when the win comes
+        int completedMidLevel;  // the stored completed count by then
         int completedAfter, currentAfter;
     };
     const Case cases[] = {

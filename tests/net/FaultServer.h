@@ -1,11 +1,12 @@
 #pragma once
 // A loopback HTTP server on raw sockets that misbehaves on purpose: short bodies, connections
-// reset mid-body, stalls. Each path gets a scripted answer; every request is recorded.
+// reset mid-body, stalls, floods and drips. Each path gets a scripted answer; every request is recorded.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -22,6 +23,8 @@ struct FaultAnswer {
         ShortBody,     ///< announces `declaredLength` but sends only `body`, then closes
         ResetMidBody,  ///< announces `declaredLength`, sends `body`, then resets the connection
         Stall,         ///< reads the request and never answers
+        Flood,         ///< no Content-Length, then `declaredLength` bytes as fast as the peer reads
+        Drip,          ///< announces `declaredLength`, then sends one byte every 100 ms
     };
     Kind kind = Kind::Respond;
     int status = 200;
@@ -66,6 +69,9 @@ public:
         std::lock_guard lock(mutex_);
         answers_[method + " " + path] = std::move(answer);
     }
+
+    /// Body bytes handed to the kernel for Flood and Drip answers, all connections together.
+    size_t bytesSent() const { return bytesSent_; }
 
     std::vector<FaultRequest> requests() const {
         std::lock_guard lock(mutex_);
@@ -131,10 +137,14 @@ private:
         }
         const size_t length =
             answer.kind == FaultAnswer::Kind::Respond ? answer.body.size() : answer.declaredLength;
-        const std::string head = "HTTP/1.1 " + std::to_string(answer.status) +
-                                 " Scripted\r\nContent-Length: " + std::to_string(length) +
-                                 "\r\nConnection: close\r\n\r\n";
+        const std::string lengthLine = answer.kind == FaultAnswer::Kind::Flood
+                                           ? ""
+                                           : "Content-Length: " + std::to_string(length) + "\r\n";
+        const std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " Scripted\r\n" + lengthLine +
+                                 "Connection: close\r\n\r\n";
         sendAll(client, head + answer.body);
+        if (answer.kind == FaultAnswer::Kind::Flood) flood(client, length);
+        if (answer.kind == FaultAnswer::Kind::Drip) drip(client, length);
         if (answer.kind == FaultAnswer::Kind::ResetMidBody) {
             // A zero linger time turns close() into a reset.
             linger reset{1, 0};
@@ -143,6 +153,25 @@ private:
             shutdown(client, SHUT_WR);
         }
         close(client);
+    }
+
+    /// Sends `length` filler bytes, stopping early when the peer hangs up.
+    void flood(int client, size_t length) {
+        const std::string chunk(64 * 1024, 'x');
+        for (size_t sent = 0; sent < length && !stopping_;) {
+            const ssize_t n = send(client, chunk.data(), std::min(chunk.size(), length - sent), MSG_NOSIGNAL);
+            if (n <= 0) return;
+            sent += static_cast<size_t>(n);
+            bytesSent_ += static_cast<size_t>(n);
+        }
+    }
+
+    void drip(int client, size_t length) {
+        for (size_t sent = 0; sent < length && !stopping_; ++sent) {
+            if (send(client, "x", 1, MSG_NOSIGNAL) != 1) return;
+            ++bytesSent_;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
 
     static void sendAll(int client, const std::string& data) {
@@ -157,6 +186,7 @@ private:
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<size_t> bytesSent_{0};
     std::thread acceptor_;
     mutable std::mutex mutex_;
     std::vector<std::thread> connections_;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "Support/net/FileUrlCache.h"
+#include "tests/TestSupport.h"
 #include "tests/net/FaultServer.h"
 #include "tests/net/NetTestSupport.h"
 
@@ -21,10 +22,7 @@ namespace {
 constexpr const char* OLD_BYTES = "old copy\x00\x01\x02 of the banner";
 const std::string OLD_COPY(OLD_BYTES, 26);
 
-std::string readFile(const std::string& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), {});
-}
+using testing_support::readFile;
 
 struct FaultCase {
     const char* name;
@@ -33,6 +31,7 @@ struct FaultCase {
     size_t gets;
     bool success;  // what the one callback reports
     const char* logged;
+    size_t maxBytes = 0;  // the caller's size cap (0: the small-file cap)
 };
 
 const FaultAnswer NEWER_DATE{FaultAnswer::Kind::Respond, 200, "1600000000", 0};
@@ -43,7 +42,8 @@ TEST_P(CacheFaults, OneCallbackAndTheOldCopyStaysWhole) {
     const FaultCase& c = GetParam();
     FaultServer server;
     NetworkScratch network(server.baseUrl());
-    engine::Http::getInstance().setTimeouts(std::chrono::milliseconds(2000), std::chrono::milliseconds(1000));
+    engine::Http::getInstance().setTimeouts(
+        {.connect = std::chrono::milliseconds(2000), .total = std::chrono::milliseconds(1000)});
     server.answer("POST", FileUrlCache::MODIFICATION_DATE_PATH, c.dateAnswer);
     server.answer("GET", "/promo/banner.png", c.fileAnswer);
 
@@ -57,13 +57,12 @@ TEST_P(CacheFaults, OneCallbackAndTheOldCopyStaysWhole) {
     int calls = 0;
     bool success = false;
     bool everPartial = false;
-    cache->cacheDataAtUrl(
-        url,
-        [&](bool ok, const std::string&) {
-            ++calls;
-            success = ok;
-        },
-        0);
+    cache->cacheDataAtUrl(url,
+                          [&](bool ok, const std::string&) {
+                              ++calls;
+                              success = ok;
+                          },
+                          {.maxAge = 0, .maxBytes = c.maxBytes});
     ASSERT_TRUE(pumpFrames([&] {
         everPartial |= readFile(path) != OLD_COPY;
         return calls > 0;
@@ -79,6 +78,7 @@ TEST_P(CacheFaults, OneCallbackAndTheOldCopyStaysWhole) {
     EXPECT_EQ(engine::UserDefaults::getInstance()->getStringForKey(cache->getFileNameForUrl(url)),
               "1500000000");
     EXPECT_TRUE(log.contains(c.logged)) << c.logged;
+    EXPECT_EQ(log.count("WARNING") + log.count("Warning"), 1u) << "one warning, whatever went wrong";
     // Nothing else was left in the cache folder (no temporary file from a broken transfer).
     size_t entries = 0;
     for ([[maybe_unused]] const auto& entry :
@@ -123,7 +123,35 @@ INSTANTIATE_TEST_SUITE_P(Table, CacheFaults,
                                                      {FaultAnswer::Kind::Respond, 200, "new", 0},
                                                      0,
                                                      true,
-                                                     "Warning: Modification date for url: "}),
+                                                     "Warning: Modification date for url: "},
+                                           FaultCase{"date_answer_floods",
+                                                     {FaultAnswer::Kind::Flood, 200, "", 64 << 20},
+                                                     {FaultAnswer::Kind::Respond, 200, "new", 0},
+                                                     0,
+                                                     true,
+                                                     "is longer than 64 bytes"},
+                                           FaultCase{"settings_flood_past_the_small_cap",
+                                                     NEWER_DATE,
+                                                     {FaultAnswer::Kind::Flood, 200, "", 64 << 20},
+                                                     1,
+                                                     false,
+                                                     "with code 200 and error: the answer is longer than the "
+                                                     "262144-byte limit"},
+                                           FaultCase{"banner_past_the_image_cap",
+                                                     NEWER_DATE,
+                                                     {FaultAnswer::Kind::Respond, 200,
+                                                      std::string((4 << 20) + 1, 'x'), 0},
+                                                     1,
+                                                     false,
+                                                     "with code 200 and error: the answer is longer than the "
+                                                     "4194304-byte limit",
+                                                     FileUrlCache::IMAGE_MAX_BYTES},
+                                           FaultCase{"file_drips_past_the_timeout",
+                                                     NEWER_DATE,
+                                                     {FaultAnswer::Kind::Drip, 200, "", 4096},
+                                                     1,
+                                                     false,
+                                                     "with code 200 and error: "}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The file URL cache against the real API server on loopback. The server's request log proves
 // which questions and downloads were made.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "Support/net/FileUrlCache.h"
 #include "server/ApiServer.h"
+#include "tests/TestSupport.h"
 #include "tests/net/NetTestSupport.h"
 
 using testing_support::LogCapture;
@@ -21,10 +23,7 @@ namespace {
 constexpr const char* DATE_PATH = "/common/file_modification_date.php";
 constexpr int64_t NOW = 1'700'000'000;
 
-std::string readFile(const std::string& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), {});
-}
+using testing_support::readFile;
 
 void writeFile(const std::string& path, const std::string& content) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -155,15 +154,96 @@ INSTANTIATE_TEST_SUITE_P(
                                 90000, 86400, 1, 0, true, "v1", 1500000000},
                       CacheCase{"check_time_in_the_future_asks_again", false, "v2", 1500000000, "v1",
                                 1500000000, -50, 86400, 1, 0, true, "v1", 1500000000},
-                      CacheCase{"date_zero_deletes_the_copy", false, std::nullopt, 0, "v1", 1500000000,
-                                std::nullopt, 0, 1, 0, false, std::nullopt, 1500000000},
-                      CacheCase{"stored_date_copy_missing_unchanged", false, "v2", 1500000000, std::nullopt,
-                                1500000000, std::nullopt, 0, 1, 0, false, std::nullopt, 1500000000},
+                      // The date goes with the copy: were it kept, the file coming back with that
+                      // same date would never be fetched again.
+                      CacheCase{"date_zero_deletes_the_copy_and_its_date", false, std::nullopt, 0, "v1",
+                                1500000000, std::nullopt, 0, 1, 0, false, std::nullopt, 0},
+                      CacheCase{"stored_date_copy_missing_fetches", false, "v2", 1500000000, std::nullopt,
+                                1500000000, std::nullopt, 0, 1, 1, true, "v2", 1500000000},
+                      CacheCase{"stored_date_newer_copy_missing_fetches", false, "v2", 1400000000,
+                                std::nullopt, 1500000000, std::nullopt, 0, 1, 1, true, "v2", 1400000000},
+                      CacheCase{"copy_missing_within_maximum_age_asks", false, "v2", 1500000000, std::nullopt,
+                                1500000000, 100, 86400, 1, 1, true, "v2", 1500000000},
                       CacheCase{"other_host_no_request_no_copy", true, "v2", 1500000000, std::nullopt, 0,
                                 std::nullopt, 0, 0, 0, false, std::nullopt, 0},
                       CacheCase{"other_host_no_request_old_copy", true, "v2", 1500000000, "v1", 0,
                                 std::nullopt, 0, 0, 0, true, "v1", 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CacheAgainstServer, AFileGoneAndBackWithItsOldDateIsFetchedAgain) {
+    const std::string fileUrl = url("/files/banner.png");
+    seedCache(fileUrl, "v1", 1500000000);
+    const auto gone = cache(fileUrl, 0);
+    ASSERT_TRUE(gone);
+    EXPECT_FALSE(gone->success);
+
+    serve("/files/banner.png", "v1 again", 1500000000);
+    const auto back = cache(fileUrl, 0);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->success);
+    EXPECT_EQ(server_->countRequests("GET", "/files/banner.png"), 1u);
+    EXPECT_EQ(readFile(back->path), "v1 again");
+    EXPECT_EQ(storedDate(fileUrl), "1500000000");
+}
+
+// [SECTION] something else standing in for a cache file
+
+struct StandInCase {
+    const char* name;
+    /// Makes the stand-in at `path`; `outside` is a regular file beyond the cache folder.
+    void (*make)(const std::string& path, const std::string& outside);
+    const char* named;  // how the one warning names it
+};
+
+const StandInCase STAND_INS[] = {
+    {"fifo", [](const std::string& path, const std::string&) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+     "is a FIFO, not a regular file"},
+    {"folder",
+     [](const std::string& path, const std::string&) { writeFile(path + "/inside.txt", "not a copy"); },
+     "is a folder, not a regular file"},
+    {"link_to_a_file_elsewhere",
+     [](const std::string& path, const std::string& outside) {
+         std::filesystem::create_symlink(outside, path);
+     },
+     "not a regular file"},
+    {"dangling_link",
+     [](const std::string& path, const std::string&) {
+         std::filesystem::create_symlink("/nonexistent/x", path);
+     },
+     "which does not exist"},
+};
+
+class CacheStandIns : public CacheAgainstServer, public ::testing::WithParamInterface<StandInCase> {};
+
+TEST_P(CacheStandIns, IsNamedOnceAndReplacedByTheNextDownloadNeverWrittenThrough) {
+    const StandInCase& c = GetParam();
+    const std::string fileUrl = url("/files/banner.png");
+    // The server's date equals the stored one: only the stand-in makes the cache fetch.
+    serve("/files/banner.png", "v2", 1500000000);
+    seedCache(fileUrl, std::nullopt, 1500000000);
+    const std::string path = FileUrlCache::getInstance()->getFileCacheForUrl(fileUrl);
+    const std::string outside = data_.file("outside.txt");
+    writeFile(outside, "someone else's file");
+    c.make(path, outside);
+    EXPECT_FALSE(FileUrlCache::getInstance()->hasCachedDataForUrl(fileUrl));
+
+    LogCapture log;
+    const auto outcome = cache(fileUrl, 86400);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(log.count("WARNING: FileUrlCache: \"" + path + "\" is "), 1u);
+    EXPECT_EQ(log.count(c.named), 1u) << (log.lines.empty() ? "" : log.lines[0]);
+    EXPECT_EQ(log.count("WARNING") + log.count("Warning"), 1u);
+    EXPECT_TRUE(outcome->success);
+    EXPECT_EQ(server_->countRequests("GET", "/files/banner.png"), 1u);
+    // (Asserted first: reading a FIFO still in place would hang the suite.)
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+    EXPECT_EQ(readFile(path), "v2");
+    EXPECT_EQ(readFile(outside), "someone else's file");
+    EXPECT_TRUE(FileUrlCache::getInstance()->hasCachedDataForUrl(fileUrl));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CacheStandIns, ::testing::ValuesIn(STAND_INS),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CacheAgainstServer, QuestionCarriesTheUrlFormEncoded) {
     const std::string fileUrl = url("/files/a+b&c=d.png?v=1");

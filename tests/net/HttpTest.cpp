@@ -1,9 +1,11 @@
-// The HTTP client against a scripted loopback server: answers, failures, timeouts, and delivery
-// on the main thread.
+// The HTTP client against a scripted loopback server: answers, failures, timeouts, size caps
+// against floods and drips, and delivery on the main thread.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -25,6 +27,14 @@ std::optional<engine::HttpResponse> fetch(const std::string& url) {
     return result;
 }
 
+std::optional<engine::HttpResponse> send(engine::HttpRequest request) {
+    std::optional<engine::HttpResponse> result;
+    engine::Http::getInstance().send(std::move(request),
+                                     [&](const engine::HttpResponse& response) { result = response; });
+    EXPECT_TRUE(pumpFrames([&] { return result.has_value(); }));
+    return result;
+}
+
 struct AnswerCase {
     const char* name;
     FaultAnswer answer;
@@ -40,11 +50,11 @@ TEST_P(HttpAnswers, ReportsWhatTheServerDid) {
     const AnswerCase& c = GetParam();
     FaultServer server;
     server.answer("GET", "/file", c.answer);
-    engine::Http::getInstance().setTimeouts(std::chrono::milliseconds(2000), std::chrono::milliseconds(1500));
+    engine::Http::getInstance().setTimeouts(
+        {.connect = std::chrono::milliseconds(2000), .total = std::chrono::milliseconds(1500)});
 
     const auto response = fetch(server.baseUrl() + "/file");
-    engine::Http::getInstance().setTimeouts(engine::Http::DefaultConnectTimeout,
-                                            engine::Http::DefaultTotalTimeout);
+    engine::Http::getInstance().setTimeouts(engine::Http::DefaultTimeouts);
     ASSERT_TRUE(response);
     EXPECT_EQ(response->succeeded, c.succeeded);
     EXPECT_EQ(response->responseCode, c.responseCode);
@@ -74,11 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Http, PostSendsBodyAndHeaders) {
     FaultServer server;
     server.answer("POST", "/echo", {FaultAnswer::Kind::Respond, 200, "42", 0});
-    std::optional<engine::HttpResponse> result;
-    engine::Http::getInstance().post(server.baseUrl() + "/echo", "file_url=a%2Fb",
-                                     [&](const engine::HttpResponse& response) { result = response; }, "",
-                                     {"Content-Type: application/x-www-form-urlencoded"});
-    ASSERT_TRUE(pumpFrames([&] { return result.has_value(); }));
+    engine::HttpRequest request;
+    request.method = engine::HttpMethod::Post;
+    request.url = server.baseUrl() + "/echo";
+    request.body = "file_url=a%2Fb";
+    request.headers = {"Content-Type: application/x-www-form-urlencoded"};
+    const auto result = send(std::move(request));
+    ASSERT_TRUE(result);
     EXPECT_TRUE(result->succeeded);
     EXPECT_EQ(std::string(result->body.begin(), result->body.end()), "42");
     const auto requests = server.requests();
@@ -126,9 +138,124 @@ TEST(Http, CallbacksRunOnTheMainThreadInALaterFrame) {
     EXPECT_EQ(callbackThread, mainThread);
 }
 
-TEST(Http, DefaultTimeoutsAreTenAndThirtySeconds) {
-    EXPECT_EQ(engine::Http::getInstance().getConnectTimeout(), std::chrono::milliseconds(10'000));
-    EXPECT_EQ(engine::Http::getInstance().getTotalTimeout(), std::chrono::milliseconds(30'000));
+TEST(Http, DefaultLimitsBoundEveryTransfer) {
+    const engine::HttpTimeouts timeouts = engine::Http::getInstance().getTimeouts();
+    EXPECT_EQ(timeouts.connect, std::chrono::milliseconds(10'000));
+    EXPECT_EQ(timeouts.total, std::chrono::milliseconds(30'000));
+    EXPECT_EQ(timeouts.lowSpeedBytes, 1024);
+    EXPECT_EQ(timeouts.lowSpeedTime, std::chrono::seconds(10));
+    EXPECT_EQ(engine::Http::DefaultMaxBodyBytes, 256u * 1024);
+}
+
+// [SECTION] size caps and slow answers
+
+constexpr size_t CAP = 64 * 1024;
+constexpr size_t FLOOD = 64 * 1024 * 1024;
+
+struct CapCase {
+    const char* name;
+    FaultAnswer answer;
+    size_t maxBodyBytes;
+    bool succeeded;
+    bool tooLarge;
+    size_t bodySize;
+};
+
+class HttpCaps : public ::testing::TestWithParam<CapCase> {};
+
+TEST_P(HttpCaps, AnAnswerPastItsCapIsCutAndFails) {
+    const CapCase& c = GetParam();
+    FaultServer server;
+    server.answer("GET", "/file", c.answer);
+    engine::HttpRequest request;
+    request.url = server.baseUrl() + "/file";
+    request.maxBodyBytes = c.maxBodyBytes;
+    const auto response = send(std::move(request));
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->succeeded, c.succeeded);
+    EXPECT_EQ(response->tooLarge, c.tooLarge);
+    EXPECT_EQ(response->body.size(), c.bodySize);
+    if (c.tooLarge) {
+        const size_t cap = c.maxBodyBytes ? c.maxBodyBytes : engine::Http::DefaultMaxBodyBytes;
+        EXPECT_EQ(response->errorText,
+                  "the answer is longer than the " + std::to_string(cap) + "-byte limit");
+        // The client hung up: the flood stopped long before its end.
+        EXPECT_LT(server.bytesSent(), FLOOD / 4);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HttpCaps,
+    ::testing::Values(
+        CapCase{"exactly_the_cap",
+                {FaultAnswer::Kind::Respond, 200, std::string(CAP, 'x'), 0},
+                CAP,
+                true,
+                false,
+                CAP},
+        CapCase{"announced_one_byte_past_the_cap",
+                {FaultAnswer::Kind::Respond, 200, std::string(CAP + 1, 'x'), 0},
+                CAP,
+                false,
+                true,
+                0},
+        CapCase{"flood_without_a_length", {FaultAnswer::Kind::Flood, 200, "", FLOOD}, CAP, false, true, 0},
+        CapCase{"flood_under_the_default_cap", {FaultAnswer::Kind::Flood, 200, "", FLOOD}, 0, false, true, 0},
+        CapCase{
+            "an_error_page_is_capped_too", {FaultAnswer::Kind::Flood, 404, "", FLOOD}, CAP, false, true, 0},
+        CapCase{"banner_under_a_raised_cap",
+                {FaultAnswer::Kind::Respond, 200, std::string(3 * 1024 * 1024, 'x'), 0},
+                4 * 1024 * 1024,
+                true,
+                false,
+                3 * 1024 * 1024}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Http, ADrippingAnswerIsCutByTheLowSpeedLimit) {
+    FaultServer server;
+    server.answer("GET", "/file", {FaultAnswer::Kind::Drip, 200, "", 10'000});
+    engine::HttpRequest request;
+    request.url = server.baseUrl() + "/file";
+    request.timeouts.lowSpeedBytes = 100;
+    request.timeouts.lowSpeedTime = std::chrono::seconds(1);
+    const auto response = send(std::move(request));
+    ASSERT_TRUE(response);
+    EXPECT_FALSE(response->succeeded);
+    EXPECT_FALSE(response->tooLarge);
+    EXPECT_TRUE(response->body.empty());
+    // Cut well before the 30 s total limit: the drip needs 1000 s.
+    EXPECT_NE(response->errorText.find("Operation too slow"), std::string::npos) << response->errorText;
+    EXPECT_LT(server.bytesSent(), 100u);
+}
+
+/// Resident memory of this process, in bytes.
+size_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST(Http, MemoryStaysFlatWhileAServerFloods) {
+    constexpr size_t flood = 128 * 1024 * 1024;
+    FaultServer server;
+    server.answer("POST", "/date", {FaultAnswer::Kind::Flood, 200, "", flood});
+    const size_t before = residentBytes();
+    size_t peak = before;
+    std::optional<engine::HttpResponse> result;
+    engine::HttpRequest request;
+    request.method = engine::HttpMethod::Post;
+    request.url = server.baseUrl() + "/date";
+    request.body = "file_url=x";
+    engine::Http::getInstance().send(std::move(request),
+                                     [&](const engine::HttpResponse& response) { result = response; });
+    ASSERT_TRUE(pumpFrames([&] {
+        peak = std::max(peak, residentBytes());
+        return result.has_value();
+    }));
+    EXPECT_TRUE(result->tooLarge);
+    EXPECT_LT(peak - before, size_t(32) * 1024 * 1024) << "grew by " << (peak - before) / 1024 << " KiB";
+    EXPECT_LT(server.bytesSent(), flood / 4);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // Helpers for the loopback suites: run frames until something happened, and a clean writable
 // folder with the cache pointed at a test server.
 #include <chrono>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -64,8 +64,7 @@ public:
     }
     ~NetworkScratch() {
         drainNetwork();
-        engine::Http::getInstance().setTimeouts(engine::Http::DefaultConnectTimeout,
-                                                engine::Http::DefaultTotalTimeout);
+        engine::Http::getInstance().setTimeouts(engine::Http::DefaultTimeouts);
     }
     const ScratchDir& dir() const { return scratch_; }
 

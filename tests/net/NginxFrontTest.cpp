@@ -20,6 +20,7 @@
 #include "Support/net/AppSettings.h"
 #include "Support/promo/CrossPromoKit.h"
 #include "server/ApiServer.h"
+#include "tests/TestSupport.h"
 #include "tests/net/NetTestSupport.h"
 
 extern char** environ;
@@ -35,10 +36,7 @@ constexpr const char* NGINX = "/usr/sbin/nginx";
 const std::string DATA = RINGSHOT_SOURCE_DIR "/server/data";
 const std::string SETTINGS_PATH = "/apps/com.veltrix.ringshot.android.json";
 
-std::string readFile(const std::string& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), {});
-}
+using testing_support::readFile;
 
 void replaceOnce(std::string& text, const std::string& from, const std::string& to) {
     const size_t at = text.find(from);

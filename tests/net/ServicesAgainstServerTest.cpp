@@ -9,6 +9,7 @@
 #include "Support/net/AppSettings.h"
 #include "Support/promo/CrossPromoKit.h"
 #include "server/ApiServer.h"
+#include "tests/TestSupport.h"
 #include "tests/net/NetTestSupport.h"
 
 using testing_support::LogCapture;
@@ -17,10 +18,7 @@ using testing_support::pumpFrames;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), {});
-}
+using testing_support::readFile;
 
 class ServicesAgainstServer : public ::testing::Test {
 protected:

@@ -23,10 +23,7 @@ void writeFile(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::readFile;
 
 /// Restores the singleton's configuration after each test.
 class FilesTest : public ::testing::Test {
@@ -244,6 +241,66 @@ TEST_F(FilesTest, AFifoIsNotReadAndDoesNotHang) {
     EXPECT_FALSE(Files::readRegularFile(dir.file("pipe"), content));
     EXPECT_EQ(files->readText(dir.file("pipe")), "");
 }
+
+struct NonRegularCase {
+    const char* name;
+    /// Makes what stands at `path`; `file` is a regular file beside it.
+    void (*make)(const std::string& path, const std::string& file);
+    std::string followed;  // the description with Links::Follow ("" for a regular file)
+    std::string standIn;   // and with Links::StandIn
+    bool missing;
+};
+
+const NonRegularCase NON_REGULAR[] = {
+    {"nothing", [](const std::string&, const std::string&) {}, "", "", true},
+    {"regular file", [](const std::string& path, const std::string&) { writeFile(path, "x"); }, "", "",
+     false},
+    {"folder", [](const std::string& path, const std::string&) { std::filesystem::create_directory(path); },
+     "a folder, not a regular file", "a folder, not a regular file", false},
+    {"fifo", [](const std::string& path, const std::string&) { mkfifo(path.c_str(), 0600); },
+     "a FIFO, not a regular file", "a FIFO, not a regular file", false},
+    {"link to a file",
+     [](const std::string& path, const std::string& file) { std::filesystem::create_symlink(file, path); },
+     "", "a link to \"FILE\", not a regular file", false},
+    {"link to a folder",
+     [](const std::string& path, const std::string&) {
+         std::filesystem::create_directory_symlink("/", path);
+     },
+     "a link to \"/\", which is a folder, not a regular file",
+     "a link to \"/\", which is a folder, not a regular file", false},
+    {"dangling link",
+     [](const std::string& path, const std::string&) {
+         std::filesystem::create_symlink("/nonexistent/x", path);
+     },
+     "a link to \"/nonexistent/x\", which does not exist",
+     "a link to \"/nonexistent/x\", which does not exist", false},
+};
+
+class FilesNonRegular : public ::testing::TestWithParam<NonRegularCase> {};
+
+TEST_P(FilesNonRegular, NamesWhatStandsInForAFile) {
+    const NonRegularCase& c = GetParam();
+    ScratchDir scratch("ringshot-nonregular");
+    const std::string path = scratch.file("copy"), file = scratch.file("elsewhere");
+    writeFile(file, "someone else's");
+    c.make(path, file);
+    auto expected = [&](std::string text) {
+        if (const size_t at = text.find("FILE"); at != std::string::npos) text.replace(at, 4, file);
+        return text;
+    };
+    bool missing = true;
+    EXPECT_EQ(Files::describeNonRegular(path, missing), expected(c.followed));
+    EXPECT_EQ(missing, c.missing);
+    EXPECT_EQ(Files::describeNonRegular(path, missing, Files::Links::StandIn), expected(c.standIn));
+    EXPECT_EQ(missing, c.missing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FilesNonRegular, ::testing::ValuesIn(NON_REGULAR), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    return name;
+});
 
 TEST_F(FilesTest, CreatesNestedFoldersAndRemovesFiles) {
     ScratchDir dir;

@@ -27,6 +27,14 @@ std::vector<uint8_t> claiming(uint32_t width, uint32_t height) {
     return png;
 }
 
+/// The PNG with a text chunk after its header that claims 1.6 GB and holds a few bytes.
+std::vector<uint8_t> withHugeChunk() {
+    std::vector<uint8_t> png = tinyPng();
+    const uint8_t chunk[] = {0x64, 0x00, 0x00, 0x00, 't', 'E', 'X', 't', 'k', 0, 'v', 0, 0, 0, 0};
+    png.insert(png.begin() + 33, std::begin(chunk), std::end(chunk));
+    return png;
+}
+
 struct ImageCase {
     const char* name;
     std::vector<uint8_t> data;
@@ -61,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ImageCase{"claims_zero", claiming(0, 1), false, "IHDR"},
                       ImageCase{"claims_more_rows_than_sent", claiming(64, 64), false, ""},
                       ImageCase{"truncated", truncated(), false, ""},
+                      ImageCase{"claims_a_1_6_gb_chunk", withHugeChunk(), false, "runs past the end"},
                       ImageCase{"not_a_png", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0}, false, "not a PNG"}),
     [](const auto& info) { return std::string(info.param.name); });
 

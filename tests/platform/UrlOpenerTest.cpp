@@ -1,11 +1,16 @@
 // The URL opener: which links open (and as what), which are refused, and that the system mode
-// hands the link to the opener program as one argument, with no shell in between.
+// hands the link to the opener program as one argument, with no shell in between, and none of
+// the game's descriptors beyond stdin, stdout and stderr.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "engine/platform/UrlOpener.h"
@@ -135,6 +140,37 @@ TEST_F(SystemOpener, StartsXdgOpenWithTheLinkAsItsOneArgument) {
 TEST_F(SystemOpener, AMarketLinkOpensTheWebStore) {
     EXPECT_EQ(UrlOpener::open("market://details?id=com.veltrix.orbit2"), UrlOpener::Result::Opened);
     EXPECT_EQ(arguments(), "https://play.google.com/store/apps/details?id=com.veltrix.orbit2\n");
+}
+
+/// The descriptor numbers in a listing of /proc/self/fd, one per line.
+std::set<int> descriptorsIn(const std::string& listing) {
+    std::set<int> numbers;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) numbers.insert(std::stoi(line));
+    return numbers;
+}
+
+TEST_F(SystemOpener, TheOpenerGetsOnlyStdinStdoutAndStderr) {
+    // This opener lists what it was handed; ls itself opens one descriptor for the listing.
+    std::ofstream(script, std::ios::trunc)
+        << "#!/bin/sh\nls /proc/self/fd > \"$0.args.tmp\"\nmv \"$0.args.tmp\" \"$0.args\"\n";
+    // What a running game holds: a writable log, a pipe's two ends, one close-on-exec file, and
+    // a descriptor far up the table.
+    const int log = ::open(folder.file("host-events.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    int pipeEnds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const int closeOnExec = ::open(script.c_str(), O_RDONLY | O_CLOEXEC);
+    const int high = ::dup2(log, 200);
+    ASSERT_GE(log, 0);
+    ASSERT_GE(closeOnExec, 0);
+    ASSERT_EQ(high, 200);
+
+    EXPECT_EQ(UrlOpener::open("https://example.com"), UrlOpener::Result::Opened);
+    const std::set<int> handed = descriptorsIn(arguments());
+    for (const int fd : {log, pipeEnds[0], pipeEnds[1], closeOnExec, high}) ::close(fd);
+    // 0, 1 and 2, and ls's own listing at the lowest free number.
+    EXPECT_EQ(handed, (std::set<int>{0, 1, 2, 3}));
 }
 
 TEST_F(SystemOpener, AMissingOpenerProgramFails) {

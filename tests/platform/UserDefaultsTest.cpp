@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -19,6 +19,7 @@
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
 #include "tests/TestSupport.h"
+#include "tests/platform/XmlTextCases.h"
 
 using engine::Files;
 using engine::UserDefaults;
@@ -71,7 +72,8 @@ protected:
     std::vector<std::string> damagedCopies() const {
         std::vector<std::string> copies;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            if (entry.path().filename().string().starts_with(std::string(UserDefaults::FILE_NAME) + ".damaged-"))
+            if (entry.path().filename().string().starts_with(std::string(UserDefaults::FILE_NAME) +
+                                                             ".damaged-"))
                 copies.push_back(entry.path().string());
         return copies;
     }
@@ -181,6 +183,11 @@ TEST_F(UserDefaultsTest, KilledWriterNeverLeavesATornFile) {
 
 TEST_F(UserDefaultsTest, DamagedFilesAreRecoveredWithOneWarning) {
     const std::string truncated = kSoundFile.substr(0, kSoundFile.find("<string") + 12);
+    std::string deep = "<userDefaults>\n";
+    for (int i = 0; i < 100000; ++i) deep += "<a>";
+    for (int i = 0; i < 100000; ++i) deep += "</a>";
+    deep += "\n<integer key=\"level\" value=\"7\"/>\n</userDefaults>";
+    const std::string tornDeep = deep.substr(0, deep.size() - 1);
     struct Case {
         const char* name;
         const char* mainContent;  // nullptr: no file
@@ -197,6 +204,15 @@ TEST_F(UserDefaultsTest, DamagedFilesAreRecoveredWithOneWarning) {
          "recovered 3"},
         {"truncated main file", truncated.c_str(), nullptr, 7, true, "", "is damaged; kept 2"},
         {"garbage main file", "\x01\xff<<not xml & at all", nullptr, 0, false, "", "is damaged; kept 0"},
+        {"cut inside a value: the cut entry is not read",
+         "<userDefaults>\n<bool key=\"sound\" value=\"true\"/>\n<integer key=\"level\" value=\"1", nullptr, 0,
+         true, "", "is damaged; kept 1"},
+        {"entries around a broken line",
+         "<userDefaults>\n<integer key=\"level\" value=\"7\"/>\n<bool key=\"sound\" value=\"true/>\n"
+         "<string key=\"name\" value=\"Ann\"/>\n</userDefaults>\n",
+         nullptr, 7, false, "Ann", "is damaged; kept 2"},
+        {"deep nesting in a sound document", deep.c_str(), nullptr, 7, false, "", "is damaged; kept 1"},
+        {"deep nesting in a torn document", tornDeep.c_str(), nullptr, 7, false, "", "is damaged; kept 1"},
         {"wrong entries in a sound document",
          "<userDefaults>\n<integer key=\"level\" value=\"x7\"/>\n<bool key=\"sound\" value=\"true\"/>\n"
          "<integer key=\"big\" value=\"99999999999\"/>\n</userDefaults>",
@@ -205,7 +221,8 @@ TEST_F(UserDefaultsTest, DamagedFilesAreRecoveredWithOneWarning) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(mainFile());
-        for (const std::string& path : Files::leftoverTemporariesOf(mainFile())) std::filesystem::remove(path);
+        for (const std::string& path : Files::leftoverTemporariesOf(mainFile()))
+            std::filesystem::remove(path);
         for (const std::string& path : damagedCopies()) std::filesystem::remove(path);
         if (c.mainContent) writeFile(mainFile(), c.mainContent);
         if (c.temporaryContent) writeFile(unfinishedSave(), c.temporaryContent);
@@ -233,6 +250,48 @@ TEST_F(UserDefaultsTest, DamagedFilesAreRecoveredWithOneWarning) {
         defaults->reload();
         EXPECT_TRUE(log.lines.empty());
         EXPECT_EQ(defaults->getIntegerForKey("level"), c.level);
+    }
+}
+
+TEST_F(UserDefaultsTest, AwkwardTextsReadBackAsKeysAndValues) {
+    for (const auto& c : xml_text_cases::awkwardTexts()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(defaults->setStringForKey("value", c.text));
+        ASSERT_TRUE(defaults->setStringForKey("key:" + c.text, "key"));
+        LogCapture log;
+        defaults->reload();
+        EXPECT_TRUE(log.lines.empty()) << readFile(mainFile());
+        EXPECT_EQ(defaults->getStringForKey("value"), c.readBack) << readFile(mainFile());
+        EXPECT_EQ(defaults->getStringForKey("key:" + c.readBack), "key") << readFile(mainFile());
+        // One entry per line, whatever the text holds: a damaged file stays readable line by line.
+        const std::string file = readFile(mainFile());
+        EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 5) << file;  // head, root, two entries, end
+        defaults->removeValueForKey("key:" + c.readBack);
+    }
+}
+
+TEST_F(UserDefaultsTest, ReadsEntriesWrittenByHandAsXmlReadersDo) {
+    struct Case {
+        const char* name;
+        std::string entry;
+        std::string value;
+    } cases[] = {
+        {"entities and references", "<string key=\"s\" value=\"&lt;&amp;&gt;&quot;&apos;&#1046;&#x1F600;\"/>",
+         "<&>\"'Ж\xF0\x9F\x98\x80"},
+        {"single quotes", "<string key='s' value='say \"hi\"'/>", "say \"hi\""},
+        {"a raw tab and line feed stay as written", "<string key=\"s\" value=\"a\tb\nc\"/>", "a\tb\nc"},
+        {"a raw carriage return and line feed read as a line feed", "<string key=\"s\" value=\"a\r\nb\"/>",
+         "a\nb"},
+        {"an element with content", "<string key=\"s\" value=\"v\">ignored</string>", "v"},
+        {"a comment beside it", "<!-- note --><string key=\"s\" value=\"v\"/>", "v"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(mainFile(), "<userDefaults>\n" + c.entry + "\n</userDefaults>\n");
+        LogCapture log;
+        defaults->reload();
+        EXPECT_TRUE(log.lines.empty());
+        EXPECT_EQ(defaults->getStringForKey("s"), c.value);
     }
 }
 
@@ -329,8 +388,8 @@ private:
 }  // namespace
 
 TEST_F(UserDefaultsTest, AFolderThatTakesNoSavesIsNamedOnceAsProgressNotSaved) {
-    const std::string line = "WARNING: progress will not be saved: cannot write to the data folder \"" +
-                             dir.path() + "\"";
+    const std::string line =
+        "WARNING: progress will not be saved: cannot write to the data folder \"" + dir.path() + "\"";
     LogCapture log;
     {
         FullDisk full;

@@ -40,18 +40,37 @@ TEST(XmlSaxTest, WalksElementsAndDecodedTextInDocumentOrder) {
         {"mismatched", "<a></b>", false, {}},
         {"empty", "", false, {}},
         {"text only", "hello", false, {}},
-        {"whitespace-only text", "<a> <b>\t</b>\n</a>", true, {"<a", "' '", "<b", "'\t'", ">b", "'\n'", ">a"}},
-        {"line ends read as line feeds", "<a>x\r\ny\rz<![CDATA[\r\n]]></a>", true, {"<a", "'x\ny\nz'", "'\n'", ">a"}},
+        {"whitespace-only text as all of an element's content",
+         "<a><b> </b><c>\t</c><d>\n</d></a>",
+         true,
+         {"<a", "<b", "' '", ">b", "<c", "'\t'", ">c", "<d", "'\n'", ">d", ">a"}},
+        {"whitespace-only text beside other content is dropped",
+         "<a> <b>x</b>\n<c><![CDATA[y]]> </c></a>",
+         true,
+         {"<a", "<b", "'x'", ">b", "<c", "'y'", ">c", ">a"}},
+        {"line ends read as line feeds",
+         "<a>x\r\ny\rz<![CDATA[\r\n]]></a>",
+         true,
+         {"<a", "'x\ny\nz'", "'\n'", ">a"}},
         {"text around a comment", "<a>x<!-- y -->z</a>", true, {"<a", "'x'", "'z'", ">a"}},
         {"hexadecimal reference", "<a>&#x1F600;</a>", true, {"<a", "'\xF0\x9F\x98\x80'", ">a"}},
-        {"internal subset with a quoted bracket", "<!DOCTYPE a [<!ENTITY x \"]>\">]><a/>", true, {"<a", ">a"}},
-        {"unknown entity", "<a>&nbsp;</a>", false, {}},
-        {"reference to zero", "<a>&#0;</a>", false, {}},
-        {"unterminated reference", "<a>&amp</a>", false, {}},
-        {"angle bracket in an attribute", "<a x=\"<\"/>", false, {}},
+        {"internal subset with a quoted bracket",
+         "<!DOCTYPE a [<!ENTITY x \"]>\">]><a/>",
+         true,
+         {"<a", ">a"}},
+        {"byte order mark", "\xEF\xBB\xBF<a>x</a>", true, {"<a", "'x'", ">a"}},
+        {"attributes are not reported", "<a x='1' y=\"&lt;\"/>", true, {"<a", ">a"}},
+        // Not well-formed, but read as most XML readers do.
+        {"unknown entity stays as written", "<a>&nbsp;</a>", true, {"<a", "'&nbsp;'", ">a"}},
+        {"unterminated reference stays as written", "<a>&amp</a>", true, {"<a", "'&amp'", ">a"}},
+        {"text ends at a reference to zero", "<a>x&#0;y</a>", true, {"<a", "'x'", ">a"}},
+        {"angle bracket in an attribute", "<a x=\"<\"/>", true, {"<a", ">a"}},
+        {"text after the root is skipped", "<a/>x", true, {"<a", ">a"}},
+        // Not well-formed: no events at all.
         {"attribute without a value", "<a x/>", false, {}},
         {"fault after the first elements", "<a><b>text</b><c></a>", false, {}},
-        {"text after the root", "<a/>x", false, {}},
+        {"zero byte inside an element", std::string("<a>x\0y</a>", 10), false, {}},
+        {"truncated start tag", "<a><b x=\"1", false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,7 +86,8 @@ TEST(XmlSaxTest, DeepNestingIsRefusedWithoutExhaustingTheStack) {
     for (int i = 0; i < 100000; ++i) text += "</a>";
     Recorder recorder;
     EXPECT_FALSE(XmlSax::parse(text, recorder));
-    EXPECT_TRUE(recorder.events.empty());
+    // The walk stops at the first element too deep: no event beyond it.
+    EXPECT_EQ(recorder.events.size(), XmlSax::MAX_DEPTH);
 
     auto nested = [](size_t depth) {
         std::string text;
@@ -80,5 +100,5 @@ TEST(XmlSaxTest, DeepNestingIsRefusedWithoutExhaustingTheStack) {
     EXPECT_EQ(deepest.events.size(), 2 * XmlSax::MAX_DEPTH);
     Recorder tooDeep;
     EXPECT_FALSE(XmlSax::parse(nested(XmlSax::MAX_DEPTH + 1), tooDeep));
-    EXPECT_TRUE(tooDeep.events.empty());
+    EXPECT_EQ(tooDeep.events.size(), XmlSax::MAX_DEPTH);
 }

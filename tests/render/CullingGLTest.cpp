@@ -10,6 +10,7 @@
 #include "engine/render/ColorLayer.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/StatsLabel.h"
 #include "engine/render/Texture.h"
 #include "tests/TestSupport.h"
 #include "tests/render/RenderTestSupport.h"
@@ -38,8 +39,8 @@ TEST_F(CullingGLTest, InvisibleNodesAreNotDrawn) {
     };
     const Case cases[] = {
         {"full-screen layer at opacity 0",
-         [](engine::Scene* scene) { scene->addChild(engine::ColorLayer::create(Rgba8(255, 0, 0, 0))); },
-         0, 0, Rgba8(0, 0, 0, 255)},
+         [](engine::Scene* scene) { scene->addChild(engine::ColorLayer::create(Rgba8(255, 0, 0, 0))); }, 0,
+         0, Rgba8(0, 0, 0, 255)},
         {"transparent parent passing its opacity down",
          [](engine::Scene* scene) {
              engine::ColorLayer* parent = engine::ColorLayer::create(Rgba8(255, 0, 0, 255));
@@ -62,10 +63,10 @@ TEST_F(CullingGLTest, InvisibleNodesAreNotDrawn) {
          [](engine::Scene* scene) { scene->addChild(whiteSprite(340, 240)); }, 0, 1, Rgba8(0, 0, 0, 255)},
         {"sprite wholly below the screen",
          [](engine::Scene* scene) { scene->addChild(whiteSprite(160, -9)); }, 0, 1, Rgba8(0, 0, 0, 255)},
-        {"sprite half on screen",
-         [](engine::Scene* scene) { scene->addChild(whiteSprite(-4, 240)); }, 1, 0, Rgba8(0, 0, 0, 255)},
-        {"sprite in the middle",
-         [](engine::Scene* scene) { scene->addChild(whiteSprite(160, 240)); }, 1, 0, Rgba8(255, 255, 255, 255)},
+        {"sprite half on screen", [](engine::Scene* scene) { scene->addChild(whiteSprite(-4, 240)); }, 1, 0,
+         Rgba8(0, 0, 0, 255)},
+        {"sprite in the middle", [](engine::Scene* scene) { scene->addChild(whiteSprite(160, 240)); }, 1, 0,
+         Rgba8(255, 255, 255, 255)},
         {"opaque layer over a half-transparent one (drawn without blending)",
          [](engine::Scene* scene) {
              scene->addChild(engine::ColorLayer::create(Rgba8(0, 0, 255, 128)));
@@ -98,6 +99,70 @@ engine::ColorLayer* gradientLayer(float width = 320, float height = 480) {
     layer->setCornerColor(engine::ColorLayer::Corner::TopLeft, Rgba8(20, 180, 250, 255));
     layer->setCornerColor(engine::ColorLayer::Corner::TopRight, Rgba8(90, 250, 10, 255));
     return layer;
+}
+
+/// A node drawing a full-screen unblended quad through the plain submission: only a layer that
+/// asks for a backdrop gets one.
+engine::Node* plainFullScreenQuad() {
+    struct Quad final : engine::Node {
+        void draw(engine::Renderer& renderer, const engine::AffineTransform& transform) override {
+            engine::Vertex quad[4];
+            const float xs[4] = {0, 320, 0, 320}, ys[4] = {0, 0, 480, 480};
+            for (int i = 0; i < 4; ++i) {
+                quad[i].x = xs[i];
+                quad[i].y = ys[i];
+                quad[i].color = Rgba8(30, 90, 160, 255);
+                quad[i].u = quad[i].v = 0.5f;
+            }
+            renderer.drawQuad({nullptr, nullptr, engine::BlendFunc::DISABLE}, quad, transform);
+        }
+    };
+    auto* node = new Quad();
+    node->autorelease();
+    return node;
+}
+
+TEST_F(CullingGLTest, WarmUpDrawsOnceAndTheFirstFrameClearsIt) {
+    engine::Renderer& renderer = engine::Renderer::getInstance();
+    renderer.resetCounters();
+    renderer.warmUp();
+    EXPECT_EQ(renderer.getCounters().drawCalls, 1u) << "code is generated at a program's first draw";
+    EXPECT_EQ(renderer.getCurrentFramebuffer(), 0u) << "no target left pushed";
+    engine::App& app = engine::App::getInstance();
+    app.start(engine::Scene::create());
+    app.stepFrame(1.0f / 60);
+    EXPECT_EQ(render_test::pixelAt(engine::Display::getInstance().captureFrame(), 0, 0),
+              Rgba8(0, 0, 0, 255))
+        << "the warm-up's corner is cleared";
+}
+
+TEST_F(CullingGLTest, TheFrameOverlayIsDrawnLastAndLeftOutOfTheCounts) {
+    struct CountingOverlay final : engine::FrameOverlay {
+        unsigned calls = 0, drawCallsSeen = 0;
+        void drawOver(engine::Renderer& renderer, const engine::RenderStats& frame) override {
+            ++calls;
+            drawCallsSeen = frame.drawCalls;
+            renderer.drawSolidRect(engine::Rect(0, 0, 4, 4), Rgba8(255, 0, 0, 255));
+        }
+    } overlay;
+    engine::App& app = engine::App::getInstance();
+    engine::Renderer& renderer = engine::Renderer::getInstance();
+    renderer.setFrameOverlay(&overlay);
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(whiteSprite(160, 240));
+    app.start(scene);
+    app.setStatsVisible(false);
+    app.stepFrame(1.0f / 60);
+    EXPECT_EQ(overlay.calls, 0u) << "only while the App shows statistics";
+    app.setStatsVisible(true);
+    app.stepFrame(1.0f / 60);
+    app.setStatsVisible(false);
+    renderer.setFrameOverlay(&engine::StatsLabel::getInstance());  // as the display set it
+    EXPECT_EQ(overlay.calls, 1u);
+    EXPECT_EQ(overlay.drawCallsSeen, 1u) << "the sprite's draw, before the overlay's";
+    EXPECT_EQ(renderer.getLastFrameStats().drawCalls, 1u) << "the overlay's draw is not counted";
+    EXPECT_EQ(render_test::pixelAt(engine::Display::getInstance().captureFrame(), 1, 1).r, 255)
+        << "drawn over the frame";
 }
 
 TEST_F(CullingGLTest, FullScreenBackdropDrawnFirstIsAClearOrABlitOfTheSamePixels) {
@@ -133,6 +198,8 @@ TEST_F(CullingGLTest, FullScreenBackdropDrawnFirstIsAClearOrABlitOfTheSamePixels
         {"half-transparent colour",
          [](engine::Scene* scene) { scene->addChild(engine::ColorLayer::create(Rgba8(120, 60, 30, 128))); },
          1, 0},
+        {"a full-screen unblended quad that is not a layer's backdrop",
+         [](engine::Scene* scene) { scene->addChild(plainFullScreenQuad()); }, 1, 0},
         {"rotated gradient",
          [](engine::Scene* scene) {
              engine::ColorLayer* layer = gradientLayer(600, 600);

@@ -59,6 +59,11 @@ TEST(LaunchOptionsTest, ParsesTheTable) {
          "--layout-demo and --preview-level cannot be used together"},
         {"level and show", {"--show", "menu", "--level", "5"}, false, "--level and --show cannot be used together"},
         {"shapes with a level", {"--shapes", "--level", "5"}, true, ""},
+        {"a designer's run", {"--level", "12", "--watch", "--stats", "--record", "p.txt", "--stats-file", "s.csv"},
+         true, ""},
+        {"watch without a level", {"--watch"}, false, "--watch needs --level N"},
+        {"watch on a preview", {"--watch", "--preview-level", "3"}, false, "--watch needs --level N"},
+        {"record without a file", {"--record"}, false, "--record needs a value"},
     };
     for (const Case& c : cases) {
         ringshot::LaunchOptions options;

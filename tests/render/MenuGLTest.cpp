@@ -1,5 +1,5 @@
-// The main menu drawn on offscreen GL: its box hugs the top of 480- and 800-point windows, and the
-// share button saves a picture of the current level before the share goes out.
+// The main menu drawn on offscreen GL: its rows fill 480- and 800-point windows, and the share
+// button saves a picture of the current level before the share goes out.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,13 +42,15 @@ protected:
     testing_support::ScratchDir data{"menu-gl"};
 };
 
-TEST_F(MenuGLTest, TheBoxHugsTheTopOfShortAndTallWindows) {
+TEST_F(MenuGLTest, TheRowsFillShortAndTallWindows) {
     struct Case {
         const char* name;
         int height;
-        int boxBottom;
+        int playCentre;      // points above the window's bottom
+        int gapBelowFrames;  // a point between the skip and levels row and the round buttons
     };
-    const Case cases[] = {{"480 points", 480, 0}, {"800 points", 800, 270}};
+    // On the taller window the play button comes down from the top box's 559 to the middle.
+    const Case cases[] = {{"480 points", 480, 264, 88}, {"800 points", 800, 397, 115}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         engine::App::getInstance().setDesignSize(engine::Size(320, float(c.height)));
@@ -57,16 +59,14 @@ TEST_F(MenuGLTest, TheBoxHugsTheTopOfShortAndTallWindows) {
         frames(40);  // past the intro
         engine::Image image = render_test::renderToImage(scene, 320, c.height);
         render_test::keepForInspection(image, std::string("menu-") + std::to_string(c.height) + ".png");
-        // The play disc 264 points above the box's bottom edge (left of its play sign), and the
-        // face of the share button (in the middle, left of its icon) 50 points above it.
-        EXPECT_TRUE(isBlue(render_test::pixelAt(image, 115, c.boxBottom + 264)));
-        EXPECT_TRUE(isWhite(render_test::pixelAt(image, 140, c.boxBottom + 42)));
-        // Below the box of a tall window: the background only.
-        if (c.boxBottom > 0) {
-            const engine::Rgba8 below = render_test::pixelAt(image, 123, c.boxBottom - 40);
-            EXPECT_FALSE(isBlue(below));
-            EXPECT_FALSE(isWhite(below));
-        }
+        // The play disc (left of its play sign), and the face of the share button (in the middle,
+        // left of its icon) 50 points above the window's bottom on every window.
+        EXPECT_TRUE(isBlue(render_test::pixelAt(image, 115, c.playCentre)));
+        EXPECT_TRUE(isWhite(render_test::pixelAt(image, 140, 42)));
+        // Between the rows: the background only.
+        const engine::Rgba8 between = render_test::pixelAt(image, 123, c.gapBelowFrames);
+        EXPECT_FALSE(isBlue(between));
+        EXPECT_FALSE(isWhite(between));
         engine::App::getInstance().reset();
     }
 }

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "Classes/SegmentMaker.h"
+#include "engine/base/AutoreleasePool.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Texture.h"
 #include "tests/TestSupport.h"
@@ -227,6 +228,31 @@ TEST_F(RingGLTest, SecondMakerWithTheSameRadiiDoesNotRenderTheRingAgain) {
     EXPECT_EQ(SegmentMaker::getRingRenderCount(), renders + 1);
     // Rings share an atlas page, so their arcs batch together.
     EXPECT_EQ(other.ringSprite->getTexture(), first.ringSprite->getTexture());
+}
+
+TEST_F(RingGLTest, RingsNoArcShowsMakeRoomBeforeANewAtlasPage) {
+    SegmentMaker::clearRingCache();
+    engine::AutoreleasePool::getInstance().clear();
+    // One ring with an arc on screen, then more rings of other radii than one page holds, each
+    // left without arcs (as the rings of levels played before).
+    SegmentMaker shown;
+    shown.setRadius(150, 170);
+    shown.angle = kPi / 2;
+    engine::RefPtr<engine::Sprite> arc = shown.makeSprite();
+    auto* shownTarget = dynamic_cast<engine::RenderTarget*>(arc->getUserObject());
+    ASSERT_NE(shownTarget, nullptr) << "the arc keeps its ring's target";
+    const engine::Image shownPixels = shownTarget->readPixels();
+    const size_t pages = engine::RenderTarget::getAtlasPageCount();
+    for (int i = 0; i < 20; ++i) {  // 390-point squares: at most 25 fit on a 2048 page at 1×
+        SegmentMaker maker;
+        maker.setRadius(150 + i, 170 + i);
+        maker.prepareSprite();
+        engine::AutoreleasePool::getInstance().clear();
+    }
+    EXPECT_LE(engine::RenderTarget::getAtlasPageCount(), pages) << "no page opened for cached rings";
+    EXPECT_TRUE(shownTarget->readPixels().getPixels() == shownPixels.getPixels())
+        << "the shown ring's place was not given away";
+    SegmentMaker::clearRingCache();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Classes/GameManager.h"
 #include "Classes/GameScene.h"
 #include "Classes/SegmentMaker.h"
+#include "engine/base/AutoreleasePool.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Files.h"
@@ -34,6 +35,8 @@ protected:
         app.reset();
         SegmentMaker::clearRingCache();
         ColourShapes::clearBulletCache();
+        // The last level's arcs hold their rings' atlas places until they are freed.
+        engine::AutoreleasePool::getInstance().clear();
         GameScene* game = GameScene::loadFromLayout();
         if (!game) return 0;
         game->setForScreenshot(true);
@@ -55,7 +58,8 @@ TEST_F(ShapesGLTest, EveryLevelTakesNoMoreDrawCallsWithShapes) {
     for (float scale : {1.0f, 2.0f}) {
         engine::App::getInstance().setContentScaleFactor(scale);
         for (int level = 1; level <= GameManager::getInstance()->getLevelsCount(); ++level) {
-            SCOPED_TRACE("level " + std::to_string(level) + " at " + std::to_string(int(scale)) + " pixels per point");
+            SCOPED_TRACE("level " + std::to_string(level) + " at " + std::to_string(int(scale)) +
+                         " pixels per point");
             ColourShapes::setOnForThisRun(false);
             const size_t plain = drawCallsOf(level);
             ASSERT_GT(plain, 0u);
@@ -84,9 +88,11 @@ TEST_F(ShapesGLTest, TheSymbolIsInTheRingTexture) {
         render_test::keepForInspection(image, "shapes-ring-" + std::to_string(colour) + ".png");
         // A point inside the symbol's first piece (the ring symbol has a hole in its middle).
         engine::Vec2 inside;
-        const auto piece = ColourShapes::outline(ColourShapes::forColour(colour), ColourShapes::markSize(20))[0];
+        const auto piece =
+            ColourShapes::outline(ColourShapes::forColour(colour), ColourShapes::markSize(20))[0];
         for (const engine::Vec2& p : piece) inside = inside + p * (1.0f / float(piece.size()));
-        const engine::Rgba8 mark = render_test::pixelAt(image, int(160 + inside.x), int(160 + 92 + inside.y));
+        const engine::Rgba8 mark =
+            render_test::pixelAt(image, int(160 + inside.x), int(160 + 92 + inside.y));
         if (ColourShapes::cutsOut(scheme[size_t(colour)].rgb()))
             EXPECT_LT(mark.a, 40) << "cut out of a dark colour";
         else
@@ -95,8 +101,8 @@ TEST_F(ShapesGLTest, TheSymbolIsInTheRingTexture) {
         const std::vector<float> angles = ColourShapes::markAngles(82, 102);
         ASSERT_GE(angles.size(), 2u);
         const float between = (angles[0] + angles[1]) / 2;
-        const engine::Rgba8 plain = render_test::pixelAt(image, int(160 + 92 * std::cos(between)),
-                                                           int(160 + 92 * std::sin(between)));
+        const engine::Rgba8 plain =
+            render_test::pixelAt(image, int(160 + 92 * std::cos(between)), int(160 + 92 * std::sin(between)));
         EXPECT_GT(plain.a, 200);
         EXPECT_GT(plain.r, 200);
     }
@@ -113,7 +119,8 @@ TEST_F(ShapesGLTest, AnArcFromTheHalfRingLooksAsFromTheWholeRing) {
             maker.angle = turn * 2 * 3.14159265358979;
             maker.setMarks(5, blue, half ? maker.angle : 7);
             engine::Sprite* arc = maker.makeSprite();
-            EXPECT_EQ(arc->getContentSize().width, arc->getContentSize().height) << "laid out on the whole square";
+            EXPECT_EQ(arc->getContentSize().width, arc->getContentSize().height)
+                << "laid out on the whole square";
             arc->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
             arc->setPosition(engine::Vec2(160, 160));
             arc->setRotation(30);
@@ -123,7 +130,8 @@ TEST_F(ShapesGLTest, AnArcFromTheHalfRingLooksAsFromTheWholeRing) {
         int differing = 0, inked = 0;
         for (int y = 0; y < 320; ++y)
             for (int x = 0; x < 320; ++x) {
-                const engine::Rgba8 a = render_test::pixelAt(images[0], x, y), b = render_test::pixelAt(images[1], x, y);
+                const engine::Rgba8 a = render_test::pixelAt(images[0], x, y),
+                                      b = render_test::pixelAt(images[1], x, y);
                 inked += a.a > 0;
                 differing += std::abs(a.a - b.a) > 8 || std::abs(a.r - b.r) > 8;
             }

@@ -152,6 +152,8 @@ const std::vector<Constant> TEXT_KEYS{
     R_CONSTANT(R::Strings::Hints::DIRECTION_CHANGE),
     R_CONSTANT(R::Strings::Hints::FOURTH_ORBIT),
     R_CONSTANT(R::Strings::Hints::SPEED_CHANGE),
+    R_CONSTANT(R::Strings::Game::VAL),
+    R_CONSTANT(R::Strings::Game::LEVEL_CLEARED),
 };
 
 std::string report(const std::string& title, const std::vector<std::string>& missing) {

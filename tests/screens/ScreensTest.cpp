@@ -19,6 +19,7 @@
 #include "UI/CollectionViewLayoutItem.h"
 #include "UI/GuiUtils.h"
 #include "UI/LayoutButton.h"
+#include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/core/Event.h"
 #include "engine/core/EventDispatcher.h"
@@ -115,6 +116,49 @@ TEST_F(ScreensTest, TheMenuBoxHugsTheTopAndIsAtMost530High) {
     }
 }
 
+TEST_F(ScreensTest, TheMenuRowsSpreadOverTheWholeHeightOfTallWindows) {
+    // From top to bottom: the logo, the play button, the skip and levels row, the round buttons.
+    const char* const rows[] = {"Logo", "PlayButton", "SkipButton", "ToggleSoundButton"};
+    struct Case {
+        const char* name;
+        float height;
+    };
+    const Case cases[] = {
+        {"320x480 design", 480}, {"1080x2400 phone", 711}, {"800 points", 800}, {"twice 480", 960}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::App::getInstance().setDesignSize(engine::Size(320, c.height));
+        MainMenuScene* menu = startMenu();
+        ASSERT_NE(menu, nullptr);
+        // Window coordinates of each row's centre, and its half height (at scale 1: the play
+        // button's intro scales it up from less).
+        auto centreY = [&](const char* name) {
+            return menu->getPosition().y + menu->getChildByName(name)->getPosition().y;
+        };
+        auto halfHeight = [&](const char* name) {
+            return menu->getChildByName(name)->getContentSize().height / 2;
+        };
+        for (const char* row : rows) ASSERT_NE(menu->getChildByName(row), nullptr) << row;
+        // The round buttons keep their distance to the window's bottom, the logo stays near the
+        // top, and the play button sits around the middle: no band of the window is left empty.
+        EXPECT_FLOAT_EQ(centreY("ToggleSoundButton"), 50);
+        EXPECT_GE(centreY("Logo"), c.height * 0.85f);
+        EXPECT_GE(centreY("PlayButton"), c.height * 0.45f);
+        EXPECT_LE(centreY("PlayButton"), c.height * 0.6f);
+        for (size_t i = 1; i < std::size(rows); ++i) {
+            SCOPED_TRACE(rows[i]);
+            EXPECT_GT(centreY(rows[i - 1]) - halfHeight(rows[i - 1]), centreY(rows[i]) + halfHeight(rows[i]));
+        }
+        // Each round button moves with the first; nothing is stretched.
+        for (const char* round : {"ShareButton", "LeaderboardButton"}) {
+            EXPECT_FLOAT_EQ(centreY(round), centreY("ToggleSoundButton")) << round;
+            EXPECT_FLOAT_EQ(menu->getChildByName(round)->getScaleY(), 1) << round;
+        }
+        EXPECT_FLOAT_EQ(centreY("LevelsButton"), centreY("SkipButton"));
+        engine::App::getInstance().reset();
+    }
+}
+
 TEST_F(ScreensTest, TheMenuBindsEveryButtonWithItsTitleAndIcon) {
     storeProgress(12, 11);
     testing_support::LogCapture log;
@@ -143,6 +187,41 @@ TEST_F(ScreensTest, TheMenuBindsEveryButtonWithItsTitleAndIcon) {
         EXPECT_TRUE(showsImage(round->getIcon(), icon.image));
         EXPECT_TRUE(bool(round->onClick));
     }
+}
+
+TEST_F(ScreensTest, TheSkipAndLevelsTitlesLeaveRoomInsideTheirFramesInEveryLanguage) {
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        Localization::getInstance()->setLanguage(language);
+        MainMenuScene* menu = startMenu();
+        ASSERT_NE(menu, nullptr);
+        for (const char* name : {"SkipButton", "LevelsButton"}) {
+            SCOPED_TRACE(name);
+            LayoutButton* frame = button(menu, name);
+            ASSERT_NE(frame, nullptr);
+            ASSERT_NE(frame->getTitle(), nullptr);
+            // At least 16 points on each side, so the frame's 4-point border and rounded corners
+            // stay clear ("Пропустить" is the longest).
+            EXPECT_LE(frame->getTitle()->getContentSize().width, frame->getContentSize().width - 32)
+                << frame->getTitle()->getString();
+        }
+        engine::App::getInstance().reset();
+    }
+    Localization::getInstance()->setLanguage("en");
+}
+
+TEST_F(ScreensTest, ThePlayButtonsLevelLineIsForDevelopersOnly) {
+    storeProgress(4, 3);
+    const bool before = engine::isVerboseLog();
+    for (bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "verbose" : "as players run it");
+        engine::setVerboseLog(verbose);
+        testing_support::LogCapture log;
+        ASSERT_NE(startMenu(), nullptr);
+        EXPECT_EQ(log.contains("MainMenuScene: the play button opens level 4"), verbose);
+        engine::App::getInstance().reset();
+    }
+    engine::setVerboseLog(before);
 }
 
 TEST_F(ScreensTest, AfterTheLastLevelThePlayButtonSaysSoAndReplaysIt) {
@@ -258,6 +337,70 @@ TEST_F(ScreensTest, TheGridListsEveryCompletedLevelAndTheNextNeverMore) {
     EXPECT_EQ(label->getString(), "8");
 }
 
+TEST_F(ScreensTest, TheGridMarksTheCurrentLevelAndCompletedOnesAndSaysHowFarThePlayerIs) {
+    struct Case {
+        const char* name;
+        int level;
+        long long completed;
+        int current;
+        bool isCurrent, isCompleted;
+    };
+    const Case looks[] = {
+        {"fresh installation: level 1", 1, 0, 1, true, false},
+        {"a won level", 30, 30, 31, false, true},
+        {"the next level after 30 wins", 31, 30, 31, true, false},
+        {"an earlier level chosen again", 5, 30, 5, true, true},
+        {"the next level while replaying an earlier one", 31, 30, 5, false, false},
+    };
+    for (const Case& c : looks) {
+        SCOPED_TRACE(c.name);
+        const LevelSelectionScene::CellLook look =
+            LevelSelectionScene::cellLookFor(c.level, c.completed, c.current);
+        EXPECT_EQ(look.current, c.isCurrent);
+        EXPECT_EQ(look.completed, c.isCompleted);
+    }
+    struct Progress {
+        const char* language;
+        long long completed;
+        const char* text;
+    };
+    const Progress progress[] = {{"en", 0, "Completed: 0 / 100"},
+                                 {"en", 30, "Completed: 30 / 100"},
+                                 {"en", 4000000000LL, "Completed: 100 / 100"},
+                                 {"ru", 30, "Пройдено: 30 / 100"},
+                                 {"ru", -3, "Пройдено: 0 / 100"}};
+    for (const Progress& p : progress) {
+        SCOPED_TRACE(p.text);
+        Localization::getInstance()->setLanguage(p.language);
+        EXPECT_EQ(LevelSelectionScene::progressText(p.completed, 100), p.text);
+    }
+    Localization::getInstance()->setLanguage("en");
+
+    // On screen, after 30 wins: the title's progress line, a mark on 31 only, ticks on 1 to 30,
+    // and 31 scrolled into view at 320 x 480.
+    storeProgress(31, 30);
+    LevelSelectionScene* grid = startGrid();
+    ASSERT_NE(grid, nullptr);
+    auto* line = dynamic_cast<engine::Label*>(grid->getChildByName("Progress"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->getString(), "Completed: 30 / 100");
+    CollectionView* view = grid->getCollectionView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->getItemCount(), 31u);
+    for (unsigned index : {0u, 29u, 30u}) {
+        SCOPED_TRACE(index + 1);
+        auto* cell = dynamic_cast<CollectionViewLayoutItem*>(grid->viewForItem(view, index));
+        ASSERT_NE(cell, nullptr);
+        ASSERT_NE(cell->getMember("CurrentMark"), nullptr);
+        ASSERT_NE(cell->getMember("CompletedMark"), nullptr);
+        EXPECT_EQ(cell->getMember("CurrentMark")->isVisible(), index == 30);
+        EXPECT_EQ(cell->getMember("CompletedMark")->isVisible(), index < 30);
+    }
+    const float bottom = view->getItemPosition(30).y - view->getItemSize(30).height;
+    EXPECT_GE(bottom + view->getContentOffset().y, 0);
+    EXPECT_LE(view->getItemPosition(30).y + view->getContentOffset().y, view->getContentSize().height);
+}
+
 TEST_F(ScreensTest, ChoosingACellStartsThatLevel) {
     storeProgress(8, 7);
     LevelSelectionScene* grid = startGrid();
@@ -297,7 +440,8 @@ TEST_F(ScreensTest, TheBackKeyGoesBackFromTheGridAndALevelAndQuitsFromTheMenu) {
 }
 
 TEST_F(ScreensTest, TheMouseWheelScrollsTheGridUnderThePointer) {
-    storeProgress(100, 100);
+    // All 100 listed, level 1 current: the grid opens at its top.
+    storeProgress(1, 100);
     LevelSelectionScene* grid = startGrid();
     ASSERT_NE(grid, nullptr);
     CollectionView* view = grid->getCollectionView();
@@ -307,7 +451,7 @@ TEST_F(ScreensTest, TheMouseWheelScrollsTheGridUnderThePointer) {
         event.location = where;
         event.notches = notches;
         engine::App::getInstance().getEventDispatcher().sendNamedEvent(engine::MouseWheel::EVENT_NAME,
-                                                                            &event);
+                                                                       &event);
         return event.handled;
     };
     // Towards the player: the grid shows what lies further down.

@@ -6,6 +6,7 @@
 #include "Support/data/JsonValueConverter.h"
 #include "Support/data/ValueSerialization.h"
 #include "tests/TestSupport.h"
+#include "tests/platform/XmlTextCases.h"
 
 using engine::Variant;
 using engine::VariantMap;
@@ -120,6 +121,36 @@ TEST(ValueSerializationTest, ReadsBackWhatItWrites) {
               (VariantVector{Variant(1), Variant(VariantMap{{"a", Variant("b")}}), Variant(2.0)}));
 }
 
+TEST(ValueSerializationTest, RealsKeepTheirValueOverRepeatedSaves) {
+    // Sixteen digits after the point, of which only those the value needs are not zeros; a
+    // reader keeps seven, so the second save writes what the first read.
+    struct Case {
+        const char* name;
+        double value;
+        std::string written;
+        double readBack;
+    } cases[] = {
+        {"a decimal below its double", 7.255, "7.2550000000000000", 7.255},
+        {"a decimal above its double", 0.1, "0.1000000000000000", 0.1},
+        {"more than seven digits", 0.123456789, "0.1234567890000000", 0.1234567},
+        {"sixteen digits", 1.0 / 3.0, "0.3333333333333333", 0.3333333},
+        {"beyond sixteen digits", 2.0 / 3.0 * 1e-10, "0.0000000000666667", 0.0},
+        {"below the sixteenth digit", 1e-20, "0.0000000000000000", 0.0},
+        {"large", 2.5e20, "250000000000000000000.0000000000000000", 2.5e20},
+        {"whole and negative", -42.0, "-42.0000000000000000", -42.0},
+        {"a timestamp", 1766707200.125, "1766707200.1250000000000000", 1766707200.125},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = dataForValueVector({Variant(c.value)});
+        EXPECT_NE(text.find("<real>" + c.written + "</real>"), std::string::npos) << text;
+        const VariantVector once = valueVectorFromData(text);
+        ASSERT_EQ(once.size(), 1u);
+        EXPECT_EQ(once[0].asDouble(), c.readBack);
+        EXPECT_EQ(valueVectorFromData(dataForValueVector(once)), once);
+    }
+}
+
 TEST(ValueSerializationTest, ReadsScalarTextLikeTheCLibrary) {
     struct Case {
         const char* name;
@@ -165,14 +196,18 @@ TEST(ValueSerializationTest, WhitespaceAndPiecedTextReadAsWritten) {
          "<dict><key></key><integer>1</integer><key> </key><integer>2</integer><key>\t</key>"
          "<integer>3</integer></dict>",
          {{"", Variant(1)}, {" ", Variant(2)}, {"\t", Variant(3)}}},
-        {"key split by a CDATA section", "<dict><key>a<![CDATA[b]]></key><true/></dict>",
+        {"key split by a CDATA section",
+         "<dict><key>a<![CDATA[b]]></key><true/></dict>",
          {{"ab", Variant(true)}}},
         {"key split by a comment", "<dict><key>a<!-- c -->b</key><true/></dict>", {{"ab", Variant(true)}}},
-        {"key of a character reference and text", "<dict><key>&#32;x</key><true/></dict>",
+        {"key of a character reference and text",
+         "<dict><key>&#32;x</key><true/></dict>",
          {{" x", Variant(true)}}},
-        {"integer beyond 32 bits is held to the range", "<dict><key>i</key><integer>4294967296</integer></dict>",
+        {"integer beyond 32 bits is held to the range",
+         "<dict><key>i</key><integer>4294967296</integer></dict>",
          {{"i", Variant(2147483647)}}},
-        {"real beyond seven decimals is cut", "<dict><key>r</key><real>2.718281828</real></dict>",
+        {"real beyond seven decimals is cut",
+         "<dict><key>r</key><real>2.718281828</real></dict>",
          {{"r", Variant(2.7182818)}}},
     };
     for (const auto& c : cases) {
@@ -234,6 +269,17 @@ TEST(ValueSerializationTest, MalformedInputGivesAnEmptyOrPartialResult) {
     EXPECT_TRUE(valueVectorFromData("").empty());
     EXPECT_EQ(valueVectorFromData(plist("<array><integer>1</integer></array><integer>2</integer>")),
               (VariantVector{Variant(1)}));
+}
+
+TEST(ValueSerializationTest, AwkwardTextsReadBackAsKeysAndStrings) {
+    for (const auto& c : xml_text_cases::awkwardTexts()) {
+        SCOPED_TRACE(c.name);
+        const VariantMap written{{"value", Variant(c.text)}, {c.text, Variant("key")}};
+        const VariantMap expected{{"value", Variant(c.readBack)}, {c.readBack, Variant("key")}};
+        EXPECT_EQ(valueMapFromData(dataForValueMap(written)), expected) << dataForValueMap(written);
+        EXPECT_EQ(valueVectorFromData(dataForValueVector({Variant(c.text)})),
+                  VariantVector{Variant(c.readBack)});
+    }
 }
 
 TEST(ValueSerializationTest, DeepNestingIsRefusedWithoutExhaustingTheStack) {
@@ -370,11 +416,41 @@ TEST(ValueSerializationTest, WhitespaceOnlyStringsAndKeysRoundTripThroughPlistli
         {" ", Variant("\t")},
         {"\t", Variant("\n")},
         {"\n", Variant("  \t \n ")},
-        {"  ", Variant(VariantVector{Variant(""), Variant(" "), Variant(VariantMap{{" ", Variant("\t\t")}})})},
+        {"  ",
+         Variant(VariantVector{Variant(""), Variant(" "), Variant(VariantMap{{" ", Variant("\t\t")}})})},
     };
     const VariantMap read = valueMapFromData(text);
     EXPECT_EQ(read, expected) << text;
 
     std::ofstream(dir.file("ours.plist"), std::ios::binary) << dataForValueMap(read);
     EXPECT_EQ(runPython(script, {dir.file("theirs.plist"), dir.file("ours.plist")}), "same\n");
+}
+
+TEST(ValueSerializationTest, PlistlibReadsAwkwardTextsAsWeWroteThem) {
+    // XML cannot carry control characters other than tab, line feed and carriage return, even as
+    // references: plistlib refuses them, as it refuses to write them.
+    VariantMap written;
+    VariantMap expected;
+    for (const auto& c : xml_text_cases::awkwardTexts()) {
+        bool xmlCanHold = true;
+        for (unsigned char ch : c.readBack)
+            xmlCanHold = xmlCanHold && (ch >= 0x20 || ch == '\t' || ch == '\n' || ch == '\r');
+        if (!xmlCanHold) continue;
+        written.set(c.name, Variant(c.text));
+        written.set("key:" + c.text, Variant(c.name));
+        expected.set(c.name, Variant(c.readBack));
+        expected.set("key:" + c.readBack, Variant(c.name));
+    }
+    ASSERT_GT(expected.size(), 30u);
+    testing_support::ScratchDir dir("ringshot-plist");
+    std::ofstream(dir.file("ours.plist"), std::ios::binary) << dataForValueMap(written);
+    const std::string script =
+        "import json, plistlib, sys\n"
+        "with open(sys.argv[1], 'rb') as f:\n"
+        "    value = plistlib.load(f)\n"
+        "sys.stdout.write(json.dumps(value, ensure_ascii=True))\n";
+    const std::string output = runPython(script, {dir.file("ours.plist")});
+    const Variant parsed = JsonValueConverter::fromJsonString(output);
+    ASSERT_TRUE(parsed.isMap()) << output;
+    EXPECT_EQ(parsed.asMap(), expected) << output;
 }

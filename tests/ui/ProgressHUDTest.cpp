@@ -271,7 +271,8 @@ TEST_F(ProgressHUDTest, RoomsTakeTheBoxInTheLargestTypeThatFitsAndTheBoxStaysIns
         const Vec2 high = content->localToWorld(Vec2(local.getMaxX(), local.getMaxY()));
         EXPECT_TRUE(low.x >= room.getMinX() - 0.01f && low.y >= room.getMinY() - 0.01f &&
                     high.x <= room.getMaxX() + 0.01f && high.y <= room.getMaxY() + 0.01f)
-            << "inside the room while it pops in: " << low.x << "," << low.y << " - " << high.x << "," << high.y;
+            << "inside the room while it pops in: " << low.x << "," << low.y << " - " << high.x << ","
+            << high.y;
         advance(0.3f);
         EXPECT_NEAR((low.x + high.x) / 2, room.getMidX(), 0.5f) << "centred across";
         const float type = content->getInfoLabel()->getFontSize();
@@ -279,7 +280,8 @@ TEST_F(ProgressHUDTest, RoomsTakeTheBoxInTheLargestTypeThatFitsAndTheBoxStaysIns
         EXPECT_GE(type, ProgressHUD::ContentNode::MIN_FONT_SIZE);
         EXPECT_EQ(c.scaled, hud->getBoxScale() < 1) << hud->getBoxScale();
         std::string joined;
-        for (const std::string& line : content->getInfoLabel()->getLines()) joined += (joined.empty() ? "" : " ") + line;
+        for (const std::string& line : content->getInfoLabel()->getLines())
+            joined += (joined.empty() ? "" : " ") + line;
         EXPECT_EQ(joined, message) << "no word broken between letters";
         hud->removeFromParent();
     }
@@ -295,4 +297,65 @@ TEST_F(ProgressHUDTest, WithoutRoomsTheBoxKeepsTheLayoutsFormAndPop) {
     EXPECT_EQ(hud->getContent()->getForm(), ProgressHUD::ContentNode::Form::Layout);
     EXPECT_EQ(hud->getContent()->getInfoLabel()->getFontSize(), layoutType);
     EXPECT_EQ(hud->getChosenRoom(), Rect());
+}
+
+TEST_F(ProgressHUDTest, RoomFitKeepsTheTypeOnScreenTheLinesTheRoomsSizeAndNoLoneWord) {
+    using BoxWidth = ProgressHUD::BoxWidth;
+    using BoxHeight = ProgressHUD::BoxHeight;
+    const std::string longMessage =
+        "A message long enough to take a few lines in the box, and then some more words";
+    const Rect room(10, 20, 300, 200);
+    struct Case {
+        const char* name;
+        float dp;  // 640: the box is shown at half scale
+        std::string message;
+        ProgressHUD::RoomFit fit;
+    };
+    const Case cases[] = {
+        {"type on screen at half scale", 640, longMessage, {.minTypeSize = 14, .width = BoxWidth::Room}},
+        {"at most two lines", 320, longMessage, {.maxLines = 2, .width = BoxWidth::Room}},
+        {"the room's height, message in its middle",
+         320,
+         longMessage,
+         {.width = BoxWidth::Room, .height = BoxHeight::Room}},
+        // At the layout's width and type "Extraordinarily" fills the first line alone.
+        {"no lone word before the last line", 320, "Extraordinarily unusual things", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screenWidthInDp = c.dp;
+        RefPtr<ProgressHUD> hud = ProgressHUD::create();
+        ASSERT_TRUE(hud);
+        hud->setRooms({room});
+        hud->setRoomFit(c.fit);
+        hud->showInfoWithStatus(c.message);
+        advance(0.5f);
+        ProgressHUD::ContentNode* content = hud->getContent();
+        Label* label = content->getInfoLabel();
+        Node* background = content->getBackgroundNode();
+        const Rect local = background->getBoundingBox();
+        const Vec2 low = content->localToWorld(Vec2(local.getMinX(), local.getMinY()));
+        const Vec2 high = content->localToWorld(Vec2(local.getMaxX(), local.getMaxY()));
+        EXPECT_GE(label->getFontSize() * hud->getBoxScale(), c.fit.minTypeSize - 0.01f) << "type on screen";
+        if (c.fit.maxLines > 0) {
+            EXPECT_LE(label->getLines().size(), size_t(c.fit.maxLines));
+        }
+        if (c.fit.width == BoxWidth::Room) {
+            EXPECT_NEAR(high.x - low.x, room.size.width, 0.5f) << "as wide as the room";
+        }
+        if (c.fit.height == BoxHeight::Room) {
+            EXPECT_NEAR(low.y, room.getMinY(), 0.5f);
+            EXPECT_NEAR(high.y, room.getMaxY(), 0.5f);
+            const Rect text = label->getBoundingBox();
+            const float textLow = label->getParent()->localToWorld(Vec2(0, text.getMinY())).y;
+            const float textHigh = label->getParent()->localToWorld(Vec2(0, text.getMaxY())).y;
+            EXPECT_LT(textLow, room.getMidY());
+            EXPECT_GT(textHigh, room.getMidY()) << "the message in the middle";
+        }
+        const std::vector<std::string>& lines = label->getLines();
+        for (size_t i = 0; i + 1 < lines.size(); ++i)
+            EXPECT_NE(lines[i].find(' '), std::string::npos)
+                << "a lone word on line " << i << ": " << lines[i];
+        hud->removeFromParent();
+    }
 }

@@ -1,0 +1,67 @@
+#pragma once
+// Places rectangles on a square page in rows ("shelves") and takes them back, so that space
+// freed on a page is placed again (the shared atlas pages of render targets use it).
+//
+//     AtlasPacker packer(2048);
+//     std::optional<AtlasPacker::Cell> cell = packer.place(300, 150);  // nullopt: no room
+//     ...
+//     packer.release(*cell);
+// Every placed region keeps a gap of `GAP` pixels to its right and top neighbours, so linear
+// filtering at its edge never samples one; the gap is part of its cell. A region goes into the
+// freed span of a shelf it fits best; failing that, at the end of the top shelf (which grows to
+// the tallest region on it) or on a new shelf above. A page that has never freed anything is
+// packed left to right, bottom to top. Freed spans that meet are joined; the top shelf gives
+// back what is freed at its end, and goes once it is empty.
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace engine {
+
+class AtlasPacker {
+public:
+    static constexpr int GAP = 2;
+
+    struct Cell {
+        int x = 0, y = 0;                   // the region's corner, pixels from the page's corner
+        int width = 0, height = 0;          // the region asked for
+        int cellWidth = 0, cellHeight = 0;  // with the gap (less at the page's edge)
+        bool operator==(const Cell&) const = default;
+    };
+
+    explicit AtlasPacker(int size);
+
+    std::optional<Cell> place(int width, int height);
+    /// True when place(width, height) would succeed.
+    bool fits(int width, int height) const;
+    void release(const Cell& cell);
+
+    int getSize() const { return size_; }
+    /// Pixels not in any placed cell.
+    size_t getFreePixels() const { return size_t(size_) * size_t(size_) - heldPixels_; }
+    bool isEmpty() const { return placed_ == 0; }
+
+private:
+    struct Span {
+        int x, width;
+    };
+    struct Shelf {
+        int y = 0, height = 0, cursor = 0;
+        std::vector<Span> free;  // freed spans before the cursor, in x order
+    };
+    struct Spot {
+        int shelf;  // index; shelves_.size() for a new shelf
+        int span;   // index in the shelf's free spans; -1 at the cursor
+        int x, y;
+    };
+    std::optional<Spot> locate(int width, int height) const;
+    std::optional<Spot> freedSpan(int width, int height) const;
+    int cellWidthAt(int x, int width) const { return x + width + GAP <= size_ ? width + GAP : size_ - x; }
+    void trimTopShelf();
+
+    int size_;
+    size_t placed_ = 0, heldPixels_ = 0;
+    std::vector<Shelf> shelves_;
+};
+
+}  // namespace engine
