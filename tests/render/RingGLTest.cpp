@@ -3,6 +3,7 @@
 
 #include "Classes/SegmentMaker.h"
 #include "engine/base/AutoreleasePool.h"
+#include "engine/core/App.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Texture.h"
 #include "tests/TestSupport.h"
@@ -67,6 +68,42 @@ TEST_F(RingGLTest, RingTextureIsOpaqueBetweenTheRadiiAndFadesOverOnePoint) {
             EXPECT_LE(p.a, c.maxAlpha) << c.name << " (direction " << direction << ")";
             EXPECT_EQ(p.r, p.a) << c.name << ": white, premultiplied";
         }
+    }
+}
+
+TEST_F(RingGLTest, RingFadesOverOnePixelOnADenseScreen) {
+    // Two pixels per point: the fades span one pixel, half a point, past each radius.
+    engine::App::getInstance().setContentScaleFactor(2);
+    SegmentMaker::clearRingCache();
+    SegmentMaker maker;
+    maker.setRadius(82, 102);
+    maker.prepareSprite();
+    ASSERT_TRUE(maker.ringSprite);
+    const int side = int(maker.getRingTextureSide());
+    maker.ringSprite->setAnchorPoint(engine::Vec2::ZERO);
+    maker.ringSprite->setPosition(0, 0);
+    engine::Image image = render_test::renderToImage(maker.ringSprite, side, side);
+    SegmentMaker::clearRingCache();
+    ASSERT_EQ(image.getWidth(), 2 * side);
+    // Pixel i along the +x axis from the centre pixel 2·127 has its centre (i + 0.5) / 2 points out.
+    struct Case {
+        const char* name;
+        double distance;  // points from the centre to the pixel's centre
+        int minAlpha, maxAlpha;
+    };
+    const Case cases[] = {
+        {"a pixel inside the inner radius, past its fade", 81.25, 0, 0},
+        {"in the inner fade", 81.75, 1, 254},
+        {"just inside the inner radius", 82.25, 250, 255},
+        {"just inside the outer radius", 101.75, 250, 255},
+        {"in the outer fade", 102.25, 1, 254},
+        {"a pixel past the outer radius, past its fade", 102.75, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const int x = 2 * 127 + int(std::floor(c.distance * 2 - 0.5));
+        const int alpha = pixelAt(image, x, 2 * 127).a;
+        EXPECT_GE(alpha, c.minAlpha) << c.name;
+        EXPECT_LE(alpha, c.maxAlpha) << c.name;
     }
 }
 
