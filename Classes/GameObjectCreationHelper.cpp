@@ -70,6 +70,11 @@ Node* GameObjectCreationHelper::createCentralNodeWithRadius(float radius, Vec2 p
     if (width > 0) node->setScale(2 * radius / width);
     node->setPosition(Vec2(position.x, position.y - 1));
     node->setAnchorPoint(Vec2(0.5f, 0.5f));
+    // The node sits a point below its body; its picture is lifted by that point again, so the
+    // disc is drawn where the bullets meet it (the art fills its square: the radius agrees too).
+    const float scale = node->getScale();
+    if (scale > 0)
+        for (Node* picture : node->getChildren()) picture->setPositionY(picture->getPositionY() + 1 / scale);
 
     cpSpace* space = physics_->getSpace();
     cpBody* body = cpSpaceAddBody(space, cpBodyNewStatic());
@@ -103,7 +108,8 @@ std::vector<RefPtr<Node>> GameObjectCreationHelper::createSegments(const OrbitDe
         float turn = static_cast<float>((PI / 2 - start) - angle / 2.0);
 
         engine::Sprite* sprite = maker.makeSprite();
-        engine::Sprite* shadow = maker.makeSprite();
+        engine::Sprite* shadow = maker.makeShadowSprite(SHADOW_OFFSET);
+        if (auto* arcShadow = dynamic_cast<ArcShadowSprite*>(shadow)) arcShadow->setArc(sprite);
         shadow->setColor(SHADOW_GREY);
         Node* node = Pseudo3DNode::create(sprite, shadow, SHADOW_OFFSET);
         node->setAnchorPoint(Vec2(0.5f, 0.5f));

@@ -1,19 +1,25 @@
-// Fill: what a drawn frame of level 100 costs against the floor of this machine's GL, a clear plus
-// one full-screen textured quad, measured the same way in the same process: whole-process CPU
-// (getrusage, so llvmpipe's rasteriser threads count) per frame, each frame waited for (glFinish),
-// the two taking turns (bench::interleaved). One child process per screen size, each with its own
-// offscreen display of that size. Budget (in the table bench/Budgets.cpp prints):
-//   BM_LevelFrameOverTheFloor/640/960     at most 1.5 x the floor
-//   BM_LevelFrameOverTheFloor/1080/2400   at most 1.5 x the floor
+// Fill cost of a drawn frame against the floor of this machine's GL. Budget (in the table
+// bench/Budgets.cpp prints):
+//   fill_level100_vs_floor <= 1.5   at 640 × 960 and at 1080 × 2400: a frame of level 100 (the
+//                                   scene only: no game update) over a clear plus one
+//                                   full-screen textured quad, by process CPU per frame
 //
-//   build/bench/bench_fill               (SDL_VIDEODRIVER=offscreen is set for the children)
+//   build/bench/bench_fill          (SDL_VIDEODRIVER=offscreen is set by the program)
+// Each window size runs in a child process of its own (one GL surface per process). In the child
+// the two frames take turns, a batch of each per round with the order alternating, so load and
+// clock reach both alike; each figure is the median over the rounds. Every frame waits for GL
+// (glFinish), so llvmpipe's rasteriser threads are counted in the process CPU.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Classes/GameApplication.h"
 #include "Classes/GameManager.h"
@@ -21,7 +27,6 @@
 #include "bench/Budgets.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
-#include "engine/platform/Audio.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Files.h"
 #include "engine/render/Image.h"
@@ -31,8 +36,12 @@
 
 namespace {
 
-constexpr int LEVEL = 100;
-constexpr float FRAME = 1.0f / 60;
+constexpr double kBudget = 1.5;
+
+struct Figures {
+    double frameCpuMs = 0, floorCpuMs = 0, frameWallMs = 0, floorWallMs = 0;
+    unsigned draws = 0;
+};
 
 double processCpuSeconds() {
     rusage usage{};
@@ -41,127 +50,130 @@ double processCpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-std::string selfPath() {
-    std::error_code error;
-    return std::filesystem::read_symlink("/proc/self/exe", error).string();
+double median(std::vector<double> samples) {
+    if (samples.empty()) return 0;
+    std::sort(samples.begin(), samples.end());
+    const size_t middle = samples.size() / 2;
+    return samples.size() % 2 ? samples[middle] : (samples[middle - 1] + samples[middle]) / 2;
 }
 
-/// The child: level 100 and the floor at width × height, printing
-/// "level-ms floor-ms level-draws" (medians of process CPU per frame).
-[[noreturn]] void fillChild(int width, int height) {
+/// A clear plus one textured quad over the whole screen, drawn as any sprite is (blended).
+engine::Scene* makeFloorScene(engine::Size screen) {
+    engine::Image image(64, 64);
+    for (size_t i = 0; i < image.getPixels().size(); ++i) image.getPixels()[i] = uint8_t(i * 7);
+    engine::Texture* texture = engine::Texture::createWithImage(std::move(image), 1.0f, true);
+    texture->setSmoothSampling(true);
+    engine::Scene* scene = engine::Scene::create();
+    engine::Sprite* quad = engine::Sprite::createWithTexture(texture);
+    quad->setAnchorPoint(engine::Vec2::ZERO);
+    quad->setScaleX(screen.width / quad->getContentSize().width);
+    quad->setScaleY(screen.height / quad->getContentSize().height);
+    scene->addChild(quad);
+    return scene;
+}
+
+/// In the child: opens the surface, level 100 and the floor, and measures them in turns.
+bool measure(int width, int height, Figures& out) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("RINGSHOT_API_BASE", "http://127.0.0.1:9", 0);
     engine::Files* files = engine::Files::getInstance();
     files->setResourceRoot(RINGSHOT_SOURCE_DIR "/Resources");
-    if (const char* data = std::getenv("RINGSHOT_BENCH_DATA")) files->setWritableFolder(data);
+    char pattern[] = "/tmp/bench-fill-XXXXXX";
+    if (const char* dir = mkdtemp(pattern)) files->setWritableFolder(dir);
     std::string error;
     engine::Display& display = engine::Display::getInstance();
     if (!display.open({.mode = engine::DisplayMode::Offscreen, .width = width, .height = height}, error)) {
         std::fprintf(stderr, "bench_fill: %s\n", error.c_str());
-        std::_Exit(1);
+        return false;
     }
-    display.setDesignSize(320, 480, engine::FitPolicy::FixedWidth);
-    GameApplication::applyScaleFactorForFrameWidth(display.getFrameSize().width, 320);
-    engine::Audio::getInstance().open(engine::AudioDevice::Silent, error);
+    GameApplication::setupDisplay();
     engine::App& app = engine::App::getInstance();
     engine::Renderer& renderer = engine::Renderer::getInstance();
-    renderer.warmUp();
 
     GameScene::setLevelEndedHandler([](GameScene*, GameScene::Outcome) {});
-    GameManager::getInstance()->setCurrentLevel(LEVEL);
-    engine::Scene* level = GameScene::createScene(false, LEVEL);
-    app.start(level);
-    for (int i = 0; i < 40; ++i) app.stepFrame(FRAME);  // the queue risen into place
+    GameManager::getInstance()->setCurrentLevel(100);
+    engine::RefPtr<engine::Scene> level(GameScene::createScene(false));
+    app.start(level.get());
+    for (int i = 0; i < 60; ++i) app.stepFrame(1.0f / 60);  // the queue risen, the hint shown
     renderer.finish();
+    engine::RefPtr<engine::Scene> floor(makeFloorScene(renderer.getScreenPoints()));
 
-    // The floor: one quad of an opaque texture over the whole screen.
-    engine::Image image(16, 16);
-    std::fill(image.getPixels().begin(), image.getPixels().end(), 200);
-    engine::RefPtr<engine::Scene> floor = engine::Scene::create();
-    engine::Sprite* quad = engine::Sprite::createWithTexture(engine::Texture::createWithImage(image, 1));
-    const engine::Size design = app.designSize();
-    quad->setAnchorPoint(engine::Vec2(0, 0));
-    quad->setPosition(0, 0);
-    quad->setScale(design.width / quad->getContentSize().width,
-                   design.height / quad->getContentSize().height);
-    floor->addChild(quad);
-    floor->onEnter();
-
-    unsigned levelDraws = 0;
-    auto timed = [&](engine::Scene* scene) {
-        const double before = processCpuSeconds();
+    auto frame = [&](engine::Scene* scene) {
         renderer.renderFrame(scene, {0, 0, 0, 0});
         renderer.finish();
-        return processCpuSeconds() - before;
     };
-    // Process CPU ticks coarsely, so each contender's sample is the mean of a batch of frames.
-    std::vector<double> levelSamples, floorSamples;
-    for (int round = 0; round < 15; ++round) {
+    frame(floor.get());  // code generation for the floor's program and blend
+    frame(level.get());
+    out.draws = renderer.getLastFrameStats().drawCalls;
+
+    constexpr int kRounds = 15, kBatch = 8;
+    std::vector<double> cpu[2], wall[2];
+    engine::Scene* scenes[2] = {level.get(), floor.get()};
+    for (int round = 0; round < kRounds; ++round)
         for (int turn = 0; turn < 2; ++turn) {
-            const bool levelTurn = (turn + round) % 2 == 0;
-            double total = 0;
-            for (int i = 0; i < 8; ++i) total += timed(levelTurn ? level : floor.get());
-            if (levelTurn) levelDraws = renderer.getLastFrameStats().drawCalls;
-            (levelTurn ? levelSamples : floorSamples).push_back(total / 8);
+            const int which = (turn + round) % 2;
+            const double cpuStart = processCpuSeconds();
+            const auto wallStart = std::chrono::steady_clock::now();
+            for (int i = 0; i < kBatch; ++i) frame(scenes[which]);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - wallStart;
+            cpu[which].push_back((processCpuSeconds() - cpuStart) * 1000 / kBatch);
+            wall[which].push_back(took.count() * 1000 / kBatch);
         }
-    }
-    floor->onExit();
-    std::fputs(bench::numbersLine({bench::median(levelSamples) * 1000, bench::median(floorSamples) * 1000,
-                                   double(levelDraws)})
-                   .c_str(),
-               stdout);
-    std::fflush(stdout);
-    std::_Exit(0);
+    out.frameCpuMs = median(cpu[0]);
+    out.floorCpuMs = median(cpu[1]);
+    out.frameWallMs = median(wall[0]);
+    out.floorWallMs = median(wall[1]);
+    return true;
 }
 
-const bool childRan = [] {
-    const char* child = std::getenv("RINGSHOT_BENCH_CHILD");
-    if (child && std::string(child) == "fill")
-        fillChild(std::atoi(std::getenv("RINGSHOT_BENCH_WIDTH")),
-                  std::atoi(std::getenv("RINGSHOT_BENCH_HEIGHT")));
-    return false;
-}();
+/// Runs measure() in a child process and reads its figures back through a pipe.
+bool measureInChild(int width, int height, Figures& out) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return false;
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        close(pipeEnds[0]);
+        Figures figures;
+        const bool ok = measure(width, height, figures);
+        if (ok && write(pipeEnds[1], &figures, sizeof figures) != ssize_t(sizeof figures)) _exit(1);
+        _exit(ok ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    const bool read_ok = read(pipeEnds[0], &out, sizeof out) == ssize_t(sizeof out);
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return read_ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
-void BM_LevelFrameOverTheFloor(benchmark::State& state) {
+void BM_FillLevel100VsFloor(benchmark::State& state) {
     const int width = int(state.range(0)), height = int(state.range(1));
+    Figures figures;
     const std::string name =
         "level 100 frame over the floor at " + std::to_string(width) + "x" + std::to_string(height);
-    double levelMs = 0, floorMs = 0;
-    unsigned draws = 0;
-    for (auto _ : state) {
-        char pattern[] = "/tmp/bench-fill-XXXXXX";
-        const char* data = mkdtemp(pattern);
-        const std::string command =
-            "RINGSHOT_BENCH_CHILD=fill SDL_VIDEODRIVER=offscreen RINGSHOT_API_BASE=http://127.0.0.1:9 "
-            "RINGSHOT_BENCH_WIDTH=" +
-            std::to_string(width) + " RINGSHOT_BENCH_HEIGHT=" + std::to_string(height) +
-            " RINGSHOT_BENCH_DATA='" + (data ? data : "/tmp") + "' '" + selfPath() + "' 2>/dev/null";
-        std::string output;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char buffer[4096];
-            for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-                output.append(buffer, got);
-            if (pclose(pipe) != 0) output.clear();
+    for (auto _ : state)
+        if (!measureInChild(width, height, figures)) {
+            bench::notMeasured(name, kBudget, "x", "the child could not measure");
+            return state.SkipWithError("the child could not measure");
         }
-        if (data) std::filesystem::remove_all(data);
-        const std::vector<double> v = bench::readNumbersLine(output, 3);
-        if (!v.empty()) levelMs = v[0], floorMs = v[1], draws = unsigned(v[2]);
-        if (v.empty() || floorMs <= 0) {
-            bench::notMeasured(name, 1.5, "x", "the child process failed");
-            return state.SkipWithError("the child process failed");
-        }
-        state.SetIterationTime(levelMs / 1000);
-    }
-    state.counters["level_cpu_ms"] = levelMs;
-    state.counters["floor_cpu_ms"] = floorMs;
-    state.counters["level_draws"] = draws;
-    bench::atMost(name, levelMs / floorMs, 1.5, "x");
-    bench::figure(name + ": the level's CPU per frame", levelMs, "ms");
-    bench::figure(name + ": the floor's CPU per frame", floorMs, "ms");
+    const double ratio = figures.floorCpuMs > 0 ? figures.frameCpuMs / figures.floorCpuMs : 0;
+    state.counters["frame_cpu_ms"] = figures.frameCpuMs;
+    state.counters["floor_cpu_ms"] = figures.floorCpuMs;
+    state.counters["frame_wall_ms"] = figures.frameWallMs;
+    state.counters["floor_wall_ms"] = figures.floorWallMs;
+    state.counters["ratio"] = ratio;
+    state.counters["wall_ratio"] = figures.floorWallMs > 0 ? figures.frameWallMs / figures.floorWallMs : 0;
+    state.counters["draws"] = figures.draws;
+    bench::atMost(name, ratio, kBudget, "x");
+    bench::figure(name + ": the level's CPU per frame", figures.frameCpuMs, "ms");
+    bench::figure(name + ": the floor's CPU per frame", figures.floorCpuMs, "ms");
 }
-BENCHMARK(BM_LevelFrameOverTheFloor)
+BENCHMARK(BM_FillLevel100VsFloor)
     ->Args({640, 960})
     ->Args({1080, 2400})
-    ->UseManualTime()
     ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
