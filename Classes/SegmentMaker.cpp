@@ -90,6 +90,26 @@ void SegmentMaker::warmUp() {
     *keptOpen = target;
 }
 
+void SegmentMaker::warmUpDrawing() {
+    engine::Renderer& renderer = engine::Renderer::getInstance();
+    static bool warmed = false;
+    if (!renderer.hasContext() || warmed) return;
+    // A target of its own, not an atlas page: a page made now would keep the content scale of
+    // before the launch sets it.
+    const RefPtr<RenderTarget> target = RenderTarget::create(8, 8);
+    if (!target) return;
+    CircleNode* ring = CircleMaker::makeCircleWithRadius(1, 3);
+    ring->setPosition(4, 4);
+    target->begin();
+    // Part of a target, as a ring's region of its page is cleared (that clear has code of its own).
+    renderer.clearPixels(target->getFramebuffer(), engine::Rect(0, 0, 2, 2), engine::RgbaF(0, 0, 0, 0));
+    renderer.visitTree(ring);
+    target->end();
+    renderer.finish();
+    warmed = true;
+    engine::log("SegmentMaker: the rings' drawing code is generated");
+}
+
 void SegmentMaker::setRadius(double inner, double outer) {
     if (std::fabs(inner - innerRadius) > kEpsilon || std::fabs(outer - outerRadius) > kEpsilon) {
         innerRadius = inner;

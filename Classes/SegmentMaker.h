@@ -68,6 +68,10 @@ public:
     /// its first draw (tens of milliseconds). The first level then pays for none of it; the
     /// launcher runs this after the first frame when the game does not open on a level. Needs GL.
     static void warmUp();
+    /// The code generation of warmUp without the atlas page, so it can run before the launch sets
+    /// the content scale: the ring program and a ring drawn into a small target of its own, with
+    /// the partial clear a page's region gets. Once per process; logs when done. Needs GL.
+    static void warmUpDrawing();
 
     /// Keeps the cached ring unless either radius moves by more than 2^-23.
     void setRadius(double inner, double outer);
