@@ -217,21 +217,19 @@ int JvmHost::drain() {
 }
 
 bool JvmHost::start(const JvmHostConfig& config, std::string& error, const std::function<void()>& meanwhile) {
-    bool created = false;
+    bool started = false;
     if (meanwhile) {
-        // As on a phone, the activity's thread is not the engine's: the boot thread creates the
-        // activity as soon as the JVM is up, while the calling thread prepares the display.
         std::thread boot([&] {
-            created = startJvm(config, error) && launchActivity(error);
+            started = startJvm(config, error);
             // The JVM stays; its creating thread leaves it, and the calling thread attaches.
             if (JavaVM* vm = engine::Jni::getJavaVM()) vm->DetachCurrentThread();
         });
         meanwhile();
         boot.join();
     } else {
-        created = startJvm(config, error) && launchActivity(error);
+        started = startJvm(config, error);
     }
-    if (!created) return false;
+    if (!started || !launchActivity(error)) return false;
     engine::log("JvmHost: JVM started and the activity created %.0f ms after process start", startupMilliseconds);
     engine::App::getInstance().addFrameHook([] { drain(); });
     return true;

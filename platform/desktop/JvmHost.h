@@ -37,9 +37,8 @@ class JvmHost {
 public:
     /// Starts the JVM, creates the activity and installs the per-frame drain. False with a one-line
     /// error when Java or the host jar is missing or the activity cannot be created.
-    /// `meanwhile` runs on the calling thread while another thread boots the JVM and then creates
-    /// the activity (the launcher opens the display and warms the renderer); it must leave alone
-    /// what the activity's creation step wires. Without it both happen on the calling thread.
+    /// `meanwhile` runs on the calling thread while the JVM boots on another (the launcher opens
+    /// the display and warms the renderer); the activity is then created on the calling thread.
     static bool start(const JvmHostConfig& config, std::string& error,
                       const std::function<void()>& meanwhile = {});
 

@@ -156,8 +156,8 @@ struct Run {
 };
 
 /// The Java host first, as on a phone: the activity's creation step wires the services before
-/// the engine launches. While another thread boots the JVM and creates the activity: the display
-/// and the drawing code of the first screen (the rings' too when it is a level).
+/// the engine launches. While the JVM boots: the display and the drawing code of the first screen
+/// (the rings' too when it is a level).
 bool openDisplayAndHost(const LaunchOptions& options, std::string& error) {
     JvmHostConfig javaHost;
     javaHost.windowWidth = options.windowWidth;
