@@ -293,3 +293,12 @@ TEST_F(RingGLTest, RingsNoArcShowsMakeRoomBeforeANewAtlasPage) {
 }
 
 }  // namespace
+
+TEST_F(RingGLTest, DrawingWarmUpDrawsARingAndLeavesNoTargetPushed) {
+    engine::Renderer& renderer = engine::Renderer::getInstance();
+    renderer.resetCounters();
+    SegmentMaker::warmUpDrawing();
+    engine::AutoreleasePool::getInstance().clear();
+    EXPECT_GE(renderer.getCounters().drawCalls, 1u) << "code is generated at the ring program's first draw";
+    EXPECT_EQ(renderer.getCurrentFramebuffer(), 0u);
+}
