@@ -55,9 +55,10 @@ soak: build $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	scripts/soak $(BUILD) $(FUZZ_BUILD)
 
+# Every bench program, then one table of every budget; exits 1 when one is missed (bench/run-all).
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target benches
-	@set -e; for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done
+	@bench/run-all $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,6 +1,9 @@
 #include "Classes/CircleNode.h"
 
+#include <algorithm>
+
 #include "engine/base/RefPtr.h"
+#include "engine/core/App.h"
 
 using engine::Rgba8;
 using engine::ShaderProgram;
@@ -53,15 +56,20 @@ ShaderProgram* CircleNode::getCircleShader(float inner, float outer, float side)
     static auto* shared = new engine::RefPtr<ShaderProgram>();
     if (!*shared || !(*shared)->isValid()) {
         *shared = ShaderProgram::createWithSources(kRingVertexShader, kRingFragmentShader);
-        (*shared)->bindAttributeLocation(ShaderProgram::ATTRIBUTE_NAME_POSITION, ShaderProgram::VERTEX_ATTRIB_POSITION);
-        (*shared)->bindAttributeLocation(ShaderProgram::ATTRIBUTE_NAME_COLOR, ShaderProgram::VERTEX_ATTRIB_COLOR);
+        (*shared)->bindAttributeLocation(ShaderProgram::ATTRIBUTE_NAME_POSITION,
+                                         ShaderProgram::VERTEX_ATTRIB_POSITION);
+        (*shared)->bindAttributeLocation(ShaderProgram::ATTRIBUTE_NAME_COLOR,
+                                         ShaderProgram::VERTEX_ATTRIB_COLOR);
         (*shared)->link();
         (*shared)->updateUniforms();
     }
     ShaderProgram* program = shared->get();
     program->setUniformFloat("u_outerRadius", outer / side);
     program->setUniformFloat("u_innerRadius", inner / side);
-    program->setUniformFloat("u_blur", 1.0f / side);
+    // The fades span one texel of the target the ring is drawn into (one point at one pixel per
+    // point), so edges stay one pixel soft on dense screens too.
+    const float pixelsPerPoint = std::max(1.0f, engine::App::getInstance().getContentScaleFactor());
+    program->setUniformFloat("u_blur", 1.0f / (side * pixelsPerPoint));
     return program;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A square colour layer whose fragment shader draws an anti-aliased white ring: opaque between
-// the inner and outer radius, fading to transparent over one point on either side. The corner
+// the inner and outer radius, fading to transparent over one pixel of its target (the content
+// scale factor's pixels per point) on either side. The corner
 // colours carry each corner's position in the unit square (red = x, green = y), which the shader
 // reads as the fragment's position, so nothing may recolour the node after init.
 #include "engine/render/ColorLayer.h"
@@ -10,8 +11,8 @@ class CircleNode : public engine::ColorLayer {
 public:
     ~CircleNode() override;
 
-    /// The ring program for a square of `side` points: the radii and the 1-point blur are passed
-    /// as fractions of the side (autoreleased; invalid, and logged, if the GL compile fails).
+    /// The ring program for a square of `side` points: the radii and the one-texel blur are
+    /// passed as fractions of the side (autoreleased; invalid, and logged, if the GL compile fails).
     static engine::ShaderProgram* getCircleShader(float inner, float outer, float side);
 
     /// The vertex and fragment sources as compiled (the fragment body is fixed text).

@@ -50,14 +50,15 @@ Node* GameObjectCreationHelper::createBullet(const Bullet& bullet, float scale) 
     node->setColor(colorAt(bullet.color));
     node->setAnchorPoint(Vec2(0.5f, 0.5f));
     if (ColourShapes::isOn())
-        for (Node* image : node->getChildren()) ColourShapes::markBulletSprite(image, bullet.color, colorAt(bullet.color));
+        for (Node* image : node->getChildren())
+            ColourShapes::markBulletSprite(image, bullet.color, colorAt(bullet.color));
     double radius = (node->getContentSize().width * 0.5 - 1) * scale;
 
-    cpSpace* space = physics_->getSpace();
-    cpBody* body = cpSpaceAddBody(space, cpBodyNewKinematic());
-    cpShape* shape = cpSpaceAddShape(space, cpCircleShapeNew(body, radius, cpvzero));
+    // From the world's spares: the body flies with this bullet and comes back for another.
+    const GamePhysicsHelper::BulletBody waiting = physics_->addBulletBody(CP_BODY_TYPE_KINEMATIC, radius);
+    cpShape* shape = waiting.circle;
     cpShapeSetElasticity(shape, 0);
-    GamePhysicsHelper::link(body, node);
+    GamePhysicsHelper::link(waiting.body, node);
     node->setUserObject(nullptr);
     cpShapeSetFilter(shape, WAITING_FILTER);
     return node;
@@ -69,6 +70,11 @@ Node* GameObjectCreationHelper::createCentralNodeWithRadius(float radius, Vec2 p
     if (width > 0) node->setScale(2 * radius / width);
     node->setPosition(Vec2(position.x, position.y - 1));
     node->setAnchorPoint(Vec2(0.5f, 0.5f));
+    // The node sits a point below its body; its picture is lifted by that point again, so the
+    // disc is drawn where the bullets meet it (the art fills its square: the radius agrees too).
+    const float scale = node->getScale();
+    if (scale > 0)
+        for (Node* picture : node->getChildren()) picture->setPositionY(picture->getPositionY() + 1 / scale);
 
     cpSpace* space = physics_->getSpace();
     cpBody* body = cpSpaceAddBody(space, cpBodyNewStatic());
@@ -96,12 +102,14 @@ std::vector<RefPtr<Node>> GameObjectCreationHelper::createSegments(const OrbitDe
     for (const SegmentDefinition& segment : orbit.segments) {
         float angle = static_cast<float>(segment.size * (2 * PI));
         maker.angle = angle;
-        if (ColourShapes::isOn()) maker.setMarks(segment.color, colorAt(segment.color), widestArc[segment.color]);
+        if (ColourShapes::isOn())
+            maker.setMarks(segment.color, colorAt(segment.color), widestArc[segment.color]);
         // Clockwise turn that moves the upward-centred arc onto [start, start + angle].
         float turn = static_cast<float>((PI / 2 - start) - angle / 2.0);
 
         engine::Sprite* sprite = maker.makeSprite();
-        engine::Sprite* shadow = maker.makeSprite();
+        engine::Sprite* shadow = maker.makeShadowSprite(SHADOW_OFFSET);
+        if (auto* arcShadow = dynamic_cast<ArcShadowSprite*>(shadow)) arcShadow->setArc(sprite);
         shadow->setColor(SHADOW_GREY);
         Node* node = Pseudo3DNode::create(sprite, shadow, SHADOW_OFFSET);
         node->setAnchorPoint(Vec2(0.5f, 0.5f));

@@ -1,5 +1,7 @@
 #include "Classes/GamePhysicsHelper.h"
 
+#include <chipmunk/chipmunk_unsafe.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +17,8 @@ namespace {
 constexpr cpGroup BULLET_GROUP = 2;
 const cpShapeFilter SPENT_FILTER = {BULLET_GROUP, 4, 1};
 const cpShapeFilter FLYING_FILTER = {BULLET_GROUP, 2, 1};
+
+size_t liveBulletBodies = 0;
 
 // 2^-31: maps the generator's 31-bit output into [0, 1).
 constexpr float RANDOM_SCALE = 4.656612873077393e-10f;
@@ -49,6 +53,14 @@ void freeShapesOf(cpSpace* space, cpBody* body) {
     std::for_each(shapes.more.begin(), shapes.more.end(), release);
 }
 
+void freeBulletBody(cpSpace* space, const GamePhysicsHelper::BulletBody& bullet) {
+    if (cpShapeGetSpace(bullet.circle)) cpSpaceRemoveShape(space, bullet.circle);
+    if (cpBodyGetSpace(bullet.body)) cpSpaceRemoveBody(space, bullet.body);
+    cpShapeFree(bullet.circle);
+    cpBodyFree(bullet.body);
+    --liveBulletBodies;
+}
+
 void freeBody(cpSpace* space, cpBody* body) {
     freeShapesOf(space, body);
     if (cpBodyGetSpace(body)) cpSpaceRemoveBody(space, body);
@@ -75,16 +87,99 @@ GamePhysicsHelper::GamePhysicsHelper() : windowSize_(engine::App::getInstance().
     handler->postSolveFunc = &GamePhysicsHelper::postSolve;
     handler->userData = this;
     scratchBodies_.reserve(64);
+    removalQueue_.reserve(16);
+    bullets_.reserve(32);
+    spareBullets_.reserve(32);
+    warmUpContacts();
+}
+
+void GamePhysicsHelper::warmUpContacts() {
+    // Chipmunk grows its contact storage (arbiters, their hash set's bins, contact buffers) on
+    // the first contacts and keeps it afterwards; a few contacts made and dropped now, while the
+    // level is built, spare the level's first hits that growth. Nothing of them stays.
+    constexpr int CONTACTS = 8;
+    cpBody* ground = cpSpaceGetStaticBody(space_);
+    cpBody* bodies[CONTACTS];
+    cpShape* shapes[2 * CONTACTS];
+    for (int i = 0; i < CONTACTS; ++i) {
+        const cpVect at = cpv(-1000.0 - 100.0 * i, -1000.0);
+        bodies[i] = cpSpaceAddBody(space_, cpBodyNew(1, 1));
+        cpBodySetPosition(bodies[i], at);
+        shapes[2 * i] = cpSpaceAddShape(space_, cpCircleShapeNew(bodies[i], 10, cpvzero));
+        shapes[2 * i + 1] = cpSpaceAddShape(space_, cpCircleShapeNew(ground, 10, at));
+    }
+    cpSpaceStep(space_, 1.0 / 240);
+    for (cpShape* shape : shapes) {
+        cpSpaceRemoveShape(space_, shape);
+        cpShapeFree(shape);
+    }
+    for (cpBody* body : bodies) {
+        cpSpaceRemoveBody(space_, body);
+        cpBodyFree(body);
+    }
 }
 
 GamePhysicsHelper::~GamePhysicsHelper() {
     // Bodies and shapes go with the space; the nodes may already be gone, so they are not touched.
+    for (const BulletBody& bullet : bullets_) freeBulletBody(space_, bullet);
+    for (const BulletBody& spare : spareBullets_) freeBulletBody(space_, spare);
     std::vector<cpBody*> bodies;
     cpSpaceEachBody(
         space_, [](cpBody* body, void* data) { static_cast<std::vector<cpBody*>*>(data)->push_back(body); },
         &bodies);
     for (cpBody* body : bodies) freeBody(space_, body);
     cpSpaceFree(space_);
+}
+
+size_t GamePhysicsHelper::getLiveBulletBodyCount() {
+    return liveBulletBodies;
+}
+
+GamePhysicsHelper::BulletBody GamePhysicsHelper::addBulletBody(cpBodyType type, double radius) {
+    BulletBody bullet;
+    if (spareBullets_.empty()) {
+        bullet.body = cpBodyNew(0, 0);
+        bullet.circle = cpCircleShapeNew(bullet.body, radius, cpvzero);
+        ++liveBulletBodies;
+    } else {
+        bullet = spareBullets_.back();
+        spareBullets_.pop_back();
+        // Everything a shot or a contact changes, back to what the constructors set.
+        cpBodySetType(bullet.body, CP_BODY_TYPE_DYNAMIC);
+        cpShapeSetMass(bullet.circle, 0);
+        cpCircleShapeSetOffset(bullet.circle, cpvzero);
+        cpCircleShapeSetRadius(bullet.circle, radius);
+        cpBodySetPosition(bullet.body, cpvzero);
+        cpBodySetAngle(bullet.body, 0);
+        cpBodySetVelocity(bullet.body, cpvzero);
+        cpBodySetAngularVelocity(bullet.body, 0);
+        cpBodySetForce(bullet.body, cpvzero);
+        cpBodySetTorque(bullet.body, 0);
+        cpBodySetUserData(bullet.body, nullptr);
+        cpShapeSetElasticity(bullet.circle, 0);
+        cpShapeSetFriction(bullet.circle, 0);
+        cpShapeSetSurfaceVelocity(bullet.circle, cpvzero);
+        cpShapeSetSensor(bullet.circle, false);
+        cpShapeSetFilter(bullet.circle, CP_SHAPE_FILTER_ALL);
+        cpShapeSetCollisionType(bullet.circle, 0);
+        cpShapeSetUserData(bullet.circle, nullptr);
+    }
+    if (type != CP_BODY_TYPE_DYNAMIC) cpBodySetType(bullet.body, type);
+    cpSpaceAddBody(space_, bullet.body);
+    cpSpaceAddShape(space_, bullet.circle);
+    bullets_.push_back(bullet);
+    return bullet;
+}
+
+void GamePhysicsHelper::retireBody(cpBody* body) {
+    auto it = std::find_if(bullets_.begin(), bullets_.end(),
+                           [body](const BulletBody& b) { return b.body == body; });
+    if (it == bullets_.end()) return freeBody(space_, body);
+    const BulletBody bullet = *it;
+    bullets_.erase(it);
+    if (cpShapeGetSpace(bullet.circle)) cpSpaceRemoveShape(space_, bullet.circle);
+    if (cpBodyGetSpace(bullet.body)) cpSpaceRemoveBody(space_, bullet.body);
+    spareBullets_.push_back(bullet);
 }
 
 cpBody* GamePhysicsHelper::bodyOf(const engine::Node* node) {
@@ -107,11 +202,12 @@ void GamePhysicsHelper::sendBullet(engine::Node* node) {
                   "sendBullet inside the physics step: fire bullets from input, not from a contact");
     if (!node || cpSpaceIsLocked(space_)) return;
     node->stopAllActions();
-    if (cpBody* waiting = bodyOf(node)) freeBody(space_, waiting);
+    if (cpBody* waiting = bodyOf(node)) retireBody(waiting);  // its body comes back as the flying one
 
-    cpBody* body = cpSpaceAddBody(space_, cpBodyNew(0, 0));
-    double radius = node->getContentSize().width * 0.5 - 1;
-    cpShape* shape = cpSpaceAddShape(space_, cpCircleShapeNew(body, radius, cpvzero));
+    const double radius = node->getContentSize().width * 0.5 - 1;
+    const BulletBody flying = addBulletBody(CP_BODY_TYPE_DYNAMIC, radius);
+    cpBody* body = flying.body;
+    cpShape* shape = flying.circle;
     cpShapeSetMass(shape, 1.0);
     cpShapeSetElasticity(shape, 1.0);
     cpShapeSetFriction(shape, 0);
@@ -145,7 +241,7 @@ void GamePhysicsHelper::removeBody(cpBody* body) {
         node->setUserData(nullptr);
         node->removeFromParent();
     }
-    freeBody(space_, body);
+    retireBody(body);
 }
 
 void GamePhysicsHelper::removeNode(engine::Node* node, bool keepNode) {

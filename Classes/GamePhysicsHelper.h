@@ -7,6 +7,10 @@
 // every such node's user data is its body. Contacts between a bullet in flight and a solid are
 // handed to the contact listener from inside the step; bodies removed meanwhile are queued and
 // freed at the end of update().
+//
+// Bullets' bodies and circles are kept: one that leaves the space waits on a free list of the
+// world and comes back, reset to the state of a new one, for the next bullet, so a shot takes
+// nothing from the heap. The world frees the spares when it goes (at the end of the level).
 #include <chipmunk/chipmunk.h>
 
 #include <memory>
@@ -46,6 +50,21 @@ public:
     virtual void setContactListener(GameContactListener* listener) { contactListener_ = listener; }
     virtual std::shared_ptr<DynamicValue> getBulletsSpeed() const { return bulletsSpeed_; }
     virtual void setBulletsSpeed(std::shared_ptr<DynamicValue> speed) { bulletsSpeed_ = std::move(speed); }
+
+    /// A bullet's body and its circle.
+    struct BulletBody {
+        cpBody* body = nullptr;
+        cpShape* circle = nullptr;
+    };
+    /// A bullet's body of `type` with a circle of `radius` centred on it, both in the space and
+    /// as cpBodyNew/cpCircleShapeNew make them (position, speeds and forces zero, no user data;
+    /// the circle massless, elasticity and friction 0, no filter, collision type 0), taken from
+    /// the spares when there are any.
+    BulletBody addBulletBody(cpBodyType type, double radius);
+    /// Bullet bodies waiting on the free list.
+    size_t getSpareBulletBodyCount() const { return spareBullets_.size(); }
+    /// Bullet bodies of every world in this process, in a space or spare (for leak checks).
+    static size_t getLiveBulletBodyCount();
 
     /// Launches a waiting bullet straight up: its kinematic body becomes a dynamic one.
     void sendBullet(engine::Node* node);
@@ -87,6 +106,9 @@ private:
     void syncKinematicBodies();
     void syncDynamicBodiesAndCull();
     void drainRemovalQueue();
+    void warmUpContacts();
+    /// Takes the body and its shapes out of the space; a bullet's waits for reuse, any other is freed.
+    void retireBody(cpBody* body);
 
     GameContactListener* contactListener_ = nullptr;
     std::shared_ptr<DynamicValue> bulletsSpeed_;
@@ -95,5 +117,7 @@ private:
     engine::Size windowSize_;
     bool stopped_ = false;
     int bulletsInFlight_ = 0;
-    std::vector<cpBody*> scratchBodies_;  // reused every frame so a steady frame does not allocate
+    std::vector<cpBody*> scratchBodies_;    // reused every frame so a steady frame does not allocate
+    std::vector<BulletBody> bullets_;       // bullet bodies in the space
+    std::vector<BulletBody> spareBullets_;  // out of it, ready for the next bullet
 };

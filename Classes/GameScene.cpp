@@ -205,6 +205,7 @@ void GameScene::prepareLevel(const LevelDefinition& level) {
         bullets_.emplace_back(bullet);
     }
     std::reverse(bullets_.begin(), bullets_.end());
+    fired_.reserve(bullets_.size());  // a shot moves its bullet there without taking heap
 
     Node* central = factory.createCentralNodeWithRadius(centreRadius, centre);
     central->setLocalZOrder(101);

@@ -16,12 +16,41 @@
 // ring, one in the middle of every arc; it is a texture of its own per colour on the same atlas,
 // so arcs with marks cost no more draw calls than plain ones.
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "engine/base/Geometry.h"
 #include "engine/base/RefPtr.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Types.h"
+
+/// The drop shadow of an arc (SegmentMaker::makeShadowSprite). While the arc it lies under is
+/// fully opaque, only the parts that can show are drawn: bands along the inner and outer edges
+/// and the ends, as deep as the shadow's offset (the rest lies under the arc, which is drawn over
+/// every shadow). While the arc is see-through (fading, hidden, gone) the whole shadow is drawn.
+class ArcShadowSprite : public engine::Sprite {
+public:
+    /// `arc` is the sprite the shadow lies under; `peeking` the geometry of the parts that show.
+    static ArcShadowSprite* create(engine::Texture* texture,
+                                   std::shared_ptr<const engine::PolygonGeometry> whole,
+                                   std::shared_ptr<const engine::PolygonGeometry> peeking);
+    void setArc(engine::Node* arc) { arc_ = arc; }
+    engine::Node* getArc() const { return arc_.get(); }
+    /// Whether the next draw takes only the peeking parts (the arc is opaque and on stage).
+    bool isPeeking() const;
+
+    void draw(engine::Renderer& renderer, const engine::AffineTransform& transform) override;
+
+protected:
+    ArcShadowSprite() = default;
+    using Sprite::init;
+    bool init(engine::Texture* texture, std::shared_ptr<const engine::PolygonGeometry> whole,
+              std::shared_ptr<const engine::PolygonGeometry> peeking);
+
+private:
+    engine::RefPtr<engine::Node> arc_;
+    std::shared_ptr<const engine::PolygonGeometry> whole_, peeking_;
+};
 
 class SegmentMaker {
 public:
@@ -39,6 +68,10 @@ public:
     /// its first draw (tens of milliseconds). The first level then pays for none of it; the
     /// launcher runs this after the first frame when the game does not open on a level. Needs GL.
     static void warmUp();
+    /// The code generation of warmUp without the atlas page, so it can run before the launch sets
+    /// the content scale: the ring program and a ring drawn into a small target of its own, with
+    /// the partial clear a page's region gets. Once per process; logs when done. Needs GL.
+    static void warmUpDrawing();
 
     /// Keeps the cached ring unless either radius moves by more than 2^-23.
     void setRadius(double inner, double outer);
@@ -59,9 +92,23 @@ public:
     /// at `to` and `from`; convex and counter-clockwise, in the ring's frame (centre at origin).
     Polygon makePhysicsPolygon(double from, double to) const;
 
-    /// The strip of makeSpriteAsCircle for a texture square of side `a` points, texture
-    /// coordinates (x/a, y/a) as on a texture of its own. Needs no GL.
+    /// The coarse strip over the arc's span (36-degree pieces, 4 points past the outer radius)
+    /// for a texture square of side `a` points, texture coordinates (x/a, y/a) as on a texture of
+    /// its own. Drawing uses makeDrawnArcGeometry, which hugs the ring. Needs no GL.
     engine::PolygonGeometry makeArcGeometry(double a) const;
+    /// The strip makeSpriteAsCircle draws, on the same square: the arc's span in pieces short
+    /// enough to hug the ring (its outer chords within a point of the circle), 2
+    /// `pixel`s past each radius, plus a transparent pair of points one `pixel` (points) past
+    /// each end, so the vertex colour fades the end over one pixel. Needs no GL.
+    engine::PolygonGeometry makeDrawnArcGeometry(double a, double pixel) const;
+    /// The parts of the arc's shadow that can show past the arc, for a shadow `offset` points
+    /// below it on screen in any direction: on the same square as makeDrawnArcGeometry, a grid
+    /// of the span whose cells cover the bands within `offset` + `pixel` of the inner and outer
+    /// edges, and the whole width within that of each end (with the same fading pairs). Needs no GL.
+    engine::PolygonGeometry makeShadowPeekGeometry(double a, double pixel, double offset) const;
+    /// The arc's shadow for an offset of `offset` points (autoreleased): an ArcShadowSprite for a
+    /// partial arc (call setArc with the arc it lies under), a plain arc sprite for a whole turn.
+    engine::Sprite* makeShadowSprite(double offset);
     /// Whether `angle` is a real arc (more than 0).
     bool hasSize() const;
     /// The square side (points) of the ring texture for the current radii.

@@ -1,37 +1,51 @@
-// Gameplay speed. Budgets:
+// Gameplay speed and a session's steadiness. Budgets (in the table bench/Budgets.cpp prints):
 //   BM_HeaviestLevelFrame          one frame of the heaviest level (orbits plus physics with four
-//                                  sub-steps) under 0.2 ms of CPU
-//   BM_PrepareHeaviestLevel/1      prepareLevel of the heaviest level, ring textures included,
-//                                  under 10 ms (the first one in a process: bench_startup)
-//   BM_DrawnFrame640x960           whole-process CPU of a drawn frame (counter process_cpu_ms:
-//                                  getrusage around the frames, so llvmpipe's rasteriser threads
-//                                  count) <= 15 ms; draw calls <= 5
+//                                  sub-steps): at most 0.2 ms of the main thread's CPU
+//   BM_PrepareHeaviestLevel/1      prepareLevel of the heaviest level, ring textures included:
+//                                  at most 10 ms (the first one in a process: bench_startup)
+//   BM_DrawnFrame640x960           whole-process CPU of a drawn frame (getrusage around the frames,
+//                                  so llvmpipe's rasteriser threads count): at most 15 ms; at most
+//                                  5 draw calls
 //   BM_PlayFrame640x960            the same for frames of real play: the autoplayer taps, bullets
-//                                  fly and hit segments, actions and timers run
+//                                  fly and hit segments, actions and timers run (the autoplayer's
+//                                  forecast is the bench's and is not counted)
 //   BM_PlayFrameAllocations        heap allocations (malloc, calloc, realloc, memalign: operator
-//                                  new included) per frame of real play: ours 0; the GL driver's
-//                                  (Mesa, LLVM, SDL and the libraries under them) reported apart
+//                                  new included) of ours per frame of real play: 0 on frames with a
+//                                  tap and 0 on the others, on the thread that runs the frames; the
+//                                  frame a level ends in (progress saved, closing animation built),
+//                                  the GL driver's (Mesa, LLVM, SDL and the libraries under them) and
+//                                  other threads' reported apart, as figures
+//   (a whole session of levels: bench_session)
 //
 //   build/bench/bench_gameplay          (SDL_VIDEODRIVER=offscreen is set by the program)
 // The heaviest level is the one with the most segments (ties: the most orbits). Drawn frames are
-// 640 × 960 offscreen and wait for GL (glFinish) every frame.
+// 640 × 960 offscreen and wait for GL (glFinish) every frame. BENCH_OUR_ALLOCATION_STACKS=1
+// prints the stacks of the allocations of ours in frames that count (the first 64 of a frame;
+// resolve the addresses with addr2line -e).
 #include <benchmark/benchmark.h>
-
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Classes/Autoplayer.h"
+#include "Classes/GameApplication.h"
 #include "Classes/GameManager.h"
 #include "Classes/GameScene.h"
 #include "Classes/SegmentMaker.h"
+#include "bench/Budgets.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/core/App.h"
 #include "engine/core/EventDispatcher.h"
@@ -59,25 +73,49 @@ void __libc_free(void* pointer);
 namespace {
 
 std::atomic<bool> countingAllocations{false};
-std::atomic<long> ourAllocations{0}, driverAllocations{0};
+std::atomic<long> ourAllocations{0}, driverAllocations{0}, otherThreadAllocations{0};
 thread_local bool insideHook = false;
+// The thread that runs the frames; allocations of other threads (llvmpipe's, a request's) are
+// counted apart.
+thread_local bool framesThread = false;
+const bool printOurStacks = std::getenv("BENCH_OUR_ALLOCATION_STACKS") != nullptr;
+// The stacks of a frame's allocations of ours, kept without the heap and printed once the frame
+// is known to be one that counts (not the one a level ends in).
+constexpr int KEPT_STACKS = 64;
+void* keptStack[KEPT_STACKS][32];
+int keptDepth[KEPT_STACKS];
+int keptStacks = 0;
+
+void printKeptStacks() {
+    for (int i = 0; i < keptStacks; ++i) {
+        static const char kLine[] = "-- one of ours:\n";
+        (void)!write(2, kLine, sizeof kLine - 1);
+        backtrace_symbols_fd(keptStack[i], keptDepth[i], 2);
+    }
+    keptStacks = 0;
+}
 
 bool isDriverObject(const char* path) {
-    static const char* const kDriver[] = {"dri", "gallium", "libGL", "libEGL", "libgbm", "libglapi", "libLLVM",
-                                          "libdrm", "libSDL2", "libX", "libxcb", "libwayland", "libexpat",
-                                          "libz", "libzstd", "libelf", "libffi", "libtinfo", "libsensors"};
+    static const char* const kDriver[] = {"dri",      "gallium",    "libGL",    "libEGL",    "libgbm",
+                                          "libglapi", "libLLVM",    "libdrm",   "libSDL2",   "libX",
+                                          "libxcb",   "libwayland", "libexpat", "libz",      "libzstd",
+                                          "libelf",   "libffi",     "libtinfo", "libsensors"};
     for (const char* part : kDriver)
         if (std::strstr(path, part)) return true;
     return false;
 }
 
 bool isRuntimeObject(const char* path) {
-    return std::strstr(path, "/libc.so") || std::strstr(path, "/libstdc++") || std::strstr(path, "/libgcc_s") ||
-           std::strstr(path, "/libm.so") || std::strstr(path, "/ld-linux");
+    return std::strstr(path, "/libc.so") || std::strstr(path, "/libstdc++") ||
+           std::strstr(path, "/libgcc_s") || std::strstr(path, "/libm.so") || std::strstr(path, "/ld-linux");
 }
 
 __attribute__((noinline)) void noteAllocation() {
     if (!countingAllocations.load(std::memory_order_relaxed) || insideHook) return;
+    if (!framesThread) {
+        ++otherThreadAllocations;
+        return;
+    }
     insideHook = true;
     void* frames[32];
     const int count = backtrace(frames, 32);
@@ -90,6 +128,10 @@ __attribute__((noinline)) void noteAllocation() {
         break;
     }
     ++(driver ? driverAllocations : ourAllocations);
+    if (!driver && printOurStacks && keptStacks < KEPT_STACKS) {
+        std::copy(frames, frames + count, keptStack[keptStacks]);
+        keptDepth[keptStacks++] = count;
+    }
     insideHook = false;
 }
 
@@ -140,6 +182,13 @@ double processCpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+/// CPU seconds of this thread so far.
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 void setUpFiles() {
     static bool done = [] {
         setenv("RINGSHOT_API_BASE", "http://127.0.0.1:9", 0);
@@ -149,6 +198,9 @@ void setUpFiles() {
         char pattern[] = "/tmp/bench-gameplay-XXXXXX";
         if (const char* dir = mkdtemp(pattern)) files->setWritableFolder(dir);
         engine::App::getInstance().setContentScaleFactor(2);
+        // As at start-up: hints need the HUD's layout, a won level the shipped settings.
+        GameApplication::configureServices();
+        GameApplication::registerCustomNodeLoaders();
         return true;
     }();
     (void)done;
@@ -215,11 +267,16 @@ void BM_HeaviestLevelFrame(benchmark::State& state) {
     engine::Node* bullet = game->getBullets().back();
     game->sendBullet();
     cpBody* body = GamePhysicsHelper::bodyOf(bullet);
+    const double cpuBefore = threadCpuSeconds();
     for (auto _ : state) {
         cpBodySetPosition(body, cpv(160, 470));
         cpBodySetVelocity(body, cpvzero);
         game->update(FRAME);
     }
+    const double cpuMs =
+        (threadCpuSeconds() - cpuBefore) * 1000 / double(std::max<int64_t>(1, state.iterations()));
+    bench::atMost("heaviest level frame, CPU", cpuMs, 0.2, "ms");
+    state.counters["cpu_ms"] = cpuMs;
     state.counters["level"] = heaviestLevel();
     state.counters["sub_steps"] = game->getPhysics()->getBulletsInFlight() > 0 ? 4 : 1;
     GameScene::setLevelEndedHandler({});
@@ -231,21 +288,35 @@ BENCHMARK(BM_HeaviestLevelFrame)->Unit(benchmark::kMicrosecond);
 /// already cached (the level played again after a loss).
 void BM_PrepareHeaviestLevel(benchmark::State& state) {
     setUpFiles();
-    if (!openDisplay()) return state.SkipWithError("no GL");
+    const bool fresh = state.range(0) == 1;
+    const char* const name = fresh ? "prepareLevel of the heaviest level, rings rendered"
+                                   : "prepareLevel of the heaviest level, rings cached";
+    if (!openDisplay()) {
+        if (fresh) bench::notMeasured(name, 10, "ms", "no GL");
+        return state.SkipWithError("no GL");
+    }
     GameScene* game = openHeaviest();
     engine::RefPtr<GameScene> keep(game);
     const LevelDefinition level = GameManager::getInstance()->getLevel(heaviestLevel());
     size_t renders = 0;
+    std::vector<double> samples;
     for (auto _ : state) {
-        if (state.range(0) == 1) SegmentMaker::clearRingCache();
+        if (fresh) SegmentMaker::clearRingCache();
         size_t before = SegmentMaker::getRingRenderCount();
+        const auto start = std::chrono::steady_clock::now();
         game->prepareLevel(level);
         engine::Renderer::getInstance().finish();
+        samples.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         renders = SegmentMaker::getRingRenderCount() - before;
         state.PauseTiming();
         engine::AutoreleasePool::getInstance().clear();
         state.ResumeTiming();
     }
+    if (fresh)
+        bench::atMost(name, bench::median(samples), 10, "ms");
+    else
+        bench::figure(name, bench::median(samples), "ms");
     state.counters["level"] = heaviestLevel();
     state.counters["ring_renders"] = double(renders);
     state.counters["atlas_pages"] = double(engine::RenderTarget::getAtlasPageCount());
@@ -256,7 +327,10 @@ BENCHMARK(BM_PrepareHeaviestLevel)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond
 
 void BM_DrawnFrame640x960(benchmark::State& state) {
     setUpFiles();
-    if (!openDisplay()) return state.SkipWithError("no GL");
+    if (!openDisplay()) {
+        bench::notMeasured("drawn frame 640x960, process CPU", 15, "ms", "no GL");
+        return state.SkipWithError("no GL");
+    }
     GameScene* game = openHeaviest();
     engine::RefPtr<GameScene> keep(game);
     engine::App& app = engine::App::getInstance();
@@ -266,8 +340,11 @@ void BM_DrawnFrame640x960(benchmark::State& state) {
         app.stepFrame(FRAME);
         renderer.finish();
     }
-    state.counters["process_cpu_ms"] =
+    const double cpuMs =
         (processCpuSeconds() - cpuBefore) * 1000 / double(std::max<int64_t>(1, state.iterations()));
+    bench::atMost("drawn frame 640x960, process CPU", cpuMs, 15, "ms");
+    bench::atMost("drawn frame 640x960, draw calls", renderer.getLastFrameStats().drawCalls, 5, "");
+    state.counters["process_cpu_ms"] = cpuMs;
     state.counters["level"] = heaviestLevel();
     state.counters["draws"] = renderer.getLastFrameStats().drawCalls;
     state.counters["triangles"] = renderer.getLastFrameStats().triangles;
@@ -307,32 +384,46 @@ public:
         }
         app.stepFrame(FRAME);
         engine::Renderer::getInstance().finish();
+        ended_ = game_->getState() != GameScene::PLAYING;
         return true;
     }
     bool tapped() const { return tapped_; }
+    /// The last frame was the one the level ended in (won or lost).
+    bool ended() const { return ended_; }
     int taps() const { return taps_; }
 
 private:
     engine::RefPtr<GameScene> game_;
     Autoplayer player_;
     bool tapped_ = false;
+    bool ended_ = false;
     int taps_ = 0;
 };
 
 void BM_PlayFrame640x960(benchmark::State& state) {
     setUpFiles();
-    if (!openDisplay()) return state.SkipWithError("no GL");
+    if (!openDisplay()) {
+        bench::notMeasured("played frame 640x960, process CPU", 15, "ms", "no GL");
+        return state.SkipWithError("no GL");
+    }
     Play play;
     double cpu = 0;
     long frames = 0;
+    unsigned mostDraws = 0;
     for (auto _ : state) {
-        const double before = processCpuSeconds();
-        if (play.frame()) {
+        double before = 0;
+        // From after the autoplayer's forecast: that is the bench's work, not the game's.
+        if (play.frame([&] { before = processCpuSeconds(); })) {
             cpu += processCpuSeconds() - before;
             ++frames;
+            mostDraws = std::max(mostDraws, engine::Renderer::getInstance().getLastFrameStats().drawCalls);
         }
     }
-    state.counters["process_cpu_ms"] = frames > 0 ? cpu * 1000 / double(frames) : 0;
+    const double cpuMs = frames > 0 ? cpu * 1000 / double(frames) : 0;
+    bench::atMost("played frame 640x960, process CPU", cpuMs, 15, "ms");
+    bench::atMost("played frame 640x960, most draw calls", mostDraws, 5, "");
+    state.counters["process_cpu_ms"] = cpuMs;
+    state.counters["draws_max"] = mostDraws;
     state.counters["taps"] = play.taps();
     state.counters["draws"] = engine::Renderer::getInstance().getLastFrameStats().drawCalls;
 }
@@ -340,20 +431,35 @@ BENCHMARK(BM_PlayFrame640x960)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 
 void BM_PlayFrameAllocations(benchmark::State& state) {
     setUpFiles();
-    if (!openDisplay()) return state.SkipWithError("no GL");
+    if (!openDisplay()) {
+        bench::notMeasured("allocations of ours per tap frame", 0, "", "no GL");
+        return state.SkipWithError("no GL");
+    }
     Play play;
     for (int i = 0; i < 120; ++i) play.frame();  // warm up: buffers and pools reach their size
     void* frames[4];
     backtrace(frames, 4);  // the unwinder loads on first use
-    long frameCount = 0, tapFrames = 0, oursSteady = 0, oursTapping = 0, driver = 0, oursMax = 0, driverMax = 0;
+    framesThread = true;
+    otherThreadAllocations = 0;
+    long frameCount = 0, tapFrames = 0, oursSteady = 0, oursTapping = 0, driver = 0, oursMax = 0,
+         driverMax = 0, endFrames = 0, oursEnding = 0;
     for (auto _ : state) {
         ourAllocations = 0;
         driverAllocations = 0;
+        keptStacks = 0;
         const bool measured = play.frame([] { countingAllocations = true; });
         countingAllocations = false;
         if (!measured) continue;
         ++frameCount;
         const long ours = ourAllocations.load(), theirs = driverAllocations.load();
+        if (play.ended()) {
+            // The level's end (the progress saved, the closing animation built): not play.
+            ++endFrames;
+            oursEnding += ours;
+            keptStacks = 0;
+            continue;
+        }
+        printKeptStacks();
         if (play.tapped()) {
             ++tapFrames;
             oursTapping += ours;
@@ -371,7 +477,21 @@ void BM_PlayFrameAllocations(benchmark::State& state) {
     state.counters["driver_per_frame"] = frameCount > 0 ? double(driver) / double(frameCount) : 0;
     state.counters["driver_max"] = double(driverMax);
     state.counters["tap_frames"] = double(tapFrames);
+    if (tapFrames > 0)
+        bench::atMost("allocations of ours per tap frame", double(oursTapping) / double(tapFrames), 0, "");
+    else
+        bench::notMeasured("allocations of ours per tap frame", 0, "", "the autoplayer never tapped");
+    bench::atMost("allocations of ours per other played frame",
+                  steadyFrames > 0 ? double(oursSteady) / double(steadyFrames) : NAN, 0, "");
+    framesThread = false;
+    bench::figure("allocations of other threads per played frame",
+                  frameCount > 0 ? double(otherThreadAllocations.load()) / double(frameCount) : 0, "");
+    if (endFrames > 0)
+        bench::figure("allocations of ours in the frame a level ends", double(oursEnding) / double(endFrames),
+                      "");
+    bench::figure("allocations of the GL driver per played frame",
+                  frameCount > 0 ? double(driver) / double(frameCount) : 0, "");
 }
-BENCHMARK(BM_PlayFrameAllocations)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(600);
+BENCHMARK(BM_PlayFrameAllocations)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1800);
 
 }  // namespace

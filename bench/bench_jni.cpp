@@ -54,7 +54,8 @@ bool ensureJvm() {
 void setEventLog(bool enabled) {
     JNIEnv* env = engine::Jni::getEnv();
     jclass system = env->FindClass("java/lang/System");
-    jmethodID set = env->GetStaticMethodID(system, "setProperty", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
+    jmethodID set = env->GetStaticMethodID(system, "setProperty",
+                                           "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
     jstring name = engine::Jni::newString(env, "ringshot.writablePath");
     jstring value = engine::Jni::newString(env, enabled ? scratchFolder() : "");
     env->DeleteLocalRef(env->CallStaticObjectMethod(system, set, name, value));

@@ -1,15 +1,19 @@
 // Layout and grid speed.
 //   BM_ReadLayout200Nodes          a 200-node layout with 4 timelines, read from text (JSON parse,
-//                                  node creation, properties, timelines, manager). Budget: 2 ms.
+//                                  node creation, properties, timelines, manager). Budget (in the
+//                                  table bench/Budgets.cpp prints): 2 ms.
 //   BM_CollectionViewScrollFrame   one frame of a 100-cell grid scrolling at 60 frames per second
 //                                  (1200 points per second, end to end and back): the scroll
 //                                  view's step plus the visibility refresh that recycles cells.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "UI/CollectionView.h"
 #include "UI/CollectionViewLayoutItem.h"
+#include "bench/Budgets.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
@@ -65,15 +69,18 @@ void BM_ReadLayout200Nodes(benchmark::State& state) {
     engine::Files::getInstance()->setResourceFolders({"resources-iphonehd"});
     const std::string text = layout200();
     size_t nodes = 0;
+    std::vector<double> samples;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         engine::LayoutReader reader;
-        engine::Node* root =
-            reader.readText(text, "Bench.ccbi", nullptr, engine::Size(320, 480));
+        engine::Node* root = reader.readText(text, "Bench.ccbi", nullptr, engine::Size(320, 480));
         if (!root) {
             state.SkipWithError("the benchmark layout did not read");
             break;
         }
         benchmark::DoNotOptimize(root);
+        samples.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         state.PauseTiming();
         nodes = 1;
         for (engine::Node* group : root->getChildren()) nodes += 1 + group->getChildrenCount();
@@ -81,6 +88,7 @@ void BM_ReadLayout200Nodes(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["nodes"] = static_cast<double>(nodes);
+    bench::atMost("read a 200-node layout", bench::median(samples), 2, "ms");
 }
 BENCHMARK(BM_ReadLayout200Nodes)->Unit(benchmark::kMicrosecond);
 

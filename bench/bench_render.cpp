@@ -1,8 +1,8 @@
 // Renderer speed on offscreen Mesa GL: draw calls per frame (batching), the cost of building a
 // ring texture and its arcs, and the CPU time to submit one frame of a four-orbit level preview.
-// Budget: a four-orbit frame (BM_PreviewFourOrbitsFrame, counter "draws") in at most 5 draw
-// calls. The whole-process CPU of a drawn game frame is in bench_gameplay, start-up in
-// bench_startup.
+// Budget (in the table bench/Budgets.cpp prints): a four-orbit frame (BM_PreviewFourOrbitsFrame,
+// counter "draws") in at most 5 draw calls. The whole-process CPU of a drawn game frame is in
+// bench_gameplay, start-up in bench_startup.
 //
 //   build/bench/bench_render            (SDL_VIDEODRIVER=offscreen is set by the program)
 // The counters "draws" are draw calls per frame; "ring_renders" counts ring textures rendered.
@@ -16,6 +16,7 @@
 
 #include "Classes/GameApplication.h"
 #include "Classes/SegmentMaker.h"
+#include "bench/Budgets.h"
 #include "engine/core/App.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Display.h"
@@ -91,7 +92,10 @@ void BM_TwoHundredSpritesOneTexture(benchmark::State& state) {
 BENCHMARK(BM_TwoHundredSpritesOneTexture)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_PreviewFourOrbitsFrame(benchmark::State& state) {
-    if (!openDisplay()) return state.SkipWithError("no GL");
+    if (!openDisplay()) {
+        bench::notMeasured("four-orbit preview frame, draw calls", 5, "", "no GL");
+        return state.SkipWithError("no GL");
+    }
     engine::App::getInstance().reset();
     engine::Scene* scene = ringshot::createLevelPreviewScene(900);
     runScene(scene);
@@ -100,6 +104,7 @@ void BM_PreviewFourOrbitsFrame(benchmark::State& state) {
     state.counters["draws"] = renderer.getLastFrameStats().drawCalls;
     state.counters["triangles"] = renderer.getLastFrameStats().triangles;
     state.counters["atlas_pages"] = double(engine::RenderTarget::getAtlasPageCount());
+    bench::atMost("four-orbit preview frame, draw calls", renderer.getLastFrameStats().drawCalls, 5, "");
     engine::App::getInstance().reset();
 }
 BENCHMARK(BM_PreviewFourOrbitsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

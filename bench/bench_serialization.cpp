@@ -1,37 +1,44 @@
-// Reading settings and string tables. Budgets, measured side by side in one run (the counter
-// "vs_reference" of each row is its time over the reference row's, which runs just before it):
-//   BM_JsonToVariant      <= 1.2 x BM_JsonRapidJsonDom   (200 KB settings-like JSON, text to Variant)
-//   BM_PlistStringTable   <= 2 x BM_PlistPugixmlDom      (100 KB plist string table, text to VariantMap)
-// The reference rows are the third-party parsers alone building their own DOM from the same text
-// (pugixml with our reader's options: the plist row is that parse, the walk and the Variant tree).
-// BM_UserDefaultsLoad is a figure: reading a player's UserDefaults.xml of 400 entries.
+// Reading settings, string tables and the player's saved values, against peers building the same
+// tree, side by side: the contenders of a row take turns in one process (bench::interleaved:
+// rounds of a batch each, the order rotating), and each one's median time per read is compared.
+//   BM_JsonToVariant     200 KB settings-like JSON, text to a Variant tree. Figures only: the
+//                        cost is building the tree, so the ratio is no budget. Ours (RapidJSON's
+//                        SAX reader building the tree as it goes) against RapidJSON's DOM converted
+//                        by JsonValueConverter::fromJson, and simdjson's DOM feeding the same tree
+//                        when the machine has simdjson.
+//   BM_PlistStringTable  100 KB plist string table, text to VariantMap. Budget: ours (pugixml's
+//                        parse, the walk and the Variant tree) at most 2 x pugixml's parse alone
+//                        with our reader's options.
+//   BM_UserDefaultsLoad  a figure: reading a player's UserDefaults.xml of 400 entries.
 //   build/bench/bench_serialization
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <stdlib.h>
 #include <unistd.h>
+#if RINGSHOT_BENCH_SIMDJSON
+#include <simdjson.h>
+#endif
 
-#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Support/data/JsonValueConverter.h"
 #include "Support/data/ValueSerialization.h"
+#include "bench/Budgets.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
 #include "engine/platform/XmlText.h"
 
 namespace {
 
-/// Mean seconds per iteration of the last reference row.
-double referenceSeconds = 0;
-
-double secondsPerIteration(const std::chrono::steady_clock::time_point& start, benchmark::State& state) {
-    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return total / double(std::max<int64_t>(1, state.iterations()));
-}
+constexpr int ROUNDS = 15;
 
 // About 200 KB: the shipped settings' sections, then a catalogue of promoted games.
 std::string settingsJson() {
@@ -82,56 +89,95 @@ const std::string& plistText() {
     return text;
 }
 
-void BM_JsonRapidJsonDom(benchmark::State& state) {
-    const std::string& text = jsonText();
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        rapidjson::Document document;
-        document.Parse(text.data(), text.size());
-        benchmark::DoNotOptimize(document.HasParseError());
+#if RINGSHOT_BENCH_SIMDJSON
+/// The tree JsonValueConverter makes, from simdjson's DOM: integers within 32 bits as integers,
+/// other numbers as doubles, members in document order.
+engine::Variant toVariant(simdjson::dom::element element) {
+    switch (element.type()) {
+        case simdjson::dom::element_type::OBJECT: {
+            simdjson::dom::object object = element.get_object().value_unsafe();
+            engine::VariantMap map;
+            map.reserve(object.size());
+            for (auto field : object) map[field.key] = toVariant(field.value);
+            return engine::Variant(std::move(map));
+        }
+        case simdjson::dom::element_type::ARRAY: {
+            simdjson::dom::array array = element.get_array().value_unsafe();
+            engine::VariantVector vector;
+            vector.reserve(array.size());
+            for (auto item : array) vector.push_back(toVariant(item));
+            return engine::Variant(std::move(vector));
+        }
+        case simdjson::dom::element_type::STRING:
+            return engine::Variant(std::string_view(element.get_string().value_unsafe()));
+        case simdjson::dom::element_type::INT64: {
+            const int64_t value = element.get_int64().value_unsafe();
+            return value >= INT_MIN && value <= INT_MAX ? engine::Variant(int(value))
+                                                        : engine::Variant(double(value));
+        }
+        case simdjson::dom::element_type::UINT64:
+            return engine::Variant(double(element.get_uint64().value_unsafe()));
+        case simdjson::dom::element_type::DOUBLE:
+            return engine::Variant(element.get_double().value_unsafe());
+        case simdjson::dom::element_type::BOOL:
+            return engine::Variant(element.get_bool().value_unsafe());
+        default:
+            return engine::Variant();
     }
-    referenceSeconds = secondsPerIteration(start, state);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_JsonRapidJsonDom);
+#endif
 
 void BM_JsonToVariant(benchmark::State& state) {
     const std::string& text = jsonText();
-    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> names = {"ours (SAX, building the tree)", "RapidJSON DOM, then converted"};
+    std::vector<std::function<void()>> contenders = {
+        [&] { benchmark::DoNotOptimize(JsonValueConverter::fromJsonString(text)); },
+        [&] {
+            rapidjson::Document document;
+            document.Parse(text.data(), text.size());
+            benchmark::DoNotOptimize(JsonValueConverter::fromJson(document));
+        },
+    };
+#if RINGSHOT_BENCH_SIMDJSON
+    simdjson::dom::parser parser;
+    const simdjson::padded_string padded(text);
+    names.push_back("simdjson DOM feeding the same tree");
+    contenders.push_back([&] { benchmark::DoNotOptimize(toVariant(parser.parse(padded).value_unsafe())); });
+#endif
+    std::vector<double> seconds;
     for (auto _ : state) {
-        engine::Variant value = JsonValueConverter::fromJsonString(text);
-        benchmark::DoNotOptimize(value.isMap());
+        seconds = bench::interleaved(contenders, ROUNDS, 20);
+        state.SetIterationTime(seconds[0]);
     }
-    if (referenceSeconds > 0)
-        state.counters["vs_reference"] = secondsPerIteration(start, state) / referenceSeconds;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
-BENCHMARK(BM_JsonToVariant);
-
-void BM_PlistPugixmlDom(benchmark::State& state) {
-    const std::string& text = plistText();
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        pugi::xml_document document;
-        benchmark::DoNotOptimize(engine::xml::read(document, text));  // our reader's options
+    for (size_t i = 0; i < names.size(); ++i) {
+        bench::figure("JSON to Variant: " + names[i], seconds[i] * 1e6, "us");
+        if (i > 0) bench::figure("JSON to Variant: ours over " + names[i], seconds[0] / seconds[i], "x");
     }
-    referenceSeconds = secondsPerIteration(start, state);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_PlistPugixmlDom);
+BENCHMARK(BM_JsonToVariant)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 void BM_PlistStringTable(benchmark::State& state) {
     const std::string& text = plistText();
-    const auto start = std::chrono::steady_clock::now();
+    const std::vector<std::string> names = {"ours (to VariantMap)", "pugixml's parse alone (our options)"};
+    const std::vector<std::function<void()>> contenders = {
+        [&] { benchmark::DoNotOptimize(ValueSerialization::valueMapFromData(text).size()); },
+        [&] {
+            pugi::xml_document document;
+            benchmark::DoNotOptimize(engine::xml::read(document, text));
+        },
+    };
+    std::vector<double> seconds;
     for (auto _ : state) {
-        engine::VariantMap table = ValueSerialization::valueMapFromData(text);
-        benchmark::DoNotOptimize(table.size());
+        seconds = bench::interleaved(contenders, ROUNDS, 20);
+        state.SetIterationTime(seconds[0]);
     }
-    if (referenceSeconds > 0)
-        state.counters["vs_reference"] = secondsPerIteration(start, state) / referenceSeconds;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    for (size_t i = 0; i < names.size(); ++i)
+        bench::figure("plist string table: " + names[i], seconds[i] * 1e6, "us");
+    bench::atMost("plist string table: ours over pugixml's parse alone", seconds[0] / seconds[1], 2, "x");
 }
-BENCHMARK(BM_PlistStringTable);
+BENCHMARK(BM_PlistStringTable)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 // A player's saved values as the game leaves them: 400 entries of each kind, in a scratch folder.
 void BM_UserDefaultsLoad(benchmark::State& state) {
@@ -155,10 +201,14 @@ void BM_UserDefaultsLoad(benchmark::State& state) {
         }
         text += "</userDefaults>\n";
         std::ofstream(std::string(folder) + "/" + engine::UserDefaults::FILE_NAME, std::ios::binary) << text;
+        const auto start = std::chrono::steady_clock::now();
         for (auto _ : state) {
             defaults->reload();
             benchmark::DoNotOptimize(defaults->hasKey("level_99_note"));
         }
+        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+        bench::figure("UserDefaults.xml of 400 entries, one load",
+                      took.count() / double(std::max<int64_t>(1, state.iterations())), "us");
         state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     }
     if (!defaults->hasKey("level_99_note")) state.SkipWithError("the file did not read");

@@ -1,6 +1,12 @@
 #pragma once
 // Actions change a node over time. An action runs on one target at a time; `runAction` hands it
 // to the ActionManager, which holds a counted reference until the action is done or stopped.
+//
+// Actions are made and dropped by the dozen on a tap, so their memory comes from free lists of
+// blocks, one list per block size and thread: an action's block, once it is freed, is the next
+// action of that size (so of that type). The lists keep at most SPARE_BLOCKS_PER_SIZE blocks each.
+#include <cstddef>
+
 #include "engine/base/Ref.h"
 
 namespace engine {
@@ -10,6 +16,14 @@ class Node;
 class Action : public Ref {
 public:
     static constexpr int INVALID_TAG = -1;
+    static constexpr size_t SPARE_BLOCKS_PER_SIZE = 1024;
+
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
+    /// Blocks of freed actions waiting on this thread's free lists.
+    static size_t getSpareBlockCount();
+    /// Blocks this thread took from the heap for actions so far (reuses not counted).
+    static size_t getHeapBlockCount();
 
     virtual void startWithTarget(Node* target) { target_ = target; }
     /// Called when the action is removed before it is done, or after it is done.

@@ -20,6 +20,8 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!element) {
         if (spareElements_.empty()) {
             elements_.push_back(std::make_unique<Element>());
+            // Room for the few actions a node runs at once, so a second one takes no heap.
+            elements_.back()->actions.reserve(4);
         } else {
             elements_.push_back(std::move(spareElements_.back()));
             spareElements_.pop_back();
@@ -54,6 +56,9 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
     std::vector<RefPtr<Action>> actions = std::move(element->actions);
     element->actions.clear();
     for (auto& action : actions) action->stop();
+    // The storage goes back to the node's element, so that its next actions take no heap.
+    actions.clear();
+    if (Element* again = find(target); again && again->actions.empty()) again->actions.swap(actions);
 }
 
 void ActionManager::removeAllActions() {

@@ -149,11 +149,19 @@ public:
     void startWithTarget(Node* target) override;
     void step(float dt) override;
     void stop() override;
-    bool isDone() const override { return current_ >= actions_.size() && started_; }
+    bool isDone() const override { return current_ >= count_ && started_; }
 
 private:
-    explicit Sequence(const std::vector<FiniteAction*>& actions);
-    std::vector<RefPtr<FiniteAction>> actions_;
+    Sequence(FiniteAction* const* actions, size_t count);
+    FiniteAction* at(size_t i) const {
+        return i < INLINE_ACTIONS ? first_[i].get() : more_[i - INLINE_ACTIONS].get();
+    }
+
+    // Most sequences are two or three steps: those live in the action itself, off the heap.
+    static constexpr size_t INLINE_ACTIONS = 4;
+    RefPtr<FiniteAction> first_[INLINE_ACTIONS];
+    std::vector<RefPtr<FiniteAction>> more_;
+    size_t count_ = 0;
     size_t current_ = 0;
 };
 

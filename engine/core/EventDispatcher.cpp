@@ -11,6 +11,7 @@ namespace engine {
 
 TouchListener* TouchListener::create() {
     auto* listener = new TouchListener();
+    listener->claimedTouches_.reserve(4);  // a few fingers: a tap claims without taking heap
     listener->autorelease();
     return listener;
 }
@@ -23,7 +24,7 @@ EventListenerBack* EventListenerBack::create(std::function<bool()> onBack) {
 }
 
 NamedEventListener* NamedEventListener::create(const std::string& eventName,
-                                                 std::function<void(NamedEvent*)> callback) {
+                                               std::function<void(NamedEvent*)> callback) {
     auto* listener = new NamedEventListener();
     listener->eventName_ = eventName;
     listener->callback_ = std::move(callback);
@@ -61,7 +62,7 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
 }
 
 NamedEventListener* EventDispatcher::addCustomEventListener(const std::string& eventName,
-                                                             std::function<void(NamedEvent*)> callback) {
+                                                            std::function<void(NamedEvent*)> callback) {
     NamedEventListener* listener = NamedEventListener::create(eventName, std::move(callback));
     addEventListenerWithFixedPriority(listener, 1);
     return listener;
@@ -218,7 +219,12 @@ void EventDispatcher::handleTouch(EventTouch::Phase phase, int touchId, Vec2 loc
                                [](const RefPtr<Touch>& t, int id) { return t->getId() < id; });
     const bool known = it != activeTouches_.end() && (*it)->getId() == touchId;
     if (phase == EventTouch::Phase::Began) {
-        touch = adoptRef(new Touch(touchId, location));
+        if (spareTouch_ && spareTouch_->getReferenceCount() == 1) {
+            touch = std::move(spareTouch_);
+            touch->restart(touchId, location);
+        } else {
+            touch = adoptRef(new Touch(touchId, location));
+        }
         if (known)
             *it = touch;
         else
@@ -229,9 +235,16 @@ void EventDispatcher::handleTouch(EventTouch::Phase phase, int touchId, Vec2 loc
         touch->moveTo(location);
         if (phase != EventTouch::Phase::Moved) activeTouches_.erase(it);
     }
-    if (!enabled_) return;
-    EventTouch event(phase);
-    dispatchTouchEvent(event, touch.get());
+    if (enabled_) {
+        EventTouch event(phase);
+        dispatchTouchEvent(event, touch.get());
+    }
+    keepIfSpare(std::move(touch));
+}
+
+void EventDispatcher::keepIfSpare(RefPtr<Touch> touch) {
+    // Held here alone: the finger is up (the active list holds its own) and no listener kept it.
+    if (touch && touch->getReferenceCount() == 1) spareTouch_ = std::move(touch);
 }
 
 void EventDispatcher::cancelAllTouches() {

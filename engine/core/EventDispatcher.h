@@ -26,7 +26,7 @@ public:
     /// Priority 0 is reserved for scene-graph listeners.
     void addEventListenerWithFixedPriority(EventListener* listener, int priority);
     NamedEventListener* addCustomEventListener(const std::string& eventName,
-                                                std::function<void(NamedEvent*)> callback);
+                                               std::function<void(NamedEvent*)> callback);
     void removeEventListener(EventListener* listener);
     void removeEventListenersForTarget(Node* node, bool recursive = false);
     void removeCustomEventListeners(const std::string& eventName);
@@ -65,10 +65,13 @@ private:
     void dispatchTouchEvent(EventTouch& event, Touch* touch);
     void sortListeners(EventListener::Type type, std::vector<EventListener*>& result);
     void cleanRemoved();
+    void keepIfSpare(RefPtr<Touch> touch);
 
     std::vector<RefPtr<EventListener>> listeners_;
     // Sorted by id; a few fingers at most, and a kept vector takes nothing from the heap per tap.
     std::vector<RefPtr<Touch>> activeTouches_;
+    // An ended touch nobody else holds, restarted for the next finger: a tap takes no heap.
+    RefPtr<Touch> spareTouch_;
     uint64_t nextOrder_ = 0;
     int dispatching_ = 0;
     std::vector<std::unique_ptr<Walk>> walks_;

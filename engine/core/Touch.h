@@ -9,6 +9,12 @@ class Touch : public Ref {
 public:
     Touch(int id, Vec2 location) : id_(id), start_(location), previous_(location), location_(location) {}
 
+    /// A new finger in this object, as if constructed (the dispatcher reuses ended touches).
+    void restart(int id, Vec2 location) {
+        id_ = id;
+        start_ = previous_ = location_ = location;
+    }
+
     int getId() const { return id_; }
     Vec2 getLocation() const { return location_; }
     Vec2 getPreviousLocation() const { return previous_; }

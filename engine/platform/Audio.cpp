@@ -99,6 +99,12 @@ bool Audio::open(AudioDevice device, std::string& error) {
         if (!start(true)) return false;
     }
     Mix_AllocateChannels(kChannels);
+    // Every channel's entry made now (sound id 0: none), so that playing a sound takes no heap.
+    for (int channel = 0; channel < kChannels; ++channel) {
+        channelSound_[channel] = 0;
+        channelGain_[channel] = 1;
+        channelPan_[channel] = 0;
+    }
     Mix_VolumeMusic(mixVolume(musicVolume_));
     open_ = true;
     error.clear();

@@ -573,19 +573,28 @@ void Renderer::warmUp() {
     // Compiled and linked only: nothing draws with it yet.
     ShaderProgram::getStandard(ShaderProgram::Standard::PositionColor);
     ShaderProgram* program = ShaderProgram::getStandard(ShaderProgram::Standard::PositionTextureColor);
-    // A software rasteriser (llvmpipe) generates a program's code at its first draw: one draw
-    // here, where it overlaps the JVM's start, instead of in the first frame. It goes to a corner
-    // of the screen (a texture's format would get code the screen cannot use), which the first
-    // frame clears. One draw only: measured with an empty shader cache, the variants of further
-    // blend states and samplings cost the warm-up more than they save the first frame, whose
-    // start waits for the warm-up when the JVM is quicker.
+    // A software rasteriser (llvmpipe) generates code at the first draw of each program, blend
+    // and kind of texture (a side that is not a power of two samples with other code). One draw
+    // here for each that a first screen (the menu or a level) shows, where it overlaps the JVM's
+    // start instead of delaying the first frame: a gradient backdrop (unblended), atlas pages
+    // and pictures of their own (premultiplied). They go to a corner of the screen (a texture's
+    // format would get code the screen cannot use), which the first frame clears. Nothing more:
+    // every further variant lengthens the warm-up, and the first frame waits for it.
+    Image oddImage(3, 3);
+    std::memset(oddImage.getPixels().data(), 0xFF, oddImage.getPixels().size());
+    const RefPtr<Texture> oddSided = Texture::createWithImage(std::move(oddImage), 1.0f, true);
+    const DrawState states[] = {
+        {getWhiteTexture(), program, BlendFunc::ALPHA_PREMULTIPLIED},
+        {getWhiteTexture(), program, BlendFunc::DISABLE},
+        {oddSided.get(), program, BlendFunc::ALPHA_PREMULTIPLIED},
+    };
     Vertex quad[4];
     for (int i = 0; i < 4; ++i) {
         quad[i].x = quad[i].u = float(i % 2);
         quad[i].y = quad[i].v = float(i / 2);
         quad[i].color = Rgba8(255, 255, 255, 128);
     }
-    drawQuad({getWhiteTexture(), program, BlendFunc::ALPHA_PREMULTIPLIED}, quad, AffineTransform::IDENTITY);
+    for (const DrawState& state : states) drawQuad(state, quad, AffineTransform::IDENTITY);
     finish();
 }
 

@@ -106,9 +106,9 @@ public:
     void flush();
     /// Flushes and waits until GL has finished every command (benchmarks, readbacks).
     void finish();
-    /// Compiles and links the standard programs and draws once with the textured one, then waits
-    /// for GL: a software rasteriser generates a program's code at its first draw. Start-up runs
-    /// it while the JVM boots.
+    /// Compiles and links the standard programs and draws once with the textured one in each blend
+    /// and kind of texture a first screen shows, then waits for GL: a software rasteriser
+    /// generates that code at the first such draw. Start-up runs it while the JVM boots.
     void warmUp();
 
     // [SECTION] Targets and projection

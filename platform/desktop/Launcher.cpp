@@ -156,7 +156,8 @@ struct Run {
 };
 
 /// The Java host first, as on a phone: the activity's creation step wires the services before
-/// the engine launches. While the JVM boots: the display and the standard shader programs.
+/// the engine launches. While the JVM boots: the display and the drawing code of the first screen
+/// (the rings' too when it is a level).
 bool openDisplayAndHost(const LaunchOptions& options, std::string& error) {
     JvmHostConfig javaHost;
     javaHost.windowWidth = options.windowWidth;
@@ -173,6 +174,7 @@ bool openDisplayAndHost(const LaunchOptions& options, std::string& error) {
         displayOpen = display.open(config, displayError);
         if (!displayOpen) return;
         engine::Renderer::getInstance().warmUp();
+        if (options.level > 0) SegmentMaker::warmUpDrawing();
     });
     if (!displayOpen) {
         if (error.empty()) error = displayError;

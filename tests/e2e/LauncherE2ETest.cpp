@@ -1,6 +1,7 @@
 // The designer's and the measurer's runs of the real program: an autoplayed session through the
 // menu with its per-frame CSV, a recorded play that replays to the same end on the same frame
-// (a win and a loss), and a level file rewritten under --watch.
+// (a win and a loss), a level file rewritten under --watch, and the drawing code generated
+// before the first frame.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -166,3 +167,28 @@ TEST(LauncherE2ETest, AWatchedLevelReloadsWhenRewrittenAndKeepsTheLastGoodOneWhe
 }
 
 }  // namespace
+
+TEST(LauncherE2ETest, TheRingsDrawingCodeIsGeneratedBeforeTheFirstFrameOfALevelOnly) {
+    struct Case {
+        const char* name;
+        const char* arguments;
+        bool ringsBeforeFirstFrame;
+    };
+    const Case cases[] = {
+        {"the menu, which shows no ring", "", false},
+        {"a level opened straight away", "--level 100", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::ScratchDir data("e2e-warm-up");
+        ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.file("profile") +
+                                     " --frames 2 " + c.arguments);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const size_t firstFrame = run.output.find("ringshot: first frame drawn");
+        const size_t activity = run.output.find("JvmHost: JVM started and the activity created");
+        const size_t rings = run.output.find("SegmentMaker: the rings' drawing code is generated");
+        ASSERT_NE(firstFrame, std::string::npos) << run.output;
+        EXPECT_LT(activity, firstFrame) << run.output;
+        EXPECT_EQ(rings < firstFrame, c.ringsBeforeFirstFrame) << run.output;
+    }
+}

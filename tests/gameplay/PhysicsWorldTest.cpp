@@ -372,3 +372,118 @@ TEST_F(PhysicsWorldTest, AListenerMayDropTheLastReferenceDuringTheStep) {
 }
 
 }  // namespace
+
+// [SECTION] The bullet bodies' free list
+
+TEST_F(PhysicsWorldTest, ASpentBulletsBodyComesBackAsIfNew) {
+    // A bullet that flew, hit a segment, spun and was culled: everything it went through is on
+    // its body and circle when they wait on the free list.
+    addSegment({160, 250}, 60, 20);
+    Node* bullet = addBullet({160, 100});
+    RefPtr<Node> keep = bullet;
+    world->sendBullet(bullet);
+    ASSERT_GT(runUntilContact(), 0);
+    cpBody* used = GamePhysicsHelper::bodyOf(bullet);
+    cpShape* usedCircle = shapeOf(bullet);
+    cpBodySetAngularVelocity(used, 3);
+    cpBodySetTorque(used, 2);
+    cpBodySetForce(used, cpv(5, 6));
+    cpShapeSetSurfaceVelocity(usedCircle, cpv(1, 1));
+    cpShapeSetSensor(usedCircle, true);
+    cpShapeSetUserData(usedCircle, this);
+    for (int i = 0; i < 120 && bullet->getParent(); ++i) world->update(DT);
+    ASSERT_EQ(bullet->getParent(), nullptr) << "culled";
+    ASSERT_EQ(world->getSpareBulletBodyCount(), 1u);
+
+    // The reference: what Chipmunk's constructors make.
+    cpBody* fresh = cpBodyNew(0, 0);
+    cpShape* freshCircle = cpCircleShapeNew(fresh, 6, cpvzero);
+    struct Field {
+        const char* name;
+        std::function<std::string(cpBody*, cpShape*)> read;
+    };
+    auto vec = [](cpVect v) { return std::to_string(v.x) + "," + std::to_string(v.y); };
+    const Field fields[] = {
+        {"type", [](cpBody* b, cpShape*) { return std::to_string(cpBodyGetType(b)); }},
+        {"mass", [](cpBody* b, cpShape*) { return std::to_string(cpBodyGetMass(b)); }},
+        {"moment", [](cpBody* b, cpShape*) { return std::to_string(cpBodyGetMoment(b)); }},
+        {"position", [&](cpBody* b, cpShape*) { return vec(cpBodyGetPosition(b)); }},
+        {"angle", [](cpBody* b, cpShape*) { return std::to_string(cpBodyGetAngle(b)); }},
+        {"velocity", [&](cpBody* b, cpShape*) { return vec(cpBodyGetVelocity(b)); }},
+        {"angular velocity", [](cpBody* b, cpShape*) { return std::to_string(cpBodyGetAngularVelocity(b)); }},
+        {"force", [&](cpBody* b, cpShape*) { return vec(cpBodyGetForce(b)); }},
+        {"torque", [](cpBody* b, cpShape*) { return std::to_string(cpBodyGetTorque(b)); }},
+        {"body user data",
+         [](cpBody* b, cpShape*) { return std::to_string(cpBodyGetUserData(b) != nullptr); }},
+        {"radius", [](cpBody*, cpShape* s) { return std::to_string(cpCircleShapeGetRadius(s)); }},
+        {"offset", [&](cpBody*, cpShape* s) { return vec(cpCircleShapeGetOffset(s)); }},
+        {"circle mass", [](cpBody*, cpShape* s) { return std::to_string(cpShapeGetMass(s)); }},
+        {"elasticity", [](cpBody*, cpShape* s) { return std::to_string(cpShapeGetElasticity(s)); }},
+        {"friction", [](cpBody*, cpShape* s) { return std::to_string(cpShapeGetFriction(s)); }},
+        {"surface velocity", [&](cpBody*, cpShape* s) { return vec(cpShapeGetSurfaceVelocity(s)); }},
+        {"sensor", [](cpBody*, cpShape* s) { return std::to_string(cpShapeGetSensor(s)); }},
+        {"collision type", [](cpBody*, cpShape* s) { return std::to_string(cpShapeGetCollisionType(s)); }},
+        {"filter",
+         [](cpBody*, cpShape* s) {
+             const cpShapeFilter f = cpShapeGetFilter(s);
+             return std::to_string(f.group) + "/" + std::to_string(f.categories) + "/" +
+                    std::to_string(f.mask);
+         }},
+        {"circle user data",
+         [](cpBody*, cpShape* s) { return std::to_string(cpShapeGetUserData(s) != nullptr); }},
+    };
+
+    const GamePhysicsHelper::BulletBody again = world->addBulletBody(CP_BODY_TYPE_DYNAMIC, 6);
+    EXPECT_EQ(again.body, used);
+    EXPECT_EQ(again.circle, usedCircle);
+    EXPECT_EQ(world->getSpareBulletBodyCount(), 0u);
+    EXPECT_EQ(cpBodyGetSpace(again.body), world->getSpace());
+    EXPECT_EQ(cpShapeGetSpace(again.circle), world->getSpace());
+    for (const Field& field : fields)
+        EXPECT_EQ(field.read(again.body, again.circle), field.read(fresh, freshCircle)) << field.name;
+    cpShapeFree(freshCircle);
+    cpBodyFree(fresh);
+}
+
+TEST_F(PhysicsWorldTest, AWaitingBulletFliesOnItsOwnBody) {
+    Node* bullet = addBullet({160, 100});
+    const GamePhysicsHelper::BulletBody waiting = world->addBulletBody(CP_BODY_TYPE_KINEMATIC, 4);
+    GamePhysicsHelper::link(waiting.body, bullet);
+    EXPECT_EQ(cpBodyGetType(waiting.body), CP_BODY_TYPE_KINEMATIC);
+    const size_t live = GamePhysicsHelper::getLiveBulletBodyCount();
+
+    world->sendBullet(bullet);
+    EXPECT_EQ(GamePhysicsHelper::bodyOf(bullet), waiting.body);
+    EXPECT_EQ(shapeOf(bullet), waiting.circle);
+    EXPECT_EQ(GamePhysicsHelper::getLiveBulletBodyCount(), live) << "no body made for the shot";
+    EXPECT_EQ(world->getSpareBulletBodyCount(), 0u);
+    EXPECT_EQ(bodyCount(), 1);
+    EXPECT_EQ(cpBodyGetType(waiting.body), CP_BODY_TYPE_DYNAMIC);
+    EXPECT_DOUBLE_EQ(cpBodyGetMass(waiting.body), 1.0);
+    EXPECT_DOUBLE_EQ(cpCircleShapeGetRadius(waiting.circle), BULLET_SIZE * 0.5 - 1);
+    EXPECT_DOUBLE_EQ(cpBodyGetVelocity(waiting.body).y, 1100.0);
+    EXPECT_EQ(cpShapeGetCollisionType(waiting.circle), GamePhysicsHelper::COLLISION_BULLET);
+}
+
+TEST_F(PhysicsWorldTest, TheWorldFreesItsBulletBodiesWhenTheLevelEnds) {
+    const size_t before = GamePhysicsHelper::getLiveBulletBodyCount();
+    {
+        RefPtr<GamePhysicsHelper> level = GamePhysicsHelper::create();
+        level->setDesignSize(engine::Size(320, 480));
+        std::vector<RefPtr<Node>> bullets;
+        for (int i = 0; i < 3; ++i) {
+            bullets.emplace_back(Node::create());
+            bullets.back()->setContentSize(engine::Size(BULLET_SIZE, BULLET_SIZE));
+            bullets.back()->setPosition(160, 100);
+            GamePhysicsHelper::link(level->addBulletBody(CP_BODY_TYPE_KINEMATIC, 5).body,
+                                    bullets.back().get());
+        }
+        level->sendBullet(bullets[0].get());
+        level->sendBullet(bullets[1].get());
+        level->removeBody(GamePhysicsHelper::bodyOf(bullets[1].get()));  // culled: now a spare
+        EXPECT_EQ(level->getSpareBulletBodyCount(), 1u);
+        EXPECT_EQ(GamePhysicsHelper::getLiveBulletBodyCount(), before + 3);
+        engine::AutoreleasePool::getInstance().clear();
+    }
+    EXPECT_EQ(GamePhysicsHelper::getLiveBulletBodyCount(), before) << "in the space and spare alike";
+}

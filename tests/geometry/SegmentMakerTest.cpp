@@ -80,6 +80,59 @@ TEST_F(SegmentMakerGeometry, QuarterTurnStripIsWoundOneWayThroughout) {
     EXPECT_NEAR(std::atan2(polygon.vertices[9].y - h, polygon.vertices[9].x - h), 3 * kPi / 4, 1e-5);
 }
 
+TEST_F(SegmentMakerGeometry, DrawnStripHugsTheRingAndFadesPastEachEnd) {
+    struct Case {
+        const char* name;
+        double angle, inner, outer, pixel;
+    };
+    const Case cases[] = {
+        {"quarter turn at one pixel per point", kPi / 2, 82, 102, 1},
+        {"a sliver at two", 0.05, 82, 102, 0.5},
+        {"nearly the whole turn of a wide ring at three", 1.99 * kPi, 150, 200, 1.0 / 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SegmentMaker maker = makerFor(c.angle, c.inner, c.outer);
+        const double a = maker.getRingTextureSide(), h = a / 2;
+        engine::PolygonGeometry strip = maker.makeDrawnArcGeometry(a, c.pixel);
+        const size_t count = strip.vertices.size();
+        ASSERT_GE(count, 8u);
+        ASSERT_EQ(count % 2, 0u);
+        EXPECT_EQ(strip.indices.size(), 3 * (count - 2));
+        const double start = kPi / 2 - c.angle / 2, end = kPi / 2 + c.angle / 2;
+        auto at = [&](size_t i) {
+            return engine::Vec2(strip.vertices[i].x - float(h), strip.vertices[i].y - float(h));
+        };
+        // The first and last pairs: transparent, one pixel out past the start and end lines.
+        const struct {
+            size_t first;
+            double theta, outward;
+        } ends[] = {{0, start, -1}, {count - 2, end, 1}};
+        for (const auto& e : ends)
+            for (size_t i = e.first; i < e.first + 2; ++i) {
+                EXPECT_EQ(strip.vertices[i].color, engine::Rgba8(0, 0, 0, 0)) << "vertex " << i;
+                const engine::Vec2 p = at(i);
+                const double past = e.outward * (p.x * -std::sin(e.theta) + p.y * std::cos(e.theta));
+                EXPECT_NEAR(past, c.pixel, 1e-3) << "vertex " << i;
+            }
+        // Between them the arc's own pairs, opaque, from the start line to the end line, the
+        // inner points 2 pixels inside the inner radius and every outer chord just outside the
+        // outer radius and its fade.
+        const double margin = 2 * c.pixel;
+        EXPECT_NEAR(std::atan2(at(2).y, at(2).x), start, 1e-5);
+        EXPECT_NEAR(std::atan2(at(count - 3).y, at(count - 3).x), end > kPi ? end - 2 * kPi : end, 1e-5);
+        for (size_t i = 2; i + 2 < count; i += 2) {
+            EXPECT_EQ(strip.vertices[i].color, engine::Rgba8::WHITE);
+            EXPECT_NEAR(at(i + 1).length(), c.inner - margin, 1e-3) << "inner point " << i + 1;
+            if (i + 4 < count) {
+                const engine::Vec2 middle = (at(i) + at(i + 2)) * 0.5f;
+                EXPECT_GE(middle.length(), c.outer + margin - 1e-3) << "outer chord " << i;
+                EXPECT_LE(middle.length(), c.outer + margin + 1.0) << "outer chord " << i;
+            }
+        }
+    }
+}
+
 TEST_F(SegmentMakerGeometry, OuterPointsOfA500PointRingAreClampedToTheSquare) {
     // 36-degree pieces: R = 504 / cos 18° ≈ 530 reaches past the square's sides at 525.
     SegmentMaker maker = makerFor(0.99 * kPi, 480, 500);
@@ -239,7 +292,7 @@ TEST_F(SegmentMakerGeometry, WithoutGLArcsAreEmptyButKeepTheRingSize) {
     ASSERT_NE(arc, nullptr);
     EXPECT_EQ(arc->getContentSize(), engine::Size(254, 254));
     ASSERT_NE(arc->getPolygon(), nullptr);
-    EXPECT_EQ(arc->getPolygon()->vertices.size(), 10u);
+    EXPECT_EQ(arc->getPolygon()->vertices.size(), maker.makeDrawnArcGeometry(254, 1).vertices.size());
     EXPECT_TRUE(log.contains("cannot be rendered"));
 }
 

@@ -122,11 +122,13 @@ engine::Node* plainFullScreenQuad() {
     return node;
 }
 
-TEST_F(CullingGLTest, WarmUpDrawsOnceAndTheFirstFrameClearsIt) {
+TEST_F(CullingGLTest, WarmUpDrawsOncePerFirstScreenStateAndTheFirstFrameClearsIt) {
     engine::Renderer& renderer = engine::Renderer::getInstance();
     renderer.resetCounters();
     renderer.warmUp();
-    EXPECT_EQ(renderer.getCounters().drawCalls, 1u) << "code is generated at a program's first draw";
+    // Premultiplied and unblended with a power-of-two texture, premultiplied with another side:
+    // code is generated at the first draw of each.
+    EXPECT_EQ(renderer.getCounters().drawCalls, 3u);
     EXPECT_EQ(renderer.getCurrentFramebuffer(), 0u) << "no target left pushed";
     engine::App& app = engine::App::getInstance();
     app.start(engine::Scene::create());

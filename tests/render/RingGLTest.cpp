@@ -3,6 +3,7 @@
 
 #include "Classes/SegmentMaker.h"
 #include "engine/base/AutoreleasePool.h"
+#include "engine/core/App.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Texture.h"
 #include "tests/TestSupport.h"
@@ -70,6 +71,42 @@ TEST_F(RingGLTest, RingTextureIsOpaqueBetweenTheRadiiAndFadesOverOnePoint) {
     }
 }
 
+TEST_F(RingGLTest, RingFadesOverOnePixelOnADenseScreen) {
+    // Two pixels per point: the fades span one pixel, half a point, past each radius.
+    engine::App::getInstance().setContentScaleFactor(2);
+    SegmentMaker::clearRingCache();
+    SegmentMaker maker;
+    maker.setRadius(82, 102);
+    maker.prepareSprite();
+    ASSERT_TRUE(maker.ringSprite);
+    const int side = int(maker.getRingTextureSide());
+    maker.ringSprite->setAnchorPoint(engine::Vec2::ZERO);
+    maker.ringSprite->setPosition(0, 0);
+    engine::Image image = render_test::renderToImage(maker.ringSprite, side, side);
+    SegmentMaker::clearRingCache();
+    ASSERT_EQ(image.getWidth(), 2 * side);
+    // Pixel i along the +x axis from the centre pixel 2·127 has its centre (i + 0.5) / 2 points out.
+    struct Case {
+        const char* name;
+        double distance;  // points from the centre to the pixel's centre
+        int minAlpha, maxAlpha;
+    };
+    const Case cases[] = {
+        {"a pixel inside the inner radius, past its fade", 81.25, 0, 0},
+        {"in the inner fade", 81.75, 1, 254},
+        {"just inside the inner radius", 82.25, 250, 255},
+        {"just inside the outer radius", 101.75, 250, 255},
+        {"in the outer fade", 102.25, 1, 254},
+        {"a pixel past the outer radius, past its fade", 102.75, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const int x = 2 * 127 + int(std::floor(c.distance * 2 - 0.5));
+        const int alpha = pixelAt(image, x, 2 * 127).a;
+        EXPECT_GE(alpha, c.minAlpha) << c.name;
+        EXPECT_LE(alpha, c.maxAlpha) << c.name;
+    }
+}
+
 TEST_F(RingGLTest, QuarterTurnArcCoversExactlyItsSpan) {
     SegmentMaker maker;
     maker.setRadius(82, 102);
@@ -112,6 +149,87 @@ TEST_F(RingGLTest, QuarterTurnArcCoversExactlyItsSpan) {
                 EXPECT_EQ(alpha, 0) << c.name << " at radius " << radius;
         }
     }
+}
+
+/// Signed distance (points) of pixel (x, y)'s centre inside the line from `centre` at `degrees`
+/// counter-clockwise from right; positive on the counter-clockwise side.
+double insideLine(double centre, int x, int y, double degrees) {
+    const double t = degrees * kPi / 180;
+    return std::cos(t) * (y + 0.5 - centre) - std::sin(t) * (x + 0.5 - centre);
+}
+
+TEST_F(RingGLTest, ArcEndsFadeOverOnePixelPastTheEnd) {
+    SegmentMaker maker;
+    maker.setRadius(82, 102);
+    maker.angle = kPi / 4;  // from 67.5 to 112.5 degrees
+    engine::Sprite* arc = maker.makeSprite();
+    const int side = int(maker.getRingTextureSide());
+    const double centre = side / 2.0;
+    arc->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    arc->setPosition(float(centre), float(centre));
+    engine::Image image = render_test::renderToImage(arc, side, side);
+    render_test::keepForInspection(image, "arc-ends.png");
+
+    struct End {
+        const char* name;
+        double degrees, sign;  // sign: +1 when the arc lies counter-clockwise of the line
+    };
+    for (const End& end : {End{"start", 67.5, 1}, End{"end", 112.5, -1}}) {
+        int faded = 0;
+        // The pixels around the end's middle (radius 92), away from the ring's own edges.
+        const double t = end.degrees * kPi / 180;
+        const int cx = int(centre + 92 * std::cos(t)), cy = int(centre + 92 * std::sin(t));
+        for (int y = cy - 5; y <= cy + 5; ++y)
+            for (int x = cx - 5; x <= cx + 5; ++x) {
+                const double inside = end.sign * insideLine(centre, x, y, end.degrees);
+                const int alpha = pixelAt(image, x, y).a;
+                if (inside > 0.75) {
+                    EXPECT_EQ(alpha, 255) << end.name << " inside at " << x << "," << y;
+                } else if (inside < -1.75) {
+                    EXPECT_EQ(alpha, 0) << end.name << " beyond at " << x << "," << y;
+                } else if (alpha > 0 && alpha < 255) {
+                    ++faded;
+                }
+            }
+        EXPECT_GE(faded, 6) << end.name << ": the pixels the end crosses are partly covered";
+    }
+}
+
+TEST_F(RingGLTest, ArcsThatMeetBlendWithoutASeam) {
+    SegmentMaker maker;
+    maker.setRadius(82, 102);
+    maker.angle = kPi / 4;
+    const int side = int(maker.getRingTextureSide());
+    const double centre = side / 2.0;
+    engine::Node* root = engine::Node::create();
+    // The first from 67.5 to 112.5 degrees in red, the second turned on to 112.5–157.5 in green
+    // and drawn after it.
+    const engine::Rgb8 colours[2] = {{255, 0, 0}, {0, 255, 0}};
+    for (int k = 0; k < 2; ++k) {
+        engine::Sprite* arc = maker.makeSprite();
+        arc->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+        arc->setPosition(float(centre), float(centre));
+        arc->setRotation(-45.0f * float(k));
+        arc->setColor(colours[k]);
+        root->addChild(arc);
+    }
+    engine::Image image = render_test::renderToImage(root, side, side);
+    render_test::keepForInspection(image, "arcs-join.png");
+
+    int mixed = 0;
+    for (double radius = 84; radius <= 100; radius += 0.5) {
+        const double t = 112.5 * kPi / 180;
+        const int cx = int(centre + radius * std::cos(t)), cy = int(centre + radius * std::sin(t));
+        for (int y = cy - 3; y <= cy + 3; ++y)
+            for (int x = cx - 3; x <= cx + 3; ++x) {
+                const double r = std::hypot(x + 0.5 - centre, y + 0.5 - centre);
+                if (r < 83.5 || r > 100.5) continue;  // the ring's own faded edges
+                const Rgba8 p = pixelAt(image, x, y);
+                EXPECT_EQ(p.a, 255) << "at " << x << "," << y << ": the join lets nothing under it through";
+                if (p.r > 20 && p.g > 20) ++mixed;
+            }
+    }
+    EXPECT_GT(mixed, 10) << "the colours blend across the join";
 }
 
 TEST_F(RingGLTest, FullTurnIsThePlainRingSprite) {
@@ -175,3 +293,12 @@ TEST_F(RingGLTest, RingsNoArcShowsMakeRoomBeforeANewAtlasPage) {
 }
 
 }  // namespace
+
+TEST_F(RingGLTest, DrawingWarmUpDrawsARingAndLeavesNoTargetPushed) {
+    engine::Renderer& renderer = engine::Renderer::getInstance();
+    renderer.resetCounters();
+    SegmentMaker::warmUpDrawing();
+    engine::AutoreleasePool::getInstance().clear();
+    EXPECT_GE(renderer.getCounters().drawCalls, 1u) << "code is generated at the ring program's first draw";
+    EXPECT_EQ(renderer.getCurrentFramebuffer(), 0u);
+}
