@@ -30,6 +30,10 @@ struct RenderTarget::Page {
     RefPtr<Texture> texture;
     uint32_t framebuffer = 0;
     AtlasPacker packer;
+    /// A target's sprite measures its page in points of the page's scale: a page serves the
+    /// content scale it was opened at (images and the white texture keep a page for the run,
+    /// through which the scale may change).
+    bool serves(float scale) const { return texture && texture->getContentScale() == scale; }
 
     ~Page() {
         if (framebuffer && Renderer::getInstance().hasContext()) {
@@ -87,7 +91,8 @@ bool RenderTarget::hasAtlasRoom(int width, int height) {
     const float scale = App::getInstance().getContentScaleFactor();
     const int pixelsWide = int(std::ceil(width * scale)), pixelsHigh = int(std::ceil(height * scale));
     for (auto& weak : livePages())
-        if (auto page = weak.lock(); page && page->packer.fits(pixelsWide, pixelsHigh)) return true;
+        if (auto page = weak.lock(); page && page->serves(scale) && page->packer.fits(pixelsWide, pixelsHigh))
+            return true;
     return false;
 }
 
@@ -141,7 +146,11 @@ std::shared_ptr<AtlasImage> RenderTarget::placeImage(const Image& pixels) {
     if (std::max(wide, high) > renderer.getMaxTextureSize()) return nullptr;
     // Only on the oldest page: an image never leaves, so it would keep a later page alive.
     getAtlasPageCount();  // forgets released pages
-    std::shared_ptr<Page> page = livePages().empty() ? nullptr : livePages().front().lock();
+    const float scale = App::getInstance().getContentScaleFactor();
+    std::shared_ptr<Page> page;
+    for (auto& weak : livePages())
+        if ((page = weak.lock()) && page->serves(scale)) break;
+    if (page && !page->serves(scale)) page = nullptr;
     if (!page) {
         const int size = std::min(2048, renderer.getMaxTextureSize());
         page = std::make_shared<Page>(size);
@@ -193,7 +202,7 @@ bool RenderTarget::init(int width, int height, PixelFormat, Storage storage) {
         std::optional<AtlasPacker::Cell> cell;
         for (auto& weak : livePages()) {
             auto page = weak.lock();
-            if (page && (cell = page->packer.place(pixelsWide, pixelsHigh))) {
+            if (page && page->serves(scale) && (cell = page->packer.place(pixelsWide, pixelsHigh))) {
                 page_ = page;
                 break;
             }

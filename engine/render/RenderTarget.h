@@ -76,7 +76,8 @@ public:
 
     /// Copies premultiplied pixels onto the oldest live atlas page with room for them, with
     /// their edge pixels repeated once around them: linear filtering past the edge then reads
-    /// what clamp-to-edge reads on a texture of their own. Opens a page only when none is live;
+    /// what clamp-to-edge reads on a texture of their own. Opens a page only when no live page
+    /// serves the content scale;
     /// null when there is no room (or no GL context).
     static std::shared_ptr<AtlasImage> placeImage(const Image& pixels);
 
