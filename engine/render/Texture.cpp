@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/base/Log.h"
+#include "engine/core/App.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
 
@@ -82,7 +83,16 @@ void Texture::allowAtlasPlacement() {
 }
 
 const Texture::AtlasPlace* Texture::atlasPlace() {
-    if (atlas_ == Atlas::Placed) return &place_;
+    if (atlas_ == Atlas::Placed) {
+        // A page serves one content scale: when the scale changed (the start-up warm-up draws
+        // before the window's is known) the image moves to a page of the new one, and the old
+        // page can go.
+        if (place_.page->getContentScale() == App::getInstance().getContentScaleFactor()) return &place_;
+        if (!Renderer::getInstance().hasContext()) return nullptr;
+        pending_ = region_->readPixels();
+        region_ = nullptr;
+        atlas_ = pending_.isEmpty() ? Atlas::Failed : Atlas::Allowed;
+    }
     if (atlas_ != Atlas::Allowed || !Renderer::getInstance().hasContext()) return nullptr;
     auto region = RenderTarget::placeImage(pending_);
     if (!region) {

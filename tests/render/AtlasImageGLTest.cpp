@@ -139,6 +139,29 @@ TEST_F(AtlasImageGLTest, AnImageDrawnIntoItsOwnPageUsesACopyOfItsOwn) {
         << "off by up to " << most;
 }
 
+TEST_F(AtlasImageGLTest, AnImageMovesToAPageOfTheNewContentScale) {
+    // The start-up warm-up draws before the window's scale is set; a page measures its targets in
+    // points of its own scale, so the image follows to a page of the scale drawn at.
+    engine::Texture* texture = engine::TextureStore::getInstance().addImage("Images/Game/cleared.png");
+    ASSERT_NE(texture, nullptr);
+    drawnAtItsSize(texture);
+    ASSERT_NE(texture->atlasPlace(), nullptr);
+    EXPECT_EQ(texture->atlasPlace()->page->getContentScale(), 1.0f);
+    engine::App::getInstance().setContentScaleFactor(2);
+    const engine::Texture::AtlasPlace* place = texture->atlasPlace();
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ(place->page->getContentScale(), 2.0f);
+    engine::RenderTarget* ring = engine::RenderTarget::create(
+        20, 20, engine::RenderTarget::PixelFormat::RGBA8888, engine::RenderTarget::Storage::SharedAtlas);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->getTexture(), place->page) << "with the targets of that scale";
+    engine::App::getInstance().setContentScaleFactor(1);
+    // Back at one pixel per point it shows the file's pixels again, from a page of that scale.
+    int most = 0;
+    EXPECT_EQ(differingPixels(drawnAtItsSize(texture), filePixels("Images/Game/cleared.png"), most), 0u)
+        << "off by up to " << most;
+}
+
 TEST_F(AtlasImageGLTest, TheHintAndTheEndMomentsTakeAtMostFiveDrawCalls) {
     testing_support::ScratchDir data;
     engine::Files::getInstance()->setWritableFolder(data.path());
