@@ -64,6 +64,15 @@ TEST(LaunchOptionsTest, ParsesTheTable) {
         {"watch without a level", {"--watch"}, false, "--watch needs --level N"},
         {"watch on a preview", {"--watch", "--preview-level", "3"}, false, "--watch needs --level N"},
         {"record without a file", {"--record"}, false, "--record needs a value"},
+        {"recording over the replayed script", {"--touches", "play.txt", "--record", "play.txt"}, false,
+         "--touches and --record name the same file \"play.txt\""},
+        {"recording over it by another path", {"--touches", "play.txt", "--record", "x/../play.txt"}, false,
+         "--touches and --record name the same file"},
+        {"stats over the recording", {"--record", "p.txt", "--stats-file", "p.txt"}, false,
+         "--record and --stats-file name the same file"},
+        {"screenshot over the stats", {"--stats-file", "s.png", "--screenshot", "s.png"}, false,
+         "--stats-file and --screenshot name the same file"},
+        {"replay and record apart", {"--touches", "play.txt", "--record", "again.txt"}, true, ""},
     };
     for (const Case& c : cases) {
         ringshot::LaunchOptions options;
