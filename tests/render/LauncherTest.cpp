@@ -93,6 +93,25 @@ TEST(LaunchOptionsTest, ParsesTheTable) {
     EXPECT_TRUE(options.shapes);
 }
 
+TEST(LaunchOptionsTest, TheReadmeTableListsEveryFlagAndNoOther) {
+    // The rows of the flag table under "## Playing": "| `--flag ...` | meaning |".
+    std::ifstream readme(RINGSHOT_SOURCE_DIR "/README.md");
+    ASSERT_TRUE(readme) << "README.md";
+    std::vector<std::string> documented;
+    bool inPlaying = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("## ", 0) == 0) inPlaying = line == "## Playing";
+        if (!inPlaying || line.rfind("| `--", 0) != 0) continue;
+        const size_t start = 3, end = line.find_first_of(" `", start);
+        documented.push_back(line.substr(start, end - start));
+    }
+    std::vector<std::string> flags;
+    for (const ringshot::LaunchFlag& flag : ringshot::launchFlags()) flags.push_back(flag.name);
+    std::sort(documented.begin(), documented.end());
+    std::sort(flags.begin(), flags.end());
+    EXPECT_EQ(documented, flags);
+}
+
 TEST(LaunchOptionsTest, ScreenshotNamesTakeTheLevelOnScreen) {
     EXPECT_EQ(ringshot::screenshotFileName("out/level-{level}.png", 12), "out/level-12.png");
     EXPECT_EQ(ringshot::screenshotFileName("{level}/{level}.png", 3), "3/3.png");
