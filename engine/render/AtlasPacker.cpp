@@ -5,7 +5,7 @@
 
 namespace engine {
 
-AtlasPacker::AtlasPacker(int size) : size_(std::max(0, size)) {}
+AtlasPacker::AtlasPacker(int width, int height) : size_(std::max(0, width)), height_(std::max(0, height)) {}
 
 std::optional<AtlasPacker::Spot> AtlasPacker::freedSpan(int width, int height) const {
     // The shelf whose height is closest to the region's, then the narrowest span.
@@ -14,7 +14,7 @@ std::optional<AtlasPacker::Spot> AtlasPacker::freedSpan(int width, int height) c
     for (size_t s = 0; s < shelves_.size(); ++s) {
         const Shelf& shelf = shelves_[s];
         const bool top = s + 1 == shelves_.size();
-        if (height > shelf.height && !(top && shelf.y + height <= size_)) continue;
+        if (height > shelf.height && !(top && shelf.y + height <= ceiling())) continue;
         const int waste = std::max(0, shelf.height - height);
         for (size_t i = 0; i < shelf.free.size(); ++i) {
             const Span& span = shelf.free[i];
@@ -22,6 +22,9 @@ std::optional<AtlasPacker::Spot> AtlasPacker::freedSpan(int width, int height) c
             const bool fitsSpan =
                 span.x + span.width == size_ ? width <= span.width : width + GAP <= span.width;
             if (!fitsSpan) continue;
+            if (height > shelf.height && meetsTopRegions(span.x, shelf.y, cellWidthAt(span.x, width),
+                                                         std::min(height + GAP, height_ - shelf.y)))
+                continue;
             if (waste < bestWaste || (waste == bestWaste && span.width < bestSpan)) {
                 best = Spot{int(s), int(i), span.x, shelf.y};
                 bestWaste = waste;
@@ -33,16 +36,20 @@ std::optional<AtlasPacker::Spot> AtlasPacker::freedSpan(int width, int height) c
 }
 
 std::optional<AtlasPacker::Spot> AtlasPacker::locate(int width, int height) const {
-    if (width <= 0 || height <= 0 || width > size_ || height > size_) return std::nullopt;
+    if (width <= 0 || height <= 0 || width > size_ || height > height_) return std::nullopt;
     if (std::optional<Spot> spot = freedSpan(width, height)) return spot;
     // The end of the top shelf, or a new shelf above it.
     if (!shelves_.empty()) {
         const Shelf& top = shelves_.back();
-        if (top.cursor + width <= size_ && top.y + height <= size_)
+        if (top.cursor + width <= size_ && top.y + height <= ceiling() &&
+            !meetsTopRegions(top.cursor, top.y, cellWidthAt(top.cursor, width),
+                             std::min(height + GAP, height_ - top.y)))
             return Spot{int(shelves_.size()) - 1, -1, top.cursor, top.y};
     }
     const int y = shelves_.empty() ? 0 : shelves_.back().y + shelves_.back().height + GAP;
-    if (y + height > size_) return std::nullopt;
+    if (y + height > ceiling()) return std::nullopt;
+    if (meetsTopRegions(0, y, cellWidthAt(0, width), std::min(height + GAP, height_ - y)))
+        return std::nullopt;
     return Spot{int(shelves_.size()), -1, 0, y};
 }
 
@@ -65,10 +72,55 @@ std::optional<AtlasPacker::Cell> AtlasPacker::place(int width, int height) {
         shelf.cursor = spot->x + cellWidth;
     }
     shelf.height = std::max(shelf.height, height);  // only the top shelf can grow
-    const int cellHeight = std::min(height + GAP, size_ - spot->y);
+    const int cellHeight = std::min(height + GAP, height_ - spot->y);
     ++placed_;
     heldPixels_ += size_t(cellWidth) * size_t(cellHeight);
     return Cell{spot->x, spot->y, width, height, cellWidth, cellHeight};
+}
+
+AtlasPacker::AtlasPacker(const AtlasPacker& other)
+    : size_(other.size_),
+      height_(other.height_),
+      placed_(other.placed_),
+      heldPixels_(other.heldPixels_),
+      shelves_(other.shelves_),
+      turned_(other.turned_ ? std::make_unique<AtlasPacker>(*other.turned_) : nullptr),
+      topRegions_(other.topRegions_) {}
+
+AtlasPacker::~AtlasPacker() = default;
+
+bool AtlasPacker::meetsTopRegions(int x, int y, int cellWidth, int cellHeight) const {
+    for (const TopRegion& r : topRegions_)
+        if (x < r.x1 && r.x0 < x + cellWidth && y < r.y1 && r.y0 < y + cellHeight) return true;
+    return false;
+}
+
+std::optional<AtlasPacker::Cell> AtlasPacker::placeFromTop(int width, int height) {
+    if (!turned_) turned_ = std::make_unique<AtlasPacker>(size_, height_);
+    const std::optional<Cell> turned = turned_->place(width, height);
+    if (!turned) return std::nullopt;
+    // Turned half a turn: the gap lies to the region's left and below it.
+    const TopRegion region{size_ - turned->x - turned->cellWidth, height_ - turned->y - turned->cellHeight,
+                           size_ - turned->x, height_ - turned->y, *turned};
+    for (const Shelf& shelf : shelves_)
+        if (region.x0 < shelf.cursor && region.y0 < shelf.y + shelf.height + GAP && shelf.y < region.y1) {
+            turned_->release(*turned);
+            return std::nullopt;
+        }
+    topRegions_.push_back(region);
+    heldPixels_ += size_t(turned->cellWidth) * size_t(turned->cellHeight);
+    return Cell{size_ - turned->x - width, height_ - turned->y - height, width, height, turned->cellWidth,
+                turned->cellHeight};
+}
+
+void AtlasPacker::releaseFromTop(const Cell& cell) {
+    auto found = std::find_if(topRegions_.begin(), topRegions_.end(), [&](const TopRegion& r) {
+        return r.x1 == cell.x + cell.width && r.y1 == cell.y + cell.height;
+    });
+    if (found == topRegions_.end()) return;
+    heldPixels_ -= size_t(found->turned.cellWidth) * size_t(found->turned.cellHeight);
+    turned_->release(found->turned);
+    topRegions_.erase(found);
 }
 
 void AtlasPacker::release(const Cell& cell) {

@@ -1,6 +1,6 @@
 #pragma once
-// Places rectangles on a square page in rows ("shelves") and takes them back, so that space
-// freed on a page is placed again (the shared atlas pages of render targets use it).
+// Places rectangles on a square page (or a width × height part of one) in rows ("shelves") and takes them
+// back, so that space freed on a page is placed again (the shared atlas pages of render targets use it).
 //
 //     AtlasPacker packer(2048);
 //     std::optional<AtlasPacker::Cell> cell = packer.place(300, 150);  // nullopt: no room
@@ -13,6 +13,7 @@
 // packed left to right, bottom to top. Freed spans that meet are joined; the top shelf gives
 // back what is freed at its end, and goes once it is empty.
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -29,17 +30,29 @@ public:
         bool operator==(const Cell&) const = default;
     };
 
-    explicit AtlasPacker(int size);
+    explicit AtlasPacker(int size) : AtlasPacker(size, size) {}
+    AtlasPacker(int width, int height);
+    AtlasPacker(const AtlasPacker& other);
+    AtlasPacker& operator=(const AtlasPacker&) = delete;
+    ~AtlasPacker();
 
     std::optional<Cell> place(int width, int height);
+    /// Places from the page's top-right corner, on shelves of their own turned half a turn
+    /// (leftwards along the top edge, then down), which the shelves from the bottom keep clear
+    /// of only where they are: for what stays for the run, so that it pins no shelf of the
+    /// churning part. Refused where it would meet a shelf from the bottom.
+    std::optional<Cell> placeFromTop(int width, int height);
+    void releaseFromTop(const Cell& cell);
     /// True when place(width, height) would succeed.
     bool fits(int width, int height) const;
     void release(const Cell& cell);
 
+    /// The width.
     int getSize() const { return size_; }
+    int getHeight() const { return height_; }
     /// Pixels not in any placed cell.
-    size_t getFreePixels() const { return size_t(size_) * size_t(size_) - heldPixels_; }
-    bool isEmpty() const { return placed_ == 0; }
+    size_t getFreePixels() const { return size_t(size_) * size_t(height_) - heldPixels_; }
+    bool isEmpty() const { return placed_ == 0 && topRegions_.empty(); }
 
 private:
     struct Span {
@@ -56,12 +69,22 @@ private:
     };
     std::optional<Spot> locate(int width, int height) const;
     std::optional<Spot> freedSpan(int width, int height) const;
+    /// Whether a cell at x, y of cellWidth × cellHeight (gap included) meets a region placed
+    /// from the top (whose cells hold the gap on their left and lower side).
+    bool meetsTopRegions(int x, int y, int cellWidth, int cellHeight) const;
+    int ceiling() const { return height_; }
     int cellWidthAt(int x, int width) const { return x + width + GAP <= size_ ? width + GAP : size_ - x; }
     void trimTopShelf();
 
-    int size_;
+    int size_, height_;
     size_t placed_ = 0, heldPixels_ = 0;
     std::vector<Shelf> shelves_;
+    struct TopRegion {
+        int x0, y0, x1, y1;  // on the page, gap included
+        Cell turned;         // in the turned packer
+    };
+    std::unique_ptr<AtlasPacker> turned_;  // the regions from the top, corner to corner
+    std::vector<TopRegion> topRegions_;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "engine/base/Log.h"
@@ -20,11 +21,19 @@ namespace engine {
 // Shared-atlas targets are packed onto pages; the space of a target that goes is placed again,
 // and a page goes with its last target. A new target takes the oldest page with room, so that
 // newer pages empty out over a long session and are released.
+//
+// Images (placeImage) are placed from the page's top edge down, apart from the targets' shelves
+// that grow from the bottom: images stay for the run, and among the targets they would pin
+// shelves that the targets' churn otherwise gives back.
 struct RenderTarget::Page {
     explicit Page(int side) : packer(side) {}
     RefPtr<Texture> texture;
     uint32_t framebuffer = 0;
     AtlasPacker packer;
+    /// A target's sprite measures its page in points of the page's scale: a page serves the
+    /// content scale it was opened at (images and the white texture keep a page for the run,
+    /// through which the scale may change).
+    bool serves(float scale) const { return texture && texture->getContentScale() == scale; }
 
     ~Page() {
         if (framebuffer && Renderer::getInstance().hasContext()) {
@@ -82,7 +91,8 @@ bool RenderTarget::hasAtlasRoom(int width, int height) {
     const float scale = App::getInstance().getContentScaleFactor();
     const int pixelsWide = int(std::ceil(width * scale)), pixelsHigh = int(std::ceil(height * scale));
     for (auto& weak : livePages())
-        if (auto page = weak.lock(); page && page->packer.fits(pixelsWide, pixelsHigh)) return true;
+        if (auto page = weak.lock(); page && page->serves(scale) && page->packer.fits(pixelsWide, pixelsHigh))
+            return true;
     return false;
 }
 
@@ -91,6 +101,80 @@ size_t RenderTarget::getAtlasFreePixels() {
     for (auto& weak : livePages())
         if (auto page = weak.lock()) pixels += page->packer.getFreePixels();
     return pixels;
+}
+
+// [SECTION] Images on the atlas
+
+AtlasImage::AtlasImage(std::shared_ptr<RenderTarget::Page> page, const AtlasPacker::Cell& cell, int width,
+                       int height)
+    : page_(std::move(page)),
+      cell_(cell),
+      pixelRect_(float(cell.x + 1), float(cell.y + 1), float(width), float(height)) {}
+
+AtlasImage::~AtlasImage() {
+    page_->packer.releaseFromTop(cell_);
+}
+
+Texture* AtlasImage::getPage() const {
+    return page_->texture.get();
+}
+
+uint32_t AtlasImage::getFramebuffer() const {
+    return page_->framebuffer;
+}
+
+Image AtlasImage::readPixels() const {
+    Renderer& renderer = Renderer::getInstance();
+    if (!renderer.hasContext()) return Image();
+    renderer.flush();
+    const int width = int(pixelRect_.size.width), height = int(pixelRect_.size.height);
+    Image image(width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, page_->framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // Uploaded top row first at the region's first row: read back in the same order.
+    glReadPixels(GLint(pixelRect_.origin.x), GLint(pixelRect_.origin.y), width, height, GL_RGBA,
+                 GL_UNSIGNED_BYTE, image.getPixels().data());
+    glBindFramebuffer(GL_FRAMEBUFFER, renderer.getCurrentFramebuffer());
+    return image;
+}
+
+std::shared_ptr<AtlasImage> RenderTarget::placeImage(const Image& pixels) {
+    Renderer& renderer = Renderer::getInstance();
+    if (!renderer.hasContext() || pixels.isEmpty()) return nullptr;
+    const int width = pixels.getWidth(), height = pixels.getHeight();
+    const int wide = width + 2, high = height + 2;
+    if (std::max(wide, high) > renderer.getMaxTextureSize()) return nullptr;
+    // Only on the oldest page: an image never leaves, so it would keep a later page alive.
+    getAtlasPageCount();  // forgets released pages
+    const float scale = App::getInstance().getContentScaleFactor();
+    std::shared_ptr<Page> page;
+    for (auto& weak : livePages())
+        if ((page = weak.lock()) && page->serves(scale)) break;
+    if (page && !page->serves(scale)) page = nullptr;
+    if (!page) {
+        const int size = std::min(2048, renderer.getMaxTextureSize());
+        page = std::make_shared<Page>(size);
+        page->texture = Texture::createForTarget(size, size, App::getInstance().getContentScaleFactor());
+        if (!page->texture || !makeFramebuffer(page->texture->getName(), page->framebuffer)) return nullptr;
+        livePages().push_back(page);
+    }
+    std::optional<AtlasPacker::Cell> cell = page->packer.placeFromTop(wide, high);
+    if (!cell) return nullptr;
+    // The image with each edge row and column once more outside it.
+    std::vector<uint8_t> framed(size_t(wide) * high * 4);
+    for (int y = 0; y < high; ++y) {
+        const int from = std::clamp(y - 1, 0, height - 1);
+        uint8_t* row = &framed[size_t(y) * wide * 4];
+        std::memcpy(row + 4, pixels.pixelAt(0, from), size_t(width) * 4);
+        std::memcpy(row, pixels.pixelAt(0, from), 4);
+        std::memcpy(row + size_t(wide - 1) * 4, pixels.pixelAt(width - 1, from), 4);
+    }
+    // The renderer binds a batch's texture when it sends it: the collected batch is not split.
+    glBindTexture(GL_TEXTURE_2D, page->texture->getName());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, cell->x, cell->y, wide, high, GL_RGBA, GL_UNSIGNED_BYTE, framed.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return std::make_shared<AtlasImage>(page, *cell, width, height);
 }
 
 // [SECTION] Creation
@@ -118,7 +202,7 @@ bool RenderTarget::init(int width, int height, PixelFormat, Storage storage) {
         std::optional<AtlasPacker::Cell> cell;
         for (auto& weak : livePages()) {
             auto page = weak.lock();
-            if (page && (cell = page->packer.place(pixelsWide, pixelsHigh))) {
+            if (page && page->serves(scale) && (cell = page->packer.place(pixelsWide, pixelsHigh))) {
                 page_ = page;
                 break;
             }
@@ -140,7 +224,7 @@ bool RenderTarget::init(int width, int height, PixelFormat, Storage storage) {
         atlasCell_ = *cell;
         const int x = cell->x, y = cell->y;
         // Space placed before may hold an earlier target's pixels: the margin is cleared too.
-        clearWithMargin(page_->framebuffer, x, y, pixelsWide, pixelsHigh, page_->packer.getSize());
+        clearWithMargin(page_->framebuffer, x, y, pixelsWide, pixelsHigh, page_->texture->getPixelsWide());
         texture_ = page_->texture;
         framebuffer_ = page_->framebuffer;
         pixelRect_ = Rect(float(x), float(y), float(pixelsWide), float(pixelsHigh));

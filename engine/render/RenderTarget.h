@@ -24,6 +24,7 @@ namespace engine {
 
 class Sprite;
 class Texture;
+class AtlasImage;
 
 class RenderTarget : public Node {
 public:
@@ -73,6 +74,13 @@ public:
     /// A page of the shared atlas (defined in the source).
     struct Page;
 
+    /// Copies premultiplied pixels onto the oldest live atlas page with room for them, with
+    /// their edge pixels repeated once around them: linear filtering past the edge then reads
+    /// what clamp-to-edge reads on a texture of their own. Opens a page only when no live page
+    /// serves the content scale;
+    /// null when there is no room (or no GL context).
+    static std::shared_ptr<AtlasImage> placeImage(const Image& pixels);
+
 protected:
     RenderTarget() = default;
     using Node::init;
@@ -90,6 +98,29 @@ private:
     Size pointSize_;
     bool ownsFramebuffer_ = false;
     bool begun_ = false;
+};
+
+/// An image's pixels on a shared atlas page (see RenderTarget::placeImage); the space goes back
+/// to the page with the last holder.
+class AtlasImage {
+public:
+    AtlasImage(std::shared_ptr<RenderTarget::Page> page, const AtlasPacker::Cell& cell, int width,
+               int height);
+    ~AtlasImage();
+    AtlasImage(const AtlasImage&) = delete;
+    AtlasImage& operator=(const AtlasImage&) = delete;
+    Texture* getPage() const;
+    uint32_t getFramebuffer() const;
+    /// The image's pixels on the page (without the repeated edge), origin at the page's first
+    /// row, rows in the image's order.
+    const Rect& getPixelRect() const { return pixelRect_; }
+    /// The image as it was placed, top row first (premultiplied).
+    Image readPixels() const;
+
+private:
+    std::shared_ptr<RenderTarget::Page> page_;
+    AtlasPacker::Cell cell_;
+    Rect pixelRect_;
 };
 
 }  // namespace engine

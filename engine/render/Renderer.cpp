@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/base/Log.h"
@@ -50,6 +51,23 @@ inline Rgba8 tinted(Rgba8 c, Rgba8 tint) {
     return {multiply(c.r, tint.r), multiply(c.g, tint.g), multiply(c.b, tint.b), multiply(c.a, tint.a)};
 }
 
+/// Whether straight-alpha blending of these vertex colours (times `tint`) writes what
+/// premultiplied blending of their premultiplied values writes: so where every colour channel is
+/// 0 throughout or 255 throughout (c × a is then exact, and the same interpolated), or where the
+/// alpha is 0 throughout or 255 throughout.
+bool premultipliesExactly(const Vertex* vertices, size_t count, Rgba8 tint) {
+    const Rgba8 first = tinted(vertices[0].color, tint);
+    bool sameAlpha = first.a == 0 || first.a == 255;
+    bool sameChannels = (first.r == 0 || first.r == 255) && (first.g == 0 || first.g == 255) &&
+                        (first.b == 0 || first.b == 255);
+    for (size_t i = 1; i < count && (sameAlpha || sameChannels); ++i) {
+        const Rgba8 c = tinted(vertices[i].color, tint);
+        sameAlpha = sameAlpha && c.a == first.a;
+        sameChannels = sameChannels && c.r == first.r && c.g == first.g && c.b == first.b;
+    }
+    return sameAlpha || sameChannels;
+}
+
 }  // namespace
 
 Renderer& Renderer::getInstance() {
@@ -61,6 +79,69 @@ Renderer::Renderer() {
     vertices_.reserve(4096);
     indices_.reserve(6144);
     orthographic(screenPoints_.width, screenPoints_.height, projection_);
+    if (const char* range = std::getenv("RINGSHOT_BATCH_DUMP"); range && *range) {
+        unsigned first = 0, last = 0;
+        const int read = std::sscanf(range, "%u-%u", &first, &last);
+        if (read >= 1 && first > 0) {
+            dumpFirst_ = first;
+            dumpLast_ = read == 2 && last >= first ? last : first;
+        }
+    }
+}
+
+std::string Renderer::describe(const BatchRecord& batch) {
+    std::string texture = "none";
+    if (const Texture* t = batch.texture) {
+        const std::string key = TextureStore::getInstance().keyFor(t);
+        char size[64];
+        std::snprintf(size, sizeof size, "%dx%d", t->getPixelsWide(), t->getPixelsHigh());
+        if (t == getInstance().whiteTexture_.get())
+            texture = "white";
+        else if (!key.empty())
+            texture = key + " " + size;
+        else
+            texture =
+                std::string(t->getOrigin() == Texture::Origin::BottomLeft ? "target " : "texture ") + size;
+        char id[32];
+        std::snprintf(id, sizeof id, " #%u", unsigned(const_cast<Texture*>(t)->getName()));
+        texture += id;
+    }
+    std::string program = "program ";
+    if (batch.program == ShaderProgram::getStandard(ShaderProgram::Standard::PositionTextureColor))
+        program += "textured";
+    else if (batch.program == ShaderProgram::getStandard(ShaderProgram::Standard::PositionColor))
+        program += "coloured";
+    else
+        program += std::to_string(batch.program ? batch.program->getProgramName() : 0);
+    const BlendFunc b = batch.blend;
+    const char* blend = b == BlendFunc::DISABLE                   ? "opaque"
+                        : b == BlendFunc::ALPHA_PREMULTIPLIED     ? "premultiplied"
+                        : b == BlendFunc::ALPHA_NON_PREMULTIPLIED ? "straight"
+                        : b == BlendFunc::ADDITIVE                ? "additive"
+                                                                  : "other";
+    const Rgba8 c = batch.firstColor;
+    char line[512];
+    std::snprintf(
+        line, sizeof line,
+        "%s, %s, %s, into %u, %u vertices, %u triangles, (%.1f,%.1f)-(%.1f,%.1f), colour %u,%u,%u,%u",
+        texture.c_str(), program.c_str(), blend, unsigned(batch.framebuffer), batch.vertices, batch.triangles,
+        batch.bounds.getMinX(), batch.bounds.getMinY(), batch.bounds.getMaxX(), batch.bounds.getMaxY(), c.r,
+        c.g, c.b, c.a);
+    return line;
+}
+
+void Renderer::recordBatch(const Texture* texture, const ShaderProgram* program) {
+    BatchRecord record{texture,
+                       program,
+                       batchState_.blend,
+                       getCurrentFramebuffer(),
+                       unsigned(vertices_.size()),
+                       unsigned(indices_.size() / 3),
+                       Rect(batchMinX_, batchMinY_, batchMaxX_ - batchMinX_, batchMaxY_ - batchMinY_),
+                       vertices_.empty() ? Rgba8() : vertices_.front().color};
+    if (batchLog_) batchLog_->push_back(record);
+    if (inFrame_ && dumpFirst_ && framesDrawn_ >= dumpFirst_ && framesDrawn_ <= dumpLast_)
+        dumpLog_.push_back(record);
 }
 
 // [SECTION] Context
@@ -89,6 +170,7 @@ void Renderer::contextWillBeDestroyed() {
     backdrop_.drawn = false;
     if (frameOverlay_) frameOverlay_->dropGLObjects();
     ShaderProgram::dropStandardPrograms();
+    standardTextured_ = nullptr;
     TextureStore::getInstance().dropGLObjects();
     contextAvailable_ = false;
     glReady_ = false;
@@ -99,6 +181,8 @@ Texture* Renderer::getWhiteTexture() {
         Image white(2, 2);
         std::memset(white.getPixels().data(), 0xFF, white.getPixels().size());
         whiteTexture_ = Texture::createWithImage(std::move(white), 1.0f, true);
+        // On the atlas page, untextured fills batch with the images and rings around them.
+        whiteTexture_->allowAtlasPlacement();
     }
     return whiteTexture_.get();
 }
@@ -117,6 +201,7 @@ void Renderer::setScreen(Size framePixels, Size designPoints) {
 
 void Renderer::renderFrame(Scene* scene, Rgba8 overlay) {
     inFrame_ = true;
+    ++framesDrawn_;
     frameStart_ = counters_;
     if (contextAvailable_) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -140,6 +225,12 @@ void Renderer::renderFrame(Scene* scene, Rgba8 overlay) {
     lastFrame_.triangles = counters_.triangles - frameStart_.triangles;
     lastFrame_.culled = counters_.culled - frameStart_.culled;
     lastFrame_.backdrops = counters_.backdrops - frameStart_.backdrops;
+    if (!dumpLog_.empty()) {
+        log("batch dump: frame %u, %zu draw calls", framesDrawn_, dumpLog_.size());
+        for (size_t i = 0; i < dumpLog_.size(); ++i)
+            log("batch dump:   %zu: %s", i + 1, describe(dumpLog_[i]).c_str());
+        dumpLog_.clear();
+    }
     inFrame_ = false;
     if (!afterFrame_.empty()) runAfterFrameWork(false);
 }
@@ -192,6 +283,12 @@ void Renderer::drawFrameOverlay() {
 
 // [SECTION] Submission
 
+ShaderProgram* Renderer::standardTextured() {
+    if (!standardTextured_)
+        standardTextured_ = ShaderProgram::getStandard(ShaderProgram::Standard::PositionTextureColor);
+    return standardTextured_;
+}
+
 void Renderer::beginBatch(const DrawState& state) {
     if (batchOpen_ && state.texture == batchState_.texture && state.program == batchState_.program &&
         state.blend == batchState_.blend)
@@ -205,7 +302,7 @@ void Renderer::drawQuad(const DrawState& state, const Vertex quad[4], const Affi
     drawTriangles(state, quad, 4, kQuadIndices, 6, transform);
 }
 
-void Renderer::drawTriangles(const DrawState& state, const Vertex* vertices, size_t vertexCount,
+void Renderer::drawTriangles(const DrawState& requested, const Vertex* vertices, size_t vertexCount,
                              const uint16_t* indices, size_t indexCount, const AffineTransform& transform,
                              Rgba8 tint) {
     if (vertexCount == 0 || indexCount == 0) return;
@@ -214,6 +311,42 @@ void Renderer::drawTriangles(const DrawState& state, const Vertex* vertices, siz
             kMaxBatchVertices);
         return;
     }
+    // Geometry wholly outside the target covers no pixel: it is dropped before it can end the
+    // batch that is open.
+    float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (size_t i = 0; i < vertexCount; ++i) {
+        const Vec2 p = transform.apply(Vec2(vertices[i].x, vertices[i].y));
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    const Size extent = targets_.empty() ? screenPoints_ : targets_.back().pointSize;
+    if (maxX < 0 || maxY < 0 || minX > extent.width || minY > extent.height) {
+        ++counters_.culled;
+        return;
+    }
+
+    DrawState state = requested;
+    // A straight-alpha fill that premultiplies exactly draws premultiplied, so that it batches
+    // with the textured draws around it.
+    const bool untextured = !state.texture || state.texture == whiteTexture_.get();
+    const bool standard = !state.program || (contextAvailable_ && state.program == standardTextured());
+    bool premultiply = false;
+    if (untextured && standard && state.blend == BlendFunc::ALPHA_NON_PREMULTIPLIED &&
+        premultipliesExactly(vertices, vertexCount, tint)) {
+        state.blend = BlendFunc::ALPHA_PREMULTIPLIED;
+        premultiply = true;
+    }
+    // An image kept on an atlas page is drawn from the page, unless drawing goes into that page.
+    const Texture::AtlasPlace* place = nullptr;
+    if (standard && contextAvailable_) {
+        Texture* texture = untextured ? getWhiteTexture() : state.texture;
+        place = texture->atlasPlace();
+        if (place && place->framebuffer == getCurrentFramebuffer()) place = nullptr;
+        if (place) state.texture = place->page;
+    }
+
     beginBatch(state);
     if (vertices_.size() + vertexCount > kMaxBatchVertices) {
         flush();
@@ -222,7 +355,6 @@ void Renderer::drawTriangles(const DrawState& state, const Vertex* vertices, siz
     }
     const size_t base = vertices_.size();
     const bool plainTint = tint == Rgba8::WHITE;
-    float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
     vertices_.resize(base + vertexCount);
     Vertex* out = vertices_.data() + base;
     for (size_t i = 0; i < vertexCount; ++i) {
@@ -230,19 +362,29 @@ void Renderer::drawTriangles(const DrawState& state, const Vertex* vertices, siz
         Vec2 p = transform.apply(Vec2(v.x, v.y));
         v.x = p.x;
         v.y = p.y;
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
         if (!plainTint) v.color = tinted(v.color, tint);
+        if (premultiply)
+            v.color = {multiply(v.color.r, v.color.a), multiply(v.color.g, v.color.a),
+                       multiply(v.color.b, v.color.a), v.color.a};
         out[i] = v;
     }
-    // Geometry wholly outside the target covers no pixel: it is taken back before it is sent.
-    const Size extent = targets_.empty() ? screenPoints_ : targets_.back().pointSize;
-    if (maxX < 0 || maxY < 0 || minX > extent.width || minY > extent.height) {
-        vertices_.resize(base);
-        ++counters_.culled;
-        return;
+    if (place) {
+        if (untextured) {
+            // Every texel of the white image is white: its middle serves any coordinate.
+            const float u = place->u0 + 0.5f * place->du, v = place->v0 + 0.5f * place->dv;
+            for (size_t i = 0; i < vertexCount; ++i) out[i].u = u, out[i].v = v;
+        } else {
+            for (size_t i = 0; i < vertexCount; ++i) {
+                out[i].u = place->u0 + out[i].u * place->du;
+                out[i].v = place->v0 + out[i].v * place->dv;
+            }
+        }
+    }
+    if (indices_.empty()) {
+        batchMinX_ = minX, batchMinY_ = minY, batchMaxX_ = maxX, batchMaxY_ = maxY;
+    } else {
+        batchMinX_ = std::min(batchMinX_, minX), batchMinY_ = std::min(batchMinY_, minY);
+        batchMaxX_ = std::max(batchMaxX_, maxX), batchMaxY_ = std::max(batchMaxY_, maxY);
     }
     const size_t firstIndex = indices_.size();
     indices_.resize(firstIndex + indexCount);
@@ -417,6 +559,7 @@ void Renderer::flush() {
     glVertexAttribPointer(ShaderProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           base + offsetof(Vertex, u));
     glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_SHORT, indices_.data());
+    if (batchLog_ || dumpFirst_) recordBatch(texture, program);
 
     ++counters_.drawCalls;
     counters_.vertices += unsigned(vertices_.size());

@@ -12,6 +12,7 @@
 //
 // Sections: Frames, Submission, Targets and projection, Statistics, GL state.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/base/RefPtr.h"
@@ -44,6 +45,17 @@ struct RenderStats {
     /// Backdrops (see drawBackdrop) taken as the clear colour (one colour) or blitted from a
     /// kept picture (a gradient) instead of being shaded.
     unsigned backdrops = 0;
+};
+
+/// One draw call as it was sent: what its batch shared and what it covered (the batch log).
+struct BatchRecord {
+    const Texture* texture = nullptr;  // the white texture for untextured batches
+    const ShaderProgram* program = nullptr;
+    BlendFunc blend;
+    uint32_t framebuffer = 0;  // 0: the screen
+    unsigned vertices = 0, triangles = 0;
+    Rect bounds;       // world points of the target drawn into
+    Rgba8 firstColor;  // of its first vertex (tells a fill's colour)
 };
 
 /// Drawn over every frame after the fade (the statistics line); its draw calls are left out of
@@ -123,6 +135,12 @@ public:
     /// Work since the last reset (frames and draws outside frames alike).
     const RenderStats& getCounters() const { return counters_; }
     void resetCounters() { counters_ = {}; }
+    /// Appends a record of every draw call sent from now on to `log` (null: stop). Not owned.
+    /// With RINGSHOT_BATCH_DUMP=FIRST[-LAST] set, frames FIRST to LAST (counted from 1 as the
+    /// renderer draws them) write theirs to the log, one line a batch.
+    void setBatchLog(std::vector<BatchRecord>* log) { batchLog_ = log; }
+    /// One line: texture (resource name, or kind and size), program, blend, counts and bounds.
+    static std::string describe(const BatchRecord& batch);
 
     // [SECTION] GL state
     /// True while a GL context is current (the Display says so).
@@ -137,6 +155,9 @@ private:
     Renderer();
     bool ensureGLObjects();
     void beginBatch(const DrawState& state);
+    /// The standard textured program, looked up once per context.
+    ShaderProgram* standardTextured();
+    ShaderProgram* standardTextured_ = nullptr;
     void drawFrameOverlay();
     /// True when the backdrop quad covers the whole screen before anything else in the frame,
     /// and was taken care of: one colour becomes the frame's clear colour, a gradient is blitted
@@ -163,6 +184,12 @@ private:
     std::vector<uint16_t> indices_;
     DrawState batchState_;
     bool batchOpen_ = false;
+    float batchMinX_ = 0, batchMinY_ = 0, batchMaxX_ = 0, batchMaxY_ = 0;
+    std::vector<BatchRecord>* batchLog_ = nullptr;
+    void recordBatch(const Texture* texture, const ShaderProgram* program);
+    // RINGSHOT_BATCH_DUMP's frame range (0, 0: off) and the frames drawn so far.
+    unsigned dumpFirst_ = 0, dumpLast_ = 0, framesDrawn_ = 0;
+    std::vector<BatchRecord> dumpLog_;
     std::vector<Target> targets_;
     struct Scissor {
         int x, y, width, height;

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "engine/base/Log.h"
+#include "engine/core/App.h"
+#include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
@@ -76,8 +78,49 @@ void Texture::applyFilter() {
     filterDirty_ = false;
 }
 
+void Texture::allowAtlasPlacement() {
+    if (atlas_ == Atlas::No && !keepPixels_ && name_ == 0 && !pending_.isEmpty()) atlas_ = Atlas::Allowed;
+}
+
+const Texture::AtlasPlace* Texture::atlasPlace() {
+    if (atlas_ == Atlas::Placed) {
+        // A page serves one content scale: when the scale changed (the start-up warm-up draws
+        // before the window's is known) the image moves to a page of the new one, and the old
+        // page can go.
+        if (place_.page->getContentScale() == App::getInstance().getContentScaleFactor()) return &place_;
+        if (!Renderer::getInstance().hasContext()) return nullptr;
+        pending_ = region_->readPixels();
+        region_ = nullptr;
+        atlas_ = pending_.isEmpty() ? Atlas::Failed : Atlas::Allowed;
+    }
+    if (atlas_ != Atlas::Allowed || !Renderer::getInstance().hasContext()) return nullptr;
+    auto region = RenderTarget::placeImage(pending_);
+    if (!region) {
+        atlas_ = Atlas::Failed;
+        return nullptr;
+    }
+    Texture* page = region->getPage();
+    const Rect& rect = region->getPixelRect();
+    const float pageWide = float(page->getPixelsWide()), pageHigh = float(page->getPixelsHigh());
+    place_ = {page,
+              region->getFramebuffer(),
+              rect.origin.x / pageWide,
+              rect.origin.y / pageHigh,
+              rect.size.width / pageWide,
+              rect.size.height / pageHigh};
+    region_ = std::move(region);
+    atlas_ = Atlas::Placed;
+    pending_ = Image();  // the page holds the pixels
+    return &place_;
+}
+
 uint32_t Texture::getName() {
     if (!Renderer::getInstance().hasContext()) return 0;
+    if (name_ == 0 && atlas_ == Atlas::Placed && pending_.isEmpty()) {
+        // Drawn where the page cannot serve (another program, or into the page itself): a
+        // texture of its own from the page's copy.
+        pending_ = region_->readPixels();
+    }
     if (name_ == 0) {
         if (pending_.isEmpty()) return 0;
         GLuint name = 0;
@@ -128,6 +171,11 @@ void Texture::updatePixels(int x, int y, int width, int height, const uint8_t* r
 
 void Texture::dropGLObjects() {
     name_ = 0;
+    // The page goes with the context, and the pixels with it (as with a texture of its own).
+    if (atlas_ == Atlas::Placed) {
+        region_ = nullptr;
+        atlas_ = Atlas::Failed;
+    }
 }
 
 }  // namespace engine

@@ -5,12 +5,15 @@
 // can be built (and measured) without GL. The content size is in points: pixels divided by the
 // content scale factor the texture was made for.
 #include <cstdint>
+#include <memory>
 
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 #include "engine/render/Image.h"
 
 namespace engine {
+
+class AtlasImage;
 
 class Texture : public Ref {
 public:
@@ -46,6 +49,21 @@ public:
     /// Forgets the GL object (context lost); pixels still on the CPU are kept.
     void dropGLObjects();
 
+    /// Where an image is kept on a shared atlas page: the page, the framebuffer drawing into it,
+    /// and the map from the image's texture coordinates to the page's (u0 + u × du, v0 + v × dv).
+    struct AtlasPlace {
+        Texture* page = nullptr;
+        uint32_t framebuffer = 0;
+        float u0 = 0, v0 = 0, du = 1, dv = 1;
+    };
+    /// Lets the renderer keep this image on a shared atlas page, where it batches with whatever
+    /// else the page holds (rings, other images). Only before the texture is first drawn; not
+    /// for updatable textures.
+    void allowAtlasPlacement();
+    /// The image's place on an atlas page; the first call with a GL context places it. Null
+    /// when placement is not allowed or found no room: then it is a texture of its own.
+    const AtlasPlace* atlasPlace();
+
 protected:
     Texture() = default;
 
@@ -60,6 +78,10 @@ private:
     Image pending_;                       // pixels not yet uploaded (kept for updatable textures)
     bool keepPixels_ = false;             // glyph atlases keep theirs for incremental updates
     int dirtyTop_ = 0, dirtyBottom_ = 0;  // rows of an updatable texture changed since upload
+    enum class Atlas { No, Allowed, Placed, Failed };
+    Atlas atlas_ = Atlas::No;
+    AtlasPlace place_;
+    std::shared_ptr<AtlasImage> region_;  // the page's space this image holds
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/render/TextureStore.h"
 
+#include <algorithm>
+
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
 #include "engine/platform/Files.h"
@@ -27,14 +29,21 @@ Texture* TextureStore::addImage(const std::string& name) {
         log("Warning: image %s cannot be decoded: %s", name.c_str(), error.c_str());
         return nullptr;
     }
-    Texture* texture =
-        Texture::createWithImage(std::move(image), App::getInstance().getContentScaleFactor());
+    const bool small = std::max(image.getWidth(), image.getHeight()) <= MAX_ATLAS_IMAGE_SIDE;
+    Texture* texture = Texture::createWithImage(std::move(image), App::getInstance().getContentScaleFactor());
+    if (small) texture->allowAtlasPlacement();
     textures_[name] = texture;
     return texture;
 }
 
 void TextureStore::addTexture(const std::string& key, Texture* texture) {
     if (texture) textures_[key] = texture;
+}
+
+std::string TextureStore::keyFor(const Texture* texture) const {
+    for (const auto& [key, kept] : textures_)
+        if (kept.get() == texture) return key;
+    return {};
 }
 
 Texture* TextureStore::getTextureForKey(const std::string& key) const {

@@ -1,5 +1,5 @@
 // The atlas packer on plain data: cells apart with their gap, freed space placed again, the page
-// whole again once empty.
+// whole again once empty, regions placed from the top clear of the shelves.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -96,6 +96,69 @@ TEST(AtlasPackerTest, RefusesWhatCannotBePlaced) {
     ASSERT_TRUE(packer.place(256, 256));
     EXPECT_FALSE(packer.place(1, 1)) << "the page is full";
     EXPECT_EQ(packer.getFreePixels(), 0u);
+}
+
+/// A region's pixels (the gap left out).
+struct Region {
+    int x0, y0, x1, y1;
+};
+
+bool apart(const Region& a, const Region& b) {
+    const int g = AtlasPacker::GAP;
+    return a.x1 + g <= b.x0 || b.x1 + g <= a.x0 || a.y1 + g <= b.y0 || b.y1 + g <= a.y0;
+}
+
+TEST(AtlasPackerTest, RegionsFromTheTopStayClearOfTheShelvesAndTheShelvesOfThem) {
+    // Images go down from the top-right corner and stay; rings churn on the shelves below.
+    AtlasPacker packer(1024);
+    std::vector<std::pair<AtlasPacker::Cell, bool>> live;  // cell, from the top
+    const int topSizes[][2] = {{100, 100}, {40, 30}, {90, 60}, {120, 20}, {30, 30}};
+    const int bottomSizes[][2] = {{200, 150}, {150, 200}, {300, 90}, {64, 64}};
+    for (int round = 0; round < 4; ++round) {
+        for (const auto& size : bottomSizes)
+            if (auto cell = packer.place(size[0], size[1])) live.push_back({*cell, false});
+        if (auto cell = packer.placeFromTop(topSizes[round][0], topSizes[round][1]))
+            live.push_back({*cell, true});
+        // Every other ring goes again.
+        for (size_t i = 0; i < live.size(); i += 2)
+            if (!live[i].second) {
+                packer.release(live[i].first);
+                live.erase(live.begin() + long(i));
+            }
+    }
+    size_t tops = 0;
+    std::vector<Region> regions;
+    for (const auto& [cell, top] : live) {
+        tops += top;
+        regions.push_back({cell.x, cell.y, cell.x + cell.width, cell.y + cell.height});
+        EXPECT_GE(cell.x, 0);
+        EXPECT_GE(cell.y, 0);
+        EXPECT_LE(cell.x + cell.width, 1024);
+        EXPECT_LE(cell.y + cell.height, 1024);
+    }
+    ASSERT_GE(tops, 3u);
+    for (size_t i = 0; i < regions.size(); ++i)
+        for (size_t j = 0; j < i; ++j) EXPECT_TRUE(apart(regions[i], regions[j])) << i << " and " << j;
+    // Giving everything back gives the whole page back.
+    for (const auto& [cell, top] : live) top ? packer.releaseFromTop(cell) : packer.release(cell);
+    EXPECT_EQ(packer.getFreePixels(), size_t(1024) * 1024);
+    EXPECT_TRUE(packer.isEmpty());
+}
+
+TEST(AtlasPackerTest, ATallRegionStillFitsBesideTheRegionsFromTheTop) {
+    // What comes from the top takes its own corner, not a whole band of the page.
+    AtlasPacker packer(512);
+    const auto image = packer.placeFromTop(100, 100);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->x + image->width, 512);
+    EXPECT_EQ(image->y + image->height, 512);
+    const auto tall = packer.place(400, 500);
+    ASSERT_TRUE(tall);
+    EXPECT_TRUE(apart({tall->x, tall->y, tall->x + 400, tall->y + 500},
+                      {image->x, image->y, image->x + 100, image->y + 100}));
+    // A region that would reach into the corner is refused rather than overlapping it.
+    EXPECT_FALSE(packer.place(100, 480));
+    EXPECT_TRUE(packer.place(100, 400)) << "beside the tall one, under the corner";
 }
 
 }  // namespace
