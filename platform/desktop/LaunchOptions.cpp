@@ -91,7 +91,7 @@ const std::vector<LaunchFlag>& launchFlags() {
         {"--preview-level", "N", "draw level N at rest instead of playing it",
          [](Options& o, const std::string& v, Error& e) { return parseInt(v, 1, R::LEVELS_COUNT, o.previewLevel, e); }},
         {"--touches", "FILE", "replay touches, one `time x y began|moved|ended` line each (seconds; design points of "
-         "320x480, y up from the bottom)",
+         "320x480, y up from the bottom); `time back` presses the back key",
          [](Options& o, const std::string& v, Error&) { return o.touches = v, true; }},
         {"--level", "N", "make level N current and open the game scene",
          [](Options& o, const std::string& v, Error& e) { return parseInt(v, 1, R::LEVELS_COUNT, o.level, e); }},
