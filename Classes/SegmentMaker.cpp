@@ -107,7 +107,7 @@ void SegmentMaker::warmUpDrawing() {
     target->end();
     renderer.finish();
     warmed = true;
-    engine::log("SegmentMaker: the rings' drawing code is generated");
+    engine::logVerbose("SegmentMaker: the rings' drawing code is generated");
 }
 
 void SegmentMaker::setRadius(double inner, double outer) {

@@ -204,8 +204,9 @@ std::optional<Broken> checkBullets(const LevelDefinition& level, size_t paletteS
     for (auto& [colour, n] : bulletsByColour) colours.insert(colour);
     for (int colour : colours)
         if (segmentsByColour[colour] != bulletsByColour[colour])
-            detail += "colour " + std::to_string(colour) + ": " + std::to_string(segmentsByColour[colour]) +
-                      " segments, " + std::to_string(bulletsByColour[colour]) + " bullets; ";
+            detail += std::string(detail.empty() ? "" : "; ") + "colour " + std::to_string(colour) + ": " +
+                      std::to_string(segmentsByColour[colour]) + " segments, " +
+                      std::to_string(bulletsByColour[colour]) + " bullets";
     return Broken{"bullets match segments", detail};
 }
 

@@ -216,8 +216,8 @@ void FileUrlCache::shouldDownloadResourceWithUrl(const std::string& url, long ma
         // Without a date to go by, a copy on disk is kept and a missing one fetched.
         const auto keepOrFetch = [&] { callback(!hasCachedDataForUrl(url), storedDate); };
         if (response.tooLarge) {
-            engine::log("Warning: Modification date for url: %s is longer than %zu bytes", url.c_str(),
-                        DATE_ANSWER_MAX_BYTES);
+            engine::log("Warning: Modification date for url: %s is longer than %zu bytes",
+                        getRequestUrl(url).c_str(), DATE_ANSWER_MAX_BYTES);
             keepOrFetch();
             return;
         }
@@ -229,7 +229,7 @@ void FileUrlCache::shouldDownloadResourceWithUrl(const std::string& url, long ma
         uint64_t serverDate = 0;
         if (!parseDate(std::string(response.body.begin(), response.body.end()), serverDate)) {
             // A garbled answer is not the server saying "unknown file".
-            engine::log("Warning: Modification date for url: %s is not a number", url.c_str());
+            engine::log("Warning: Modification date for url: %s is not a number", getRequestUrl(url).c_str());
             keepOrFetch();
             return;
         }
@@ -256,20 +256,23 @@ void FileUrlCache::performCacheDataAtUrl(const std::string& url, uint64_t date, 
     engine::HttpRequest download;
     download.url = getRequestUrl(url);
     download.maxBodyBytes = maxBytes;
-    engine::Http::getInstance().send(
-        std::move(download), [this, url, date](const engine::HttpResponse& response) {
-            if (response.succeeded) {
-                performCache(response.body.data(), response.body.size(), url, date);
-                return;
-            }
-            if (!response.errorText.empty())
-                engine::log("Warning: Failed to cache file at url: %s with code %ld and error: %s",
-                            url.c_str(), response.responseCode, response.errorText.c_str());
-            else
-                engine::log("Warning: Failed to cache file at url: %s with response code %ld", url.c_str(),
-                            response.responseCode);
-            didFailCacheForUrl(url);
-        });
+    // The warning names the address asked (the override's, when one is in force), as the error
+    // text that follows it does.
+    std::string asked = download.url;
+    engine::Http::getInstance().send(std::move(download), [this, url, date, asked = std::move(asked)](
+                                                              const engine::HttpResponse& response) {
+        if (response.succeeded) {
+            performCache(response.body.data(), response.body.size(), url, date);
+            return;
+        }
+        if (!response.errorText.empty())
+            engine::log("Warning: Failed to cache file at url: %s with code %ld and error: %s", asked.c_str(),
+                        response.responseCode, response.errorText.c_str());
+        else
+            engine::log("Warning: Failed to cache file at url: %s with response code %ld", asked.c_str(),
+                        response.responseCode);
+        didFailCacheForUrl(url);
+    });
 }
 
 void FileUrlCache::performCache(const char* bytes, size_t length, const std::string& url, uint64_t date) {

@@ -2,12 +2,27 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include "Classes/R.h"
 #include "engine/base/NumberText.h"
 #include "platform/desktop/ShowScreens.h"
 
 namespace ringshot {
+
+namespace {
+
+/// Two names of one file: the same path once "." and ".." and links are resolved, or one file
+/// reached by two paths (a hard link).
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    if (std::filesystem::equivalent(a, b, error)) return true;
+    const auto first = std::filesystem::weakly_canonical(std::filesystem::absolute(a, error), error);
+    const auto second = std::filesystem::weakly_canonical(std::filesystem::absolute(b, error), error);
+    return !error && first == second;
+}
+
+}  // namespace
 
 bool parseInt(const std::string& text, long min, long max, long& out, std::string& error) {
     char* end = nullptr;
@@ -76,7 +91,7 @@ const std::vector<LaunchFlag>& launchFlags() {
         {"--preview-level", "N", "draw level N at rest instead of playing it",
          [](Options& o, const std::string& v, Error& e) { return parseInt(v, 1, R::LEVELS_COUNT, o.previewLevel, e); }},
         {"--touches", "FILE", "replay touches, one `time x y began|moved|ended` line each (seconds; design points of "
-         "320x480, y up from the bottom)",
+         "320x480, y up from the bottom); `time back` presses the back key",
          [](Options& o, const std::string& v, Error&) { return o.touches = v, true; }},
         {"--level", "N", "make level N current and open the game scene",
          [](Options& o, const std::string& v, Error& e) { return parseInt(v, 1, R::LEVELS_COUNT, o.level, e); }},
@@ -170,6 +185,27 @@ bool validateLaunchOptions(const LaunchOptions& options, std::string& error) {
     if (options.watch && options.level <= 0) {
         error = "--watch needs --level N (the level whose file it watches)";
         return false;
+    }
+    // A file the run writes is opened (and emptied) at start: naming the touch script or another
+    // written file there would lose it.
+    struct NamedFile {
+        const char* flag;
+        const std::string& path;
+    };
+    const NamedFile files[] = {
+        {"--touches", options.touches},
+        {"--record", options.record},
+        {"--stats-file", options.statsFile},
+        {"--screenshot", options.screenshot},
+    };
+    for (size_t written = 1; written < std::size(files); ++written) {
+        if (files[written].path.empty()) continue;
+        for (size_t other = 0; other < written; ++other) {
+            if (files[other].path.empty() || !sameFile(files[other].path, files[written].path)) continue;
+            error = std::string(files[other].flag) + " and " + files[written].flag +
+                    " name the same file \"" + files[written].path + "\"";
+            return false;
+        }
     }
     return true;
 }

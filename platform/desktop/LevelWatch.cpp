@@ -86,8 +86,10 @@ std::string LevelWatch::describeJsonProblem(const std::string& text) {
             ++column;
         }
     }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
-           rapidjson::GetParseError_En(document.GetParseError());
+    // The reader's messages end in a full stop; the watch line goes on after them.
+    std::string message = rapidjson::GetParseError_En(document.GetParseError());
+    if (!message.empty() && message.back() == '.') message.pop_back();
+    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + message;
 }
 
 LevelWatch::Verdict LevelWatch::readLevelcheckOutput(const std::string& output, int level) {

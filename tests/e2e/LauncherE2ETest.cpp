@@ -181,8 +181,9 @@ TEST(LauncherE2ETest, TheRingsDrawingCodeIsGeneratedBeforeTheFirstFrameOfALevelO
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing_support::ScratchDir data("e2e-warm-up");
-        ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.file("profile") +
-                                     " --frames 2 " + c.arguments);
+        ProgramRun run = runRingshot(
+            std::string(COMMON) + " --data-dir " + data.file("profile") + " --frames 2 " + c.arguments,
+            e2e::VERBOSE);
         ASSERT_EQ(run.status, 0) << run.output;
         const size_t firstFrame = run.output.find("ringshot: first frame drawn");
         const size_t activity = run.output.find("JvmHost: JVM started and the activity created");
@@ -191,4 +192,10 @@ TEST(LauncherE2ETest, TheRingsDrawingCodeIsGeneratedBeforeTheFirstFrameOfALevelO
         EXPECT_LT(activity, firstFrame) << run.output;
         EXPECT_EQ(rings < firstFrame, c.ringsBeforeFirstFrame) << run.output;
     }
+    // A line for developers: a player's console does not show it.
+    testing_support::ScratchDir data("e2e-warm-up");
+    ProgramRun quiet =
+        runRingshot(std::string(COMMON) + " --data-dir " + data.file("profile") + " --frames 2 --level 100");
+    ASSERT_EQ(quiet.status, 0) << quiet.output;
+    EXPECT_EQ(quiet.output.find("SegmentMaker:"), std::string::npos) << quiet.output;
 }

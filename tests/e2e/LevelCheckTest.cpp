@@ -102,6 +102,17 @@ TEST_F(LevelCheckTest, EachBrokenRuleIsNamedWithItsLevel) {
     }
 }
 
+TEST_F(LevelCheckTest, BulletsThatDoNotMatchNameEachColourOnce) {
+    writeLevel(
+        2, R"({"orbits": [{"speed": 0.1, "segments": [{"size": 0.3, "color": 0}, {"size": 0.3, "color": 1}]}],
+                      "bullets": [0, 0]})");
+    ProgramRun result = check(2);
+    EXPECT_NE(result.output.find("level   2: FAILED rule \"bullets match segments\": colour 0: 1 segments, 2 "
+                                 "bullets; colour 1: 1 segments, 0 bullets\n"),
+              std::string::npos)
+        << result.output;
+}
+
 constexpr const char* SLOW_RING =
     R"({"orbits": [{"speed": 0.12, "segments": [{"size": 0.3, "color": 0}, {"size": 0.3, "color": 2}]}],
         "bullets": [2, 0]})";

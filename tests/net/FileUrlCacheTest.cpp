@@ -351,4 +351,18 @@ TEST_F(CacheAgainstServer, BuildAddressIsFetchedFromTheOverride) {
     EXPECT_EQ(server_->countRequests("GET", "/files/banner.png"), 1u);
 }
 
+TEST_F(CacheAgainstServer, WarningsNameTheAddressAskedUnderTheOverride) {
+    // The error text that follows is about the override's server, and so is the address named.
+    const std::string buildUrl = std::string(RINGSHOT_API_BASE_DEFAULT) + "/files/banner.png";
+    serve("/files/banner.png", "v1", 1500000000);
+    server_->injectStatus("/files/banner.png", 500);
+    LogCapture log;
+    const auto outcome = cache(buildUrl, 0);
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->success);
+    EXPECT_TRUE(log.contains("Warning: Failed to cache file at url: " + url("/files/banner.png") +
+                             " with response code 500"))
+        << (log.lines.empty() ? "" : log.lines.back());
+}
+
 }  // namespace

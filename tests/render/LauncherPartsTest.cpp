@@ -78,6 +78,8 @@ TEST(LevelWatchTest, SaysWhereTheJsonBreaks) {
             EXPECT_EQ(problem, "") << c.name;
         else
             EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << c.name << ": " << problem;
+        // The watch line goes on with "; the last good level stays".
+        EXPECT_FALSE(!problem.empty() && problem.back() == '.') << c.name << ": " << problem;
     }
 }
 

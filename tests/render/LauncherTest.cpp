@@ -64,6 +64,15 @@ TEST(LaunchOptionsTest, ParsesTheTable) {
         {"watch without a level", {"--watch"}, false, "--watch needs --level N"},
         {"watch on a preview", {"--watch", "--preview-level", "3"}, false, "--watch needs --level N"},
         {"record without a file", {"--record"}, false, "--record needs a value"},
+        {"recording over the replayed script", {"--touches", "play.txt", "--record", "play.txt"}, false,
+         "--touches and --record name the same file \"play.txt\""},
+        {"recording over it by another path", {"--touches", "play.txt", "--record", "x/../play.txt"}, false,
+         "--touches and --record name the same file"},
+        {"stats over the recording", {"--record", "p.txt", "--stats-file", "p.txt"}, false,
+         "--record and --stats-file name the same file"},
+        {"screenshot over the stats", {"--stats-file", "s.png", "--screenshot", "s.png"}, false,
+         "--stats-file and --screenshot name the same file"},
+        {"replay and record apart", {"--touches", "play.txt", "--record", "again.txt"}, true, ""},
     };
     for (const Case& c : cases) {
         ringshot::LaunchOptions options;
@@ -82,6 +91,25 @@ TEST(LaunchOptionsTest, ParsesTheTable) {
     EXPECT_FALSE(options.shapes);
     ASSERT_TRUE(ringshot::parseLaunchOptions({"--shapes"}, options, error));
     EXPECT_TRUE(options.shapes);
+}
+
+TEST(LaunchOptionsTest, TheReadmeTableListsEveryFlagAndNoOther) {
+    // The rows of the flag table under "## Playing": "| `--flag ...` | meaning |".
+    std::ifstream readme(RINGSHOT_SOURCE_DIR "/README.md");
+    ASSERT_TRUE(readme) << "README.md";
+    std::vector<std::string> documented;
+    bool inPlaying = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("## ", 0) == 0) inPlaying = line == "## Playing";
+        if (!inPlaying || line.rfind("| `--", 0) != 0) continue;
+        const size_t start = 3, end = line.find_first_of(" `", start);
+        documented.push_back(line.substr(start, end - start));
+    }
+    std::vector<std::string> flags;
+    for (const ringshot::LaunchFlag& flag : ringshot::launchFlags()) flags.push_back(flag.name);
+    std::sort(documented.begin(), documented.end());
+    std::sort(flags.begin(), flags.end());
+    EXPECT_EQ(documented, flags);
 }
 
 TEST(LaunchOptionsTest, ScreenshotNamesTakeTheLevelOnScreen) {
