@@ -58,6 +58,24 @@ bool dropUnusedRing() {
     return false;
 }
 
+/// Indexes a strip of vertex pairs as triangles (each facing the same way) and names it after
+/// the ring it is cut from.
+void closeStrip(PolygonGeometry& polygon, double innerRadius, double outerRadius) {
+    const size_t triangles = polygon.vertices.size() - 2;
+    polygon.indices.reserve(triangles * 3);
+    for (size_t k = 0; k < triangles; ++k) {
+        const auto i = uint16_t(k);
+        if (k % 2 == 0)
+            polygon.indices.insert(polygon.indices.end(), {i, uint16_t(i + 1), uint16_t(i + 2)});
+        else
+            polygon.indices.insert(polygon.indices.end(), {i, uint16_t(i + 2), uint16_t(i + 1)});
+    }
+    char label[64];
+    std::snprintf(label, sizeof label, "generated_texure_%dx%d", int(innerRadius), int(outerRadius));
+    polygon.label = label;
+    polygon.rect = engine::Rect::ZERO;
+}
+
 }  // namespace
 
 size_t SegmentMaker::getRingRenderCount() {
@@ -258,19 +276,7 @@ PolygonGeometry SegmentMaker::makeArcGeometry(double a) const {
         vertex(float(h + (innerRadius - 2) * std::cos(theta)),
                float(h + (innerRadius - 2) * std::sin(theta)));
     }
-    const size_t triangles = polygon.vertices.size() - 2;
-    polygon.indices.reserve(triangles * 3);
-    for (size_t k = 0; k < triangles; ++k) {
-        const auto i = uint16_t(k);
-        if (k % 2 == 0)
-            polygon.indices.insert(polygon.indices.end(), {i, uint16_t(i + 1), uint16_t(i + 2)});
-        else
-            polygon.indices.insert(polygon.indices.end(), {i, uint16_t(i + 2), uint16_t(i + 1)});
-    }
-    char label[64];
-    std::snprintf(label, sizeof label, "generated_texure_%dx%d", int(innerRadius), int(outerRadius));
-    polygon.label = label;
-    polygon.rect = engine::Rect::ZERO;
+    closeStrip(polygon, innerRadius, outerRadius);
     return polygon;
 }
 
@@ -317,19 +323,7 @@ PolygonGeometry SegmentMaker::makeDrawnArcGeometry(double a, double pixel) const
     }
     fringe(end, -1);
 
-    const size_t triangles = polygon.vertices.size() - 2;
-    polygon.indices.reserve(triangles * 3);
-    for (size_t k = 0; k < triangles; ++k) {
-        const auto i = uint16_t(k);
-        if (k % 2 == 0)
-            polygon.indices.insert(polygon.indices.end(), {i, uint16_t(i + 1), uint16_t(i + 2)});
-        else
-            polygon.indices.insert(polygon.indices.end(), {i, uint16_t(i + 2), uint16_t(i + 1)});
-    }
-    char label[64];
-    std::snprintf(label, sizeof label, "generated_texure_%dx%d", int(innerRadius), int(outerRadius));
-    polygon.label = label;
-    polygon.rect = engine::Rect::ZERO;
+    closeStrip(polygon, innerRadius, outerRadius);
     return polygon;
 }
 
