@@ -53,8 +53,6 @@ public:
     /// Pixels not in any placed cell.
     size_t getFreePixels() const { return size_t(size_) * size_t(height_) - heldPixels_; }
     bool isEmpty() const { return placed_ == 0 && topRegions_.empty(); }
-    /// True when the page holds one cell, placed from the top, and nothing else.
-    bool holdsOneCellFromTopAlone() const { return placed_ == 0 && topRegions_.size() == 1; }
 
 private:
     struct Span {

@@ -123,15 +123,6 @@ uint32_t AtlasImage::getFramebuffer() const {
     return page_->framebuffer;
 }
 
-bool AtlasImage::followScale(float scale) {
-    if (page_->serves(scale)) return true;
-    if (!page_->texture || !page_->packer.holdsOneCellFromTopAlone()) return false;
-    for (auto& weak : livePages())
-        if (auto page = weak.lock(); page && page != page_ && page->serves(scale)) return false;
-    page_->texture->contentScale_ = scale;
-    return true;
-}
-
 Image AtlasImage::readPixels() const {
     Renderer& renderer = Renderer::getInstance();
     if (!renderer.hasContext()) return Image();
@@ -160,16 +151,6 @@ std::shared_ptr<AtlasImage> RenderTarget::placeImage(const Image& pixels) {
     for (auto& weak : livePages())
         if ((page = weak.lock()) && page->serves(scale)) break;
     if (page && !page->serves(scale)) page = nullptr;
-    // A page holding one image alone (the warm-up's, with the white texture, when the window's
-    // scale has just been set) takes on the scale, rather than a second page opening.
-    if (!page)
-        for (auto& weak : livePages())
-            if (auto alone = weak.lock();
-                alone && alone->texture && alone->packer.holdsOneCellFromTopAlone()) {
-                alone->texture->contentScale_ = scale;
-                page = alone;
-                break;
-            }
     if (!page) {
         const int size = std::min(2048, renderer.getMaxTextureSize());
         page = std::make_shared<Page>(size);

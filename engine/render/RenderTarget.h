@@ -116,12 +116,6 @@ public:
     const Rect& getPixelRect() const { return pixelRect_; }
     /// The image as it was placed, top row first (premultiplied).
     Image readPixels() const;
-    /// Makes the page serve `scale` in place when it holds this image alone (its place is in the
-    /// page's pixels) and no other live page serves that scale: nothing moves, no page opens.
-    /// False when the image must move to a page of that scale. (Pages holding more are left
-    /// alone: their other images would each move at their next draw, splitting that frame's
-    /// batches.)
-    bool followScale(float scale);
 
 private:
     std::shared_ptr<RenderTarget::Page> page_;

@@ -84,11 +84,10 @@ void Texture::allowAtlasPlacement() {
 
 const Texture::AtlasPlace* Texture::atlasPlace() {
     if (atlas_ == Atlas::Placed) {
-        // A page serves one content scale, and the scale can change (the start-up warm-up draws
-        // before the window's is known). A page holding this image alone takes on the new scale,
-        // so the warm-up's page (the white texture's) serves the first frame, which then opens
-        // none; otherwise the image moves to a page of the new scale, and the old page can go.
-        if (region_->followScale(App::getInstance().getContentScaleFactor())) return &place_;
+        // A page serves one content scale: when the scale changed (the start-up warm-up draws
+        // before the window's is known) the image moves to a page of the new one, and the old
+        // page can go.
+        if (place_.page->getContentScale() == App::getInstance().getContentScaleFactor()) return &place_;
         if (!Renderer::getInstance().hasContext()) return nullptr;
         pending_ = region_->readPixels();
         region_ = nullptr;

@@ -68,9 +68,6 @@ protected:
     Texture() = default;
 
 private:
-    // A page holding one image alone takes on a new content scale.
-    friend class AtlasImage;
-    friend class RenderTarget;
     void applyFilter();
 
     uint32_t name_ = 0;

@@ -31,13 +31,7 @@ Texture* TextureStore::addImage(const std::string& name) {
     }
     const bool small = std::max(image.getWidth(), image.getHeight()) <= MAX_ATLAS_IMAGE_SIDE;
     Texture* texture = Texture::createWithImage(std::move(image), App::getInstance().getContentScaleFactor());
-    if (small) {
-        texture->allowAtlasPlacement();
-        // Copied onto the page now, while a screen is being built, rather than at its first
-        // draw: a software rasteriser finishes every draw sent from the page before it writes
-        // into it, so a copy in the middle of a frame waits for the frame so far.
-        texture->atlasPlace();
-    }
+    if (small) texture->allowAtlasPlacement();
     textures_[name] = texture;
     return texture;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Textures by resource name, loaded once (PNG through the resource search paths). Small images
-// go onto the shared atlas pages as they load (or at their first draw, without a GL context then).
+// go onto the shared atlas pages when first drawn.
 #include <map>
 #include <set>
 #include <string>

@@ -162,35 +162,6 @@ TEST_F(AtlasImageGLTest, AnImageMovesToAPageOfTheNewContentScale) {
         << "off by up to " << most;
 }
 
-TEST_F(AtlasImageGLTest, APageHoldingOneImageAloneTakesOnTheNewContentScaleInPlace) {
-    // As the warm-up's page with the white texture when the window's scale is set: the first
-    // frame draws from it, instead of reading the image back and opening a second page. A scale
-    // no other page serves gives the image a page of its own.
-    engine::App& app = engine::App::getInstance();
-    engine::Image pixels(6, 6);
-    std::memset(pixels.getPixels().data(), 0xC0, pixels.getPixels().size());
-    engine::RefPtr<engine::Texture> texture = engine::Texture::createWithImage(pixels, 3, true);
-    texture->allowAtlasPlacement();
-    app.setContentScaleFactor(3);
-    ASSERT_NE(texture->atlasPlace(), nullptr);
-    const engine::Texture::AtlasPlace before = *texture->atlasPlace();
-    const size_t pages = engine::RenderTarget::getAtlasPageCount();
-    app.setContentScaleFactor(4);
-    const engine::Texture::AtlasPlace* after = texture->atlasPlace();
-    ASSERT_NE(after, nullptr);
-    EXPECT_EQ(after->page, before.page) << "the same page";
-    EXPECT_EQ(after->page->getContentScale(), 4.0f);
-    EXPECT_EQ(after->u0, before.u0);
-    EXPECT_EQ(after->v0, before.v0);
-    EXPECT_EQ(engine::RenderTarget::getAtlasPageCount(), pages) << "no page opened";
-    // Where a page of the scale is open already, the image joins it, and its own page goes.
-    app.setContentScaleFactor(1);
-    ASSERT_NE(texture->atlasPlace(), nullptr);
-    EXPECT_NE(texture->atlasPlace()->page, before.page);
-    EXPECT_EQ(texture->atlasPlace()->page->getContentScale(), 1.0f);
-    EXPECT_EQ(engine::RenderTarget::getAtlasPageCount(), pages - 1);
-}
-
 TEST_F(AtlasImageGLTest, TheHintAndTheEndMomentsTakeAtMostFiveDrawCalls) {
     testing_support::ScratchDir data;
     engine::Files::getInstance()->setWritableFolder(data.path());
