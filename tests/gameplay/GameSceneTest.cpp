@@ -63,6 +63,15 @@ const char* THREE_ORBITS = R"({
     "bullets": [0, 2, 0, 2]
 })";
 
+/// The nodes on the playfield whose bodies fly (fired bullets).
+std::vector<Node*> flyingBullets(GameScene* scene) {
+    std::vector<Node*> flying;
+    for (Node* child : scene->getGameplayNode()->getChildren())
+        if (auto* body = GamePhysicsHelper::bodyOf(child); body && cpBodyGetType(body) == CP_BODY_TYPE_DYNAMIC)
+            flying.push_back(child);
+    return flying;
+}
+
 class GameSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -355,11 +364,7 @@ TEST_F(GameSceneTest, AtGameOverABulletStillMovingFadesAndTheStrikingOneStays) {
     frames(40);
     scene->sendBullet();
     scene->sendBullet();
-    std::vector<Node*> flying;
-    for (Node* child : scene->getGameplayNode()->getChildren())
-        if (auto* body = GamePhysicsHelper::bodyOf(child);
-            body && cpBodyGetType(body) == CP_BODY_TYPE_DYNAMIC)
-            flying.push_back(child);
+    std::vector<Node*> flying = flyingBullets(scene);
     ASSERT_EQ(flying.size(), 2u);
     RefPtr<Node> bouncing = flying[0], striking = flying[1];
     scene->onBulletCollideWithSegment(bouncing.get(), scene->getOrbits()[0].getNodes()[0]);  // a match
@@ -412,11 +417,7 @@ TEST_F(GameSceneTest, VictoryWithAnEarlierBulletInTheAirAndTheLevelEndsOnce) {
     scene->sendBullet();
     scene->sendBullet();
     ASSERT_TRUE(scene->getBullets().empty());
-    std::vector<Node*> flying;
-    for (Node* child : scene->getGameplayNode()->getChildren())
-        if (auto* body = GamePhysicsHelper::bodyOf(child);
-            body && cpBodyGetType(body) == CP_BODY_TYPE_DYNAMIC)
-            flying.push_back(child);
+    std::vector<Node*> flying = flyingBullets(scene);
     ASSERT_EQ(flying.size(), 2u);
     Node* first = scene->getOrbits()[0].getNodes()[0];
     Node* second = scene->getOrbits()[0].getNodes()[1];

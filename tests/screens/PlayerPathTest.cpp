@@ -25,6 +25,7 @@
 #include "engine/platform/Files.h"
 #include "engine/platform/UserDefaults.h"
 #include "tests/TestSupport.h"
+#include "tests/screens/ScreensSupport.h"
 #include "tests/services/ServiceFakes.h"
 
 namespace {
@@ -60,13 +61,7 @@ engine::VariantMap promotedGame() {
 class PlayerPathTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing_support::startFreshApp(data.path());
-        engine::Files::getInstance()->setResourceRoot(testing_support::resourcesDir());
-        engine::Files::getInstance()->setResourceFolders({"resources-iphone"});
-        Localization::sAvailableLanguages = {"en", "ru"};
-        Localization::getInstance()->setLanguage("en");
-        LayoutButton::setSoundPlayer([](const std::string&) {});
-        GameApplication::registerCustomNodeLoaders();
+        testing_support::startScreens(data.path());
         engine::App::getInstance().setDelegate(GameApplication::getInstance());
         previousNotifications = NotificationsManager::instance;
         NotificationsManager::instance = &notifications;

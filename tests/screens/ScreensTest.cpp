@@ -30,6 +30,7 @@
 #include "engine/render/Label.h"
 #include "engine/render/TextureStore.h"
 #include "tests/TestSupport.h"
+#include "tests/screens/ScreensSupport.h"
 
 using engine::Node;
 using engine::RefPtr;
@@ -39,13 +40,7 @@ namespace {
 class ScreensTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing_support::startFreshApp(data.path());
-        engine::Files::getInstance()->setResourceRoot(testing_support::resourcesDir());
-        engine::Files::getInstance()->setResourceFolders({"resources-iphone"});
-        Localization::sAvailableLanguages = {"en", "ru"};
-        Localization::getInstance()->setLanguage("en");
-        LayoutButton::setSoundPlayer([](const std::string&) {});
-        GameApplication::registerCustomNodeLoaders();
+        testing_support::startScreens(data.path());
     }
     void TearDown() override {
         GameScene::setLevelEndedHandler({});
