@@ -187,7 +187,7 @@ RenderTarget* RenderTarget::create(int width, int height, PixelFormat format, St
     return createAndInit<RenderTarget>(width, height, format, storage);
 }
 
-bool RenderTarget::init(int width, int height, PixelFormat, Storage storage) {
+bool RenderTarget::init(int width, int height, PixelFormat format, Storage storage) {
     ENGINE_ASSERT(width > 0 && height > 0, "a render target needs a positive size");
     if (width <= 0 || height <= 0) return false;
     Renderer& renderer = Renderer::getInstance();
@@ -229,8 +229,12 @@ bool RenderTarget::init(int width, int height, PixelFormat, Storage storage) {
         framebuffer_ = page_->framebuffer;
         pixelRect_ = Rect(float(x), float(y), float(pixelsWide), float(pixelsHigh));
     } else {
-        texture_ = Texture::createForTarget(pixelsWide, pixelsHigh, scale);
-        if (!texture_ || !makeFramebuffer(texture_->getName(), framebuffer_)) return false;
+        const bool bgra = format == PixelFormat::BGRA8888 && renderer.hasBgraTargets();
+        texture_ = Texture::createForTarget(pixelsWide, pixelsHigh, scale, bgra);
+        // The extension makes such textures, not always ones a framebuffer can draw into.
+        if (bgra && texture_ && !makeFramebuffer(texture_->getName(), framebuffer_))
+            texture_ = Texture::createForTarget(pixelsWide, pixelsHigh, scale);
+        if (!texture_ || (!framebuffer_ && !makeFramebuffer(texture_->getName(), framebuffer_))) return false;
         ownsFramebuffer_ = true;
         pixelRect_ = Rect(0, 0, float(pixelsWide), float(pixelsHigh));
     }

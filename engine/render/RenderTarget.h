@@ -28,7 +28,10 @@ class AtlasImage;
 
 class RenderTarget : public Node {
 public:
-    enum class PixelFormat { RGBA8888 };
+    /// BGRA8888 holds the bytes in the order most screens do, so a same-size framebuffer blit from
+    /// the target to the screen can be a plain copy. It needs Renderer::hasBgraTargets (else the
+    /// target is RGBA8888) and is for targets of their own only: atlas pages stay RGBA8888.
+    enum class PixelFormat { RGBA8888, BGRA8888 };
     /// Own: a texture of its own. SharedAtlas: a region of a shared atlas page, so that sprites
     /// on several targets still go out in one draw call (ring textures use this).
     enum class Storage { Own, SharedAtlas };

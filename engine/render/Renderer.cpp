@@ -160,6 +160,8 @@ void Renderer::contextCreated() {
     glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
     canBlit_ =
         version && std::sscanf(version, "OpenGL ES %d", &major) == 1 && major >= 3 && sampleBuffers == 0;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    bgraTargets_ = extensions && std::strstr(extensions, "GL_EXT_texture_format_BGRA8888") != nullptr;
     ++projectionGeneration_;
 }
 
@@ -421,14 +423,23 @@ bool Renderer::takeAsBackdrop(const Vertex quad[4], const AffineTransform& trans
     // A gradient: drawn once into a picture of the screen's size, then copied from it with a
     // framebuffer blit of the same size (an exact copy), which costs far less than shading the
     // whole screen again every frame. A textured quad copying the picture saves nothing.
+    //
+    // The picture is held upside down and blitted with a flip, which GL defines as the exact
+    // mirror: the screen gets the gradient the right way up. Drivers keep the screen's rows top
+    // first and a texture's bottom first, so to them this blit is a straight one; with the
+    // screen's byte order (BGRA) as well, Mesa's software rasteriser then copies memory instead
+    // of shading a quad, which saves about as much as a full-screen quad costs.
     if (!canBlit_ || !drawBackdropPicture(quad, transform, fill)) return false;
     pendingClearColorBuffer_ = false;  // the blit writes every pixel
-    clearScreenIfPending();
+    // Blitted before the depth and stencil clear: once that clear is queued the copy would wait
+    // for it to be carried out.
+    glDisable(GL_SCISSOR_TEST);
     const GLint w = GLint(screenPixels_.width), h = GLint(screenPixels_.height);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, backdrop_.picture->getFramebuffer());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, h, w, 0, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    clearScreenIfPending();
     ++counters_.backdrops;
     return true;
 }
@@ -453,15 +464,18 @@ bool Renderer::drawBackdropPicture(const Vertex quad[4], const AffineTransform& 
         screenPoints_.height != std::floor(screenPoints_.height))
         return false;
     if (!backdrop_.picture || backdrop_.picture->getPixelRect().size != screenPixels_) {
-        backdrop_.picture = RenderTarget::create(int(screenPoints_.width), int(screenPoints_.height));
+        backdrop_.picture = RenderTarget::create(int(screenPoints_.width), int(screenPoints_.height),
+                                                 RenderTarget::PixelFormat::BGRA8888);
         if (!backdrop_.picture || backdrop_.picture->getPixelRect().size != screenPixels_) {
             backdrop_.picture = nullptr;
             backdrop_.drawn = false;
             return false;
         }
     }
+    // Upside down: takeAsBackdrop blits it back with a flip.
+    const AffineTransform upsideDown{1, 0, 0, -1, 0, screenPoints_.height};
     backdrop_.picture->begin();
-    drawQuad({nullptr, nullptr, BlendFunc::DISABLE}, quad, transform);
+    drawQuad({nullptr, nullptr, BlendFunc::DISABLE}, quad, upsideDown.concat(transform));
     backdrop_.picture->end();
     backdrop_.drawn = true;
     return true;

@@ -149,6 +149,8 @@ public:
     void contextCreated();
     void contextWillBeDestroyed();
     int getMaxTextureSize() const { return maxTextureSize_; }
+    /// Whether render targets may store their bytes blue first (RenderTarget::PixelFormat::BGRA8888).
+    bool hasBgraTargets() const { return bgraTargets_; }
     Texture* getWhiteTexture();
 
 private:
@@ -217,7 +219,7 @@ private:
     RenderStats lastFrame_, counters_, frameStart_;
     RefPtr<Texture> whiteTexture_;
     FrameOverlay* frameOverlay_ = nullptr;
-    bool glReady_ = false, contextAvailable_ = false, canBlit_ = false;
+    bool glReady_ = false, contextAvailable_ = false, canBlit_ = false, bgraTargets_ = false;
     int maxTextureSize_ = 2048;
     float projection_[16] = {};
     // Program, texture and blend are set for every draw call (there are only a few per frame);

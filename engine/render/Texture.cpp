@@ -1,6 +1,7 @@
 #include "engine/render/Texture.h"
 
 #include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
 
 #include <algorithm>
 #include <cstring>
@@ -38,7 +39,7 @@ Texture* Texture::createUpdatable(Image image, float contentScale) {
     return texture;
 }
 
-Texture* Texture::createForTarget(int pixelsWide, int pixelsHigh, float contentScale) {
+Texture* Texture::createForTarget(int pixelsWide, int pixelsHigh, float contentScale, bool bgra) {
     if (!Renderer::getInstance().hasContext()) return nullptr;
     struct Creatable : Texture {};
     auto* texture = new Creatable();
@@ -49,7 +50,8 @@ Texture* Texture::createForTarget(int pixelsWide, int pixelsHigh, float contentS
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixelsWide, pixelsHigh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    const GLenum format = bgra ? GL_BGRA_EXT : GL_RGBA;
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), pixelsWide, pixelsHigh, 0, format, GL_UNSIGNED_BYTE, nullptr);
     texture->name_ = name;
     texture->applyFilter();
     glBindTexture(GL_TEXTURE_2D, 0);

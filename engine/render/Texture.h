@@ -26,8 +26,9 @@ public:
     /// Like createWithImage, but keeps the pixels on the CPU so updatePixels can change them
     /// (glyph atlases).
     static Texture* createUpdatable(Image image, float contentScale);
-    /// An uninitialised RGBA texture for a render target (needs a GL context).
-    static Texture* createForTarget(int pixelsWide, int pixelsHigh, float contentScale);
+    /// An uninitialised RGBA texture for a render target (needs a GL context). With `bgra` its
+    /// bytes are stored blue first (GL_EXT_texture_format_BGRA8888, see Renderer::hasBgraTargets).
+    static Texture* createForTarget(int pixelsWide, int pixelsHigh, float contentScale, bool bgra = false);
     ~Texture() override;
 
     int getPixelsWide() const { return pixelsWide_; }
