@@ -179,22 +179,40 @@ std::shared_ptr<AtlasImage> RenderTarget::placeImage(const Image& pixels) {
 
 // [SECTION] Creation
 
-RenderTarget* RenderTarget::create(int width, int height, PixelFormat format, Storage storage) {
-    if (!Renderer::getInstance().hasContext()) {
-        log("WARNING: RenderTarget: no GL context; nothing is rendered offscreen");
-        return nullptr;
-    }
-    return createAndInit<RenderTarget>(width, height, format, storage);
+namespace {
+
+bool contextOrWarning() {
+    if (Renderer::getInstance().hasContext()) return true;
+    log("WARNING: RenderTarget: no GL context; nothing is rendered offscreen");
+    return false;
 }
 
-bool RenderTarget::init(int width, int height, PixelFormat format, Storage storage) {
+}  // namespace
+
+RenderTarget* RenderTarget::create(int width, int height, PixelFormat format, Storage storage) {
+    if (!contextOrWarning()) return nullptr;
     ENGINE_ASSERT(width > 0 && height > 0, "a render target needs a positive size");
-    if (width <= 0 || height <= 0) return false;
+    if (width <= 0 || height <= 0) return nullptr;
+    const float scale = App::getInstance().getContentScaleFactor();
+    return createAndInit<RenderTarget>(Size(float(width), float(height)), int(std::ceil(width * scale)),
+                                       int(std::ceil(height * scale)), scale, format, storage);
+}
+
+RenderTarget* RenderTarget::createForScreen(Size pixels, Size points, PixelFormat format) {
+    if (!contextOrWarning()) return nullptr;
+    const int pixelsWide = int(pixels.width), pixelsHigh = int(pixels.height);
+    ENGINE_ASSERT(pixelsWide > 0 && pixelsHigh > 0 && points.width > 0 && points.height > 0,
+                  "a render target needs a positive size");
+    if (pixelsWide <= 0 || pixelsHigh <= 0 || !(points.width > 0) || !(points.height > 0)) return nullptr;
+    return createAndInit<RenderTarget>(points, pixelsWide, pixelsHigh, pixels.width / points.width, format,
+                                       Storage::Own);
+}
+
+bool RenderTarget::init(Size points, int pixelsWide, int pixelsHigh, float scale, PixelFormat format,
+                        Storage storage) {
     Renderer& renderer = Renderer::getInstance();
     renderer.flush();
-    const float scale = App::getInstance().getContentScaleFactor();
-    const int pixelsWide = int(std::ceil(width * scale)), pixelsHigh = int(std::ceil(height * scale));
-    pointSize_ = Size(float(width), float(height));
+    pointSize_ = points;
     setContentSize(pointSize_);
 
     const int maxSize = renderer.getMaxTextureSize();

@@ -39,6 +39,10 @@ public:
     /// Width and height in points (pixels = points × content scale factor).
     static RenderTarget* create(int width, int height, PixelFormat format = PixelFormat::RGBA8888,
                                 Storage storage = Storage::Own);
+    /// A target of its own of exactly `pixels`, drawn into over `points` as the screen is: what is
+    /// drawn into it lands on the pixels it would cover on a screen of that size (the renderer's
+    /// picture of a gradient backdrop), whatever the content scale factor.
+    static RenderTarget* createForScreen(Size pixels, Size points, PixelFormat format = PixelFormat::RGBA8888);
     ~RenderTarget() override;
 
     void begin();
@@ -87,7 +91,7 @@ public:
 protected:
     RenderTarget() = default;
     using Node::init;
-    bool init(int width, int height, PixelFormat format, Storage storage);
+    bool init(Size points, int pixelsWide, int pixelsHigh, float scale, PixelFormat format, Storage storage);
 
 private:
     void clearRegion(float r, float g, float b, float a);

@@ -394,9 +394,22 @@ void Renderer::drawTriangles(const DrawState& requested, const Vertex* vertices,
     for (size_t i = 0; i < indexCount; ++i) outIndex[i] = uint16_t(base + indices[i]);
 }
 
+namespace {
+
+/// An opaque fill comes out the same blended "over" as unblended; drawn blended it uses the code
+/// a software rasteriser has already generated for every sprite, instead of code of its own
+/// (about 40 ms of start-up on llvmpipe).
+BlendFunc backdropBlend(const Vertex quad[4]) {
+    for (int i = 0; i < 4; ++i)
+        if (quad[i].color.a != 255) return BlendFunc::DISABLE;
+    return BlendFunc::ALPHA_PREMULTIPLIED;
+}
+
+}  // namespace
+
 void Renderer::drawBackdrop(const Vertex quad[4], const AffineTransform& transform) {
     if (pendingClear_ && takeAsBackdrop(quad, transform)) return;
-    drawQuad({nullptr, nullptr, BlendFunc::DISABLE}, quad, transform);
+    drawQuad({nullptr, nullptr, backdropBlend(quad)}, quad, transform);
 }
 
 bool Renderer::takeAsBackdrop(const Vertex quad[4], const AffineTransform& transform) {
@@ -459,13 +472,11 @@ bool Renderer::drawBackdropPicture(const Vertex quad[4], const AffineTransform& 
         return false;
     }
     if (backdrop_.drawn) return true;
-    // The picture must be the screen's twin (same pixels, same projection) to hold its pixels.
-    if (screenPoints_.width != std::floor(screenPoints_.width) ||
-        screenPoints_.height != std::floor(screenPoints_.height))
-        return false;
-    if (!backdrop_.picture || backdrop_.picture->getPixelRect().size != screenPixels_) {
-        backdrop_.picture = RenderTarget::create(int(screenPoints_.width), int(screenPoints_.height),
-                                                 RenderTarget::PixelFormat::BGRA8888);
+    // The picture is the screen's twin (same pixels, same projection), so it holds its pixels.
+    if (!backdrop_.picture || backdrop_.picture->getPixelRect().size != screenPixels_ ||
+        backdrop_.picture->getContentSize() != screenPoints_) {
+        backdrop_.picture =
+            RenderTarget::createForScreen(screenPixels_, screenPoints_, RenderTarget::PixelFormat::BGRA8888);
         if (!backdrop_.picture || backdrop_.picture->getPixelRect().size != screenPixels_) {
             backdrop_.picture = nullptr;
             backdrop_.drawn = false;
@@ -475,7 +486,7 @@ bool Renderer::drawBackdropPicture(const Vertex quad[4], const AffineTransform& 
     // Upside down: takeAsBackdrop blits it back with a flip.
     const AffineTransform upsideDown{1, 0, 0, -1, 0, screenPoints_.height};
     backdrop_.picture->begin();
-    drawQuad({nullptr, nullptr, BlendFunc::DISABLE}, quad, upsideDown.concat(transform));
+    drawQuad({nullptr, nullptr, backdropBlend(quad)}, quad, upsideDown.concat(transform));
     backdrop_.picture->end();
     backdrop_.drawn = true;
     return true;
@@ -586,30 +597,36 @@ void Renderer::warmUp() {
     if (!contextAvailable_) return;
     // Compiled and linked only: nothing draws with it yet.
     ShaderProgram::getStandard(ShaderProgram::Standard::PositionColor);
-    ShaderProgram* program = ShaderProgram::getStandard(ShaderProgram::Standard::PositionTextureColor);
     // A software rasteriser (llvmpipe) generates code at the first draw of each program, blend
-    // and kind of texture (a side that is not a power of two samples with other code). One draw
-    // here for each that a first screen (the menu or a level) shows, where it overlaps the JVM's
-    // start instead of delaying the first frame: a gradient backdrop (unblended), atlas pages
-    // and pictures of their own (premultiplied). They go to a corner of the screen (a texture's
-    // format would get code the screen cannot use), which the first frame clears. Nothing more:
-    // every further variant lengthens the warm-up, and the first frame waits for it.
+    // and kind of texture (a side that is not a power of two samples with other code), some
+    // 30-90 ms each. A first screen (the menu or a level) draws everything with one of them:
+    // textures with sides of powers of two (atlas and glyph pages), premultiplied, opaque
+    // backdrops included (see backdropBlend). That one draw is made here, where it overlaps the
+    // JVM's start instead of delaying the first frame, into a corner of the screen (a texture's
+    // format would get code the screen cannot use), which the first frame clears.
+    warmUpDraw(getWhiteTexture());
+    finish();
+}
+
+void Renderer::warmUpLater() {
+    if (!contextAvailable_ || warmedLater_) return;
+    warmedLater_ = true;
+    // Pictures of their own with odd sides; not on a first screen, so after its first frame.
     Image oddImage(3, 3);
     std::memset(oddImage.getPixels().data(), 0xFF, oddImage.getPixels().size());
     const RefPtr<Texture> oddSided = Texture::createWithImage(std::move(oddImage), 1.0f, true);
-    const DrawState states[] = {
-        {getWhiteTexture(), program, BlendFunc::ALPHA_PREMULTIPLIED},
-        {getWhiteTexture(), program, BlendFunc::DISABLE},
-        {oddSided.get(), program, BlendFunc::ALPHA_PREMULTIPLIED},
-    };
+    warmUpDraw(oddSided.get());
+    finish();
+}
+
+void Renderer::warmUpDraw(Texture* texture) {
     Vertex quad[4];
     for (int i = 0; i < 4; ++i) {
         quad[i].x = quad[i].u = float(i % 2);
         quad[i].y = quad[i].v = float(i / 2);
         quad[i].color = Rgba8(255, 255, 255, 128);
     }
-    for (const DrawState& state : states) drawQuad(state, quad, AffineTransform::IDENTITY);
-    finish();
+    drawQuad({texture, standardTextured(), BlendFunc::ALPHA_PREMULTIPLIED}, quad, AffineTransform::IDENTITY);
 }
 
 void Renderer::finish() {

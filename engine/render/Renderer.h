@@ -106,10 +106,12 @@ public:
     void flush();
     /// Flushes and waits until GL has finished every command (benchmarks, readbacks).
     void finish();
-    /// Compiles and links the standard programs and draws once with the textured one in each blend
-    /// and kind of texture a first screen shows, then waits for GL: a software rasteriser
-    /// generates that code at the first such draw. Start-up runs it while the JVM boots.
+    /// Compiles and links the standard programs and draws once the way a first screen draws, then
+    /// waits for GL: a software rasteriser generates that code at the first such draw. Start-up
+    /// runs it while the JVM boots.
     void warmUp();
+    /// The same for what later screens draw (textures with odd sides); once, after the first frame.
+    void warmUpLater();
 
     // [SECTION] Targets and projection
     /// Redirects drawing into a framebuffer region until the matching popTarget. `pixelRect` is in
@@ -173,6 +175,7 @@ private:
         bool drawn = false;  // the picture holds this fill
     };
     bool drawBackdropPicture(const Vertex quad[4], const AffineTransform& transform, const Backdrop& fill);
+    void warmUpDraw(Texture* texture);
     void clearScreenIfPending();
 
     struct Target {
@@ -220,6 +223,7 @@ private:
     RefPtr<Texture> whiteTexture_;
     FrameOverlay* frameOverlay_ = nullptr;
     bool glReady_ = false, contextAvailable_ = false, canBlit_ = false, bgraTargets_ = false;
+    bool warmedLater_ = false;
     int maxTextureSize_ = 2048;
     float projection_[16] = {};
     // Program, texture and blend are set for every draw call (there are only a few per frame);

@@ -266,8 +266,9 @@ void noteFirstFrame() {
     engine::Renderer::getInstance().finish();
     engine::log("ringshot: first frame drawn %.0f ms after process start",
                 JvmHost::millisecondsSinceProcessStart());
-    // The rings' drawing code is generated while the first screen shows, not when the player's
-    // first level opens (a level opened straight away has paid for it already).
+    // Drawing code the first screen did not need is generated while it shows: odd-sided pictures,
+    // and the rings' code unless a level opened straight away has paid for it already.
+    engine::App::getInstance().post([] { engine::Renderer::getInstance().warmUpLater(); });
     if (!GameScene::getRunning()) engine::App::getInstance().post([] { SegmentMaker::warmUp(); });
 }
 

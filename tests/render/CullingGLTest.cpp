@@ -67,12 +67,12 @@ TEST_F(CullingGLTest, InvisibleNodesAreNotDrawn) {
          Rgba8(0, 0, 0, 255)},
         {"sprite in the middle", [](engine::Scene* scene) { scene->addChild(whiteSprite(160, 240)); }, 1, 0,
          Rgba8(255, 255, 255, 255)},
-        {"opaque layer over a half-transparent one (drawn without blending)",
+        {"opaque layer over a half-transparent one (blended in the same batch, covering it)",
          [](engine::Scene* scene) {
              scene->addChild(engine::ColorLayer::create(Rgba8(0, 0, 255, 128)));
              scene->addChild(engine::ColorLayer::create(Rgba8(51, 102, 153, 255)));
          },
-         2, 0, Rgba8(51, 102, 153, 255)},
+         1, 0, Rgba8(51, 102, 153, 255)},
     };
     engine::App& app = engine::App::getInstance();
     engine::Renderer& renderer = engine::Renderer::getInstance();
@@ -126,10 +126,13 @@ TEST_F(CullingGLTest, WarmUpDrawsOncePerFirstScreenStateAndTheFirstFrameClearsIt
     engine::Renderer& renderer = engine::Renderer::getInstance();
     renderer.resetCounters();
     renderer.warmUp();
-    // Premultiplied and unblended with a power-of-two texture, premultiplied with another side:
-    // code is generated at the first draw of each.
-    EXPECT_EQ(renderer.getCounters().drawCalls, 3u);
+    // Premultiplied with a power-of-two texture: code is generated at the first draw of each state.
+    EXPECT_EQ(renderer.getCounters().drawCalls, 1u);
     EXPECT_EQ(renderer.getCurrentFramebuffer(), 0u) << "no target left pushed";
+    // After the first frame, once: premultiplied with a texture of another side.
+    renderer.warmUpLater();
+    renderer.warmUpLater();
+    EXPECT_EQ(renderer.getCounters().drawCalls, 2u);
     engine::App& app = engine::App::getInstance();
     app.start(engine::Scene::create());
     app.stepFrame(1.0f / 60);
@@ -165,6 +168,40 @@ TEST_F(CullingGLTest, TheFrameOverlayIsDrawnLastAndLeftOutOfTheCounts) {
     EXPECT_EQ(renderer.getLastFrameStats().drawCalls, 1u) << "the overlay's draw is not counted";
     EXPECT_EQ(render_test::pixelAt(engine::Display::getInstance().captureFrame(), 1, 1).r, 255)
         << "drawn over the frame";
+}
+
+/// Draws the scene as it is and again after a black 1 × 1 layer in the corner, which the backdrop
+/// covers but which makes the backdrop a shaded quad: the frames must not differ.
+void expectBackdropFramesAlike(const char* name, const std::function<void(engine::Scene*)>& build,
+                               unsigned drawCalls, unsigned backdrops) {
+    SCOPED_TRACE(name);
+    engine::App& app = engine::App::getInstance();
+    engine::Renderer& renderer = engine::Renderer::getInstance();
+    engine::Image frames[2];
+    for (int behindCorner = 0; behindCorner < 2; ++behindCorner) {
+        app.reset();
+        engine::Scene* scene = engine::Scene::create();
+        // Black like the clear, so that even a half-transparent layer over it looks the same.
+        if (behindCorner) scene->addChild(engine::ColorLayer::create(Rgba8(0, 0, 0, 255), 1, 1));
+        build(scene);
+        app.start(scene);
+        // A gradient is kept from its second frame on; the third only copies it.
+        for (int frame = 0; frame < 3; ++frame) app.stepFrame(1.0f / 60);
+        const engine::RenderStats& stats = renderer.getLastFrameStats();
+        if (!behindCorner) {
+            EXPECT_EQ(stats.drawCalls, drawCalls);
+            EXPECT_EQ(stats.backdrops, backdrops);
+        } else {
+            EXPECT_EQ(stats.backdrops, 0u);
+        }
+        frames[behindCorner] = engine::Display::getInstance().captureFrame();
+    }
+    ASSERT_EQ(frames[0].getPixels().size(), frames[1].getPixels().size());
+    EXPECT_TRUE(frames[0].getPixels() == frames[1].getPixels());
+    if (frames[0].getPixels() != frames[1].getPixels()) {
+        render_test::keepForInspection(frames[0], std::string("backdrop-") + name);
+        render_test::keepForInspection(frames[1], std::string("backdrop-drawn-") + name);
+    }
 }
 
 TEST_F(CullingGLTest, FullScreenBackdropDrawnFirstIsAClearOrABlitOfTheSamePixels) {
@@ -211,36 +248,21 @@ TEST_F(CullingGLTest, FullScreenBackdropDrawnFirstIsAClearOrABlitOfTheSamePixels
          },
          1, 0},
     };
-    engine::App& app = engine::App::getInstance();
+    for (const Case& c : cases) expectBackdropFramesAlike(c.name, c.build, c.drawCalls, c.backdrops);
+}
+
+TEST_F(CullingGLTest, AGradientBackdropIsKeptOnAScreenOfFractionalPoints) {
+    // A tall phone's screen: 1080 × 2400 pixels show 320 × 711.1 points, at no whole number of
+    // pixels a point. The kept picture must still land pixel for pixel.
     engine::Renderer& renderer = engine::Renderer::getInstance();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        engine::Image frames[2];
-        for (int behindCorner = 0; behindCorner < 2; ++behindCorner) {
-            app.reset();
-            engine::Scene* scene = engine::Scene::create();
-            // Black like the clear, so that even a half-transparent layer over it looks the same.
-            if (behindCorner) scene->addChild(engine::ColorLayer::create(Rgba8(0, 0, 0, 255), 1, 1));
-            c.build(scene);
-            app.start(scene);
-            // A gradient is kept from its second frame on; the third only copies it.
-            for (int frame = 0; frame < 3; ++frame) app.stepFrame(1.0f / 60);
-            const engine::RenderStats& stats = renderer.getLastFrameStats();
-            if (!behindCorner) {
-                EXPECT_EQ(stats.drawCalls, c.drawCalls);
-                EXPECT_EQ(stats.backdrops, c.backdrops);
-            } else {
-                EXPECT_EQ(stats.backdrops, 0u);
-            }
-            frames[behindCorner] = engine::Display::getInstance().captureFrame();
-        }
-        ASSERT_EQ(frames[0].getPixels().size(), frames[1].getPixels().size());
-        EXPECT_TRUE(frames[0].getPixels() == frames[1].getPixels());
-        if (frames[0].getPixels() != frames[1].getPixels()) {
-            render_test::keepForInspection(frames[0], std::string("backdrop-") + c.name);
-            render_test::keepForInspection(frames[1], std::string("backdrop-drawn-") + c.name);
-        }
-    }
+    const engine::Size pixels = renderer.getScreenPixels(), points = renderer.getScreenPoints();
+    const engine::Size fractional(300, 451.25f);
+    renderer.setScreen(pixels, fractional);
+    expectBackdropFramesAlike(
+        "gradient",
+        [&](engine::Scene* scene) { scene->addChild(gradientLayer(fractional.width, fractional.height)); }, 0,
+        1);
+    renderer.setScreen(pixels, points);
 }
 
 }  // namespace
