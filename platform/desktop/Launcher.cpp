@@ -173,6 +173,10 @@ bool openDisplayAndHost(const LaunchOptions& options, std::string& error) {
     const bool hostStarted = JvmHost::start(javaHost, error, [&] {
         displayOpen = display.open(config, displayError);
         if (!displayOpen) return;
+        // The launch sets the display up the same way again. Done now as well, the warm-up opens
+        // the atlas page at the content scale the first screen draws at (else that frame opens a
+        // second page, 16 MiB, and drops the first).
+        GameApplication::setupDisplay();
         engine::Renderer::getInstance().warmUp();
         if (options.level > 0) SegmentMaker::warmUpDrawing();
     });
