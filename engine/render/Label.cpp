@@ -22,11 +22,20 @@ namespace engine {
 
 // [SECTION] Glyph atlas
 //
-// One atlas per font file and pixel size: a 1024 × 1024 premultiplied white texture whose alpha
-// is the glyph coverage, so labels draw with the standard program and batch with each other.
+// One atlas per font file and pixel size: a square premultiplied white texture whose alpha is the
+// glyph coverage, so labels draw with the standard program and batch with each other.
 namespace {
 
-constexpr int kAtlasSize = 1024;
+/// The side of a size's pages: room for about 128 glyph cells (more than the distinct glyphs of
+/// any text the game shows), in 256 to 1024 pixels. A page takes side × side × 4 bytes twice
+/// (here and in GL) and is filled and uploaded whole, so a small size gets a small one: the
+/// menu's three sizes took 24 MiB in 1024 × 1024 pages, most of it empty.
+int pageSideFor(int pixelSize) {
+    const int wanted = 11 * (pixelSize + 2);
+    int side = 256;
+    while (side < wanted && side < 1024) side *= 2;
+    return side;
+}
 
 }  // namespace
 
@@ -38,8 +47,9 @@ struct Glyph {
 
 struct FontAtlas {
     FT_Face face = nullptr;
-    std::vector<uint8_t> fileData;  // FreeType reads the face from this memory
+    std::shared_ptr<const std::vector<uint8_t>> fileData;  // FreeType reads the face from this memory
     RefPtr<Texture> texture;
+    int side = 1024;  // of a page, pixels
     std::unordered_map<uint32_t, Glyph> glyphs;
     int shelfY = 1, shelfHeight = 0, cursorX = 1;
     float ascender = 0, lineHeight = 0;  // pixels
@@ -49,7 +59,7 @@ struct FontAtlas {
     }
 
     void newPage() {
-        Image image(kAtlasSize, kAtlasSize);
+        Image image(side, side);
         texture = Texture::createUpdatable(std::move(image), 1.0f);
         glyphs.clear();
         shelfY = 1;
@@ -73,12 +83,12 @@ struct FontAtlas {
             glyph.bearingY = slot->bitmap_top;
             glyph.advance = float(slot->advance.x) / 64.0f;
             if (glyph.width > 0 && glyph.height > 0) {
-                if (cursorX + glyph.width + 1 > kAtlasSize) {
+                if (cursorX + glyph.width + 1 > side) {
                     shelfY += shelfHeight + 1;
                     shelfHeight = 0;
                     cursorX = 1;
                 }
-                if (shelfY + glyph.height + 1 > kAtlasSize || glyph.width + 2 > kAtlasSize) return false;
+                if (shelfY + glyph.height + 1 > side || glyph.width + 2 > side) return false;
                 glyph.x = cursorX;
                 glyph.y = shelfY;
                 cursorX += glyph.width + 1;
@@ -112,14 +122,24 @@ FT_Library freeType() {
 std::string systemFontFolder = "/usr/share/fonts/truetype/dejavu";
 bool fallbackAnnounced = false;
 
+/// A font file's bytes, read once for all its sizes (each size's face reads from them).
+std::shared_ptr<const std::vector<uint8_t>> fontFileBytes(const std::string& path) {
+    static std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> files;
+    if (auto found = files.find(path); found != files.end()) return found->second;
+    auto bytes = std::make_shared<const std::vector<uint8_t>>(Files::getInstance()->readBytes(path));
+    if (!bytes->empty()) files[path] = bytes;
+    return bytes;
+}
+
 /// Opens the face of the file at `path` into the atlas; false when it is missing or no font.
 bool openFace(FontAtlas& atlas, const std::string& path) {
-    atlas.fileData = path.empty() ? std::vector<uint8_t>() : Files::getInstance()->readBytes(path);
-    if (!atlas.fileData.empty() && FT_New_Memory_Face(freeType(), atlas.fileData.data(),
-                                                      FT_Long(atlas.fileData.size()), 0, &atlas.face) == 0)
+    atlas.fileData = path.empty() ? nullptr : fontFileBytes(path);
+    if (atlas.fileData && !atlas.fileData->empty() &&
+        FT_New_Memory_Face(freeType(), atlas.fileData->data(), FT_Long(atlas.fileData->size()), 0, &atlas.face) ==
+            0)
         return true;
     atlas.face = nullptr;
-    atlas.fileData.clear();
+    atlas.fileData = nullptr;
     return false;
 }
 
@@ -166,15 +186,16 @@ FontAtlas* fontAtlas(const std::string& fontFile, int pixelSize) {
     FT_Set_Pixel_Sizes(atlas->face, 0, FT_UInt(pixelSize));
     atlas->ascender = float(atlas->face->size->metrics.ascender) / 64.0f;
     atlas->lineHeight = float(atlas->face->size->metrics.height) / 64.0f;
+    atlas->side = pageSideFor(pixelSize);
     atlas->newPage();
     return (atlases[key] = std::move(atlas)).get();
 }
 
 /// Glyph quads in content space: pixel positions divided by the content scale.
-void appendGlyphQuad(const Glyph& glyph, float pen, float baseline, float scale,
+void appendGlyphQuad(const Glyph& glyph, int pageSide, float pen, float baseline, float scale,
                      std::vector<Vertex>& vertices, std::vector<uint16_t>& indices) {
     if (glyph.width <= 0 || glyph.height <= 0 || vertices.size() + 4 > 65535) return;
-    const float atlasSize = float(kAtlasSize);
+    const float atlasSize = float(pageSide);
     const float x0 = (pen + float(glyph.bearingX)) / scale;
     const float y1 = (baseline + float(glyph.bearingY)) / scale;
     const float x1 = x0 + float(glyph.width) / scale;
@@ -341,7 +362,7 @@ bool Label::layoutOn(FontAtlas& atlas, float scale) {
         for (uint32_t cp : lines[l]) {
             const Glyph* glyph = glyphFor(cp);
             if (!glyph) break;
-            appendGlyphQuad(*glyph, pen, baseline, scale, vertices_, indices_);
+            appendGlyphQuad(*glyph, atlas.side, pen, baseline, scale, vertices_, indices_);
             pen += glyph->advance;
         }
     }
