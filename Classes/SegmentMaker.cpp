@@ -119,8 +119,6 @@ void SegmentMaker::warmUpDrawing() {
     CircleNode* ring = CircleMaker::makeCircleWithRadius(1, 3);
     ring->setPosition(4, 4);
     target->begin();
-    // Part of a target, as a ring's region of its page is cleared (that clear has code of its own).
-    renderer.clearPixels(target->getFramebuffer(), engine::Rect(0, 0, 2, 2), engine::RgbaF(0, 0, 0, 0));
     renderer.visitTree(ring);
     target->end();
     renderer.finish();

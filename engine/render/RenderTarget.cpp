@@ -64,11 +64,11 @@ bool makeFramebuffer(uint32_t texture, uint32_t& framebuffer) {
 /// Makes a newly placed region of a page transparent, with the pixel around it that linear
 /// filtering at its edge reads. Only what is placed is touched: clearing a whole new page would
 /// write 16 MiB at 2048 × 2048, nearly all of it never used.
-void clearWithMargin(uint32_t framebuffer, int x, int y, int w, int h, int pageSize) {
+void clearWithMargin(Texture& page, int x, int y, int w, int h) {
+    const int pageSize = page.getPixelsWide();
     const int x0 = std::max(0, x - 1), y0 = std::max(0, y - 1);
     const int x1 = std::min(pageSize, x + w + 1), y1 = std::min(pageSize, y + h + 1);
-    Renderer::getInstance().clearPixels(
-        framebuffer, Rect(float(x0), float(y0), float(x1 - x0), float(y1 - y0)), RgbaF(0, 0, 0, 0));
+    page.clearToTransparent(x0, y0, x1 - x0, y1 - y0);
 }
 
 }  // namespace
@@ -242,7 +242,7 @@ bool RenderTarget::init(Size points, int pixelsWide, int pixelsHigh, float scale
         atlasCell_ = *cell;
         const int x = cell->x, y = cell->y;
         // Space placed before may hold an earlier target's pixels: the margin is cleared too.
-        clearWithMargin(page_->framebuffer, x, y, pixelsWide, pixelsHigh, page_->texture->getPixelsWide());
+        clearWithMargin(*page_->texture, x, y, pixelsWide, pixelsHigh);
         texture_ = page_->texture;
         framebuffer_ = page_->framebuffer;
         pixelRect_ = Rect(float(x), float(y), float(pixelsWide), float(pixelsHigh));
@@ -296,6 +296,11 @@ void RenderTarget::begin(RgbaF clearColour) {
 
 void RenderTarget::clearRegion(float r, float g, float b, float a) {
     // Only this target's rectangle (it may share its page); whatever clip was on comes back.
+    if (page_ && r == 0 && g == 0 && b == 0 && a == 0) {
+        texture_->clearToTransparent(int(pixelRect_.origin.x), int(pixelRect_.origin.y),
+                                     int(pixelRect_.size.width), int(pixelRect_.size.height));
+        return;
+    }
     Renderer::getInstance().clearPixels(framebuffer_, pixelRect_, RgbaF(r, g, b, a));
 }
 

@@ -50,6 +50,7 @@ Texture* Texture::createForTarget(int pixelsWide, int pixelsHigh, float contentS
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
+    texture->bgra_ = bgra;
     const GLenum format = bgra ? GL_BGRA_EXT : GL_RGBA;
     glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), pixelsWide, pixelsHigh, 0, format, GL_UNSIGNED_BYTE, nullptr);
     texture->name_ = name;
@@ -64,6 +65,22 @@ Texture::~Texture() {
         GLuint name = name_;
         glDeleteTextures(1, &name);
     }
+}
+
+void Texture::clearToTransparent(int x, int y, int width, int height) {
+    if (!name_ || width <= 0 || height <= 0 || !Renderer::getInstance().hasContext()) return;
+    Renderer::getInstance().flush();  // a collected batch may still read what is there
+    // Bands of rows from one zeroed buffer of at most 256 KiB (plus a row).
+    static std::vector<uint8_t> zeros;
+    const size_t rowBytes = size_t(width) * 4;
+    const int rows = int(std::clamp<size_t>(256 * 1024 / rowBytes, 1, size_t(height)));
+    if (zeros.size() < rowBytes * size_t(rows)) zeros.assign(rowBytes * size_t(rows), 0);
+    const GLenum format = bgra_ ? GL_BGRA_EXT : GL_RGBA;
+    glBindTexture(GL_TEXTURE_2D, name_);
+    for (int row = 0; row < height; row += rows)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + row, width, std::min(rows, height - row), format,
+                        GL_UNSIGNED_BYTE, zeros.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void Texture::setSmoothSampling(bool smooth) {

@@ -47,6 +47,10 @@ public:
     uint32_t getName();
     /// Replaces a sub-rectangle of the pixels of an updatable texture (x, y from the top row).
     void updatePixels(int x, int y, int width, int height, const uint8_t* rgba);
+    /// Makes a rectangle of a render target's texture transparent (x, y in GL order, from the
+    /// bottom row) by uploading zeros. A scissored clear would do the same as a shaded quad, whose
+    /// code a software rasteriser generates at its first use (some 30-40 ms on llvmpipe).
+    void clearToTransparent(int x, int y, int width, int height);
     /// Forgets the GL object (context lost); pixels still on the CPU are kept.
     void dropGLObjects();
 
@@ -76,6 +80,7 @@ private:
     float contentScale_ = 1;
     Origin origin_ = Origin::TopLeft;
     bool linear_ = true, filterDirty_ = false;
+    bool bgra_ = false;  // a target's texture stored blue first
     Image pending_;                       // pixels not yet uploaded (kept for updatable textures)
     bool keepPixels_ = false;             // glyph atlases keep theirs for incremental updates
     int dirtyTop_ = 0, dirtyBottom_ = 0;  // rows of an updatable texture changed since upload
