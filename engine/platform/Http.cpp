@@ -1,8 +1,12 @@
 #include "engine/platform/Http.h"
 
+// Plain declarations (not the checking macros), so that the functions can be looked up by name.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 
 #include "engine/base/Log.h"
@@ -43,6 +47,64 @@ HttpTimeouts filled(const HttpTimeouts& wanted, const HttpTimeouts& fallback) {
             orDefault(wanted.lowSpeedTime, fallback.lowSpeedTime)};
 }
 
+/// libcurl, opened by the worker when it starts instead of linked: with the TLS, LDAP and Kerberos
+/// libraries under it, linking cost every start of the game about 12 ms before main.
+struct Curl {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_multi_init) multi_init = nullptr;
+    decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&curl_multi_wakeup) multi_wakeup = nullptr;
+    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&curl_multi_perform) multi_perform = nullptr;
+    decltype(&curl_multi_poll) multi_poll = nullptr;
+    decltype(&curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&curl_multi_strerror) multi_strerror = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+};
+Curl curl;  // filled once, by the worker, before any transfer is made
+
+/// Empty when libcurl is open and complete; else why not.
+std::string openCurl() {
+    static const std::string problem = [] {
+        const char* name = "libcurl.so.4";
+        void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (!library) return std::string("cannot open ") + name + ": " + dlerror();
+        std::string missing;
+        auto bind = [&](auto& function, const char* symbol) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, symbol));
+            if (!function) missing += std::string(missing.empty() ? "" : ", ") + symbol;
+        };
+        bind(curl.global_init, "curl_global_init");
+        bind(curl.multi_init, "curl_multi_init");
+        bind(curl.multi_cleanup, "curl_multi_cleanup");
+        bind(curl.multi_wakeup, "curl_multi_wakeup");
+        bind(curl.multi_add_handle, "curl_multi_add_handle");
+        bind(curl.multi_remove_handle, "curl_multi_remove_handle");
+        bind(curl.multi_perform, "curl_multi_perform");
+        bind(curl.multi_poll, "curl_multi_poll");
+        bind(curl.multi_info_read, "curl_multi_info_read");
+        bind(curl.multi_strerror, "curl_multi_strerror");
+        bind(curl.easy_init, "curl_easy_init");
+        bind(curl.easy_cleanup, "curl_easy_cleanup");
+        bind(curl.easy_setopt, "curl_easy_setopt");
+        bind(curl.easy_getinfo, "curl_easy_getinfo");
+        bind(curl.easy_strerror, "curl_easy_strerror");
+        bind(curl.slist_append, "curl_slist_append");
+        bind(curl.slist_free_all, "curl_slist_free_all");
+        if (!missing.empty()) return std::string(name) + " lacks " + missing;
+        curl.global_init(CURL_GLOBAL_DEFAULT);
+        return std::string();
+    }();
+    return problem;
+}
+
 }  // namespace
 
 struct Http::Transfer {
@@ -54,8 +116,8 @@ struct Http::Transfer {
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
-        if (easy) curl_easy_cleanup(easy);
-        if (headerList) curl_slist_free_all(headerList);
+        if (easy) curl.easy_cleanup(easy);
+        if (headerList) curl.slist_free_all(headerList);
     }
 };
 
@@ -66,8 +128,6 @@ Http& Http::getInstance() {
 }
 
 Http::Http() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    multi_ = curl_multi_init();
     worker_ = std::thread([this] { run(); });
 }
 
@@ -75,10 +135,19 @@ Http::~Http() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        wake();
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
     if (worker_.joinable()) worker_.join();
-    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    if (multi_) curl.multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+void Http::wake() {
+    // Under mutex_. Before libcurl is open (or when it cannot be) the worker waits on the
+    // condition instead of in libcurl's poll.
+    if (multi_)
+        curl.multi_wakeup(static_cast<CURLM*>(multi_));
+    else
+        queueChanged_.notify_one();
 }
 
 void Http::get(const std::string& url, Callback callback, const std::string& tag) {
@@ -107,8 +176,8 @@ void Http::send(HttpRequest request, Callback callback) {
         transfer->request.timeouts = filled(transfer->request.timeouts, timeouts_);
         queued_.push_back(std::move(transfer));
         ++pending_;
+        wake();
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
 void Http::setTimeouts(const HttpTimeouts& timeouts) {
@@ -127,14 +196,23 @@ size_t Http::getPendingCount() const {
 }
 
 void Http::run() {
-    CURLM* multi = static_cast<CURLM*>(multi_);
+    const std::string problem = openCurl();
+    CURLM* multi = problem.empty() ? curl.multi_init() : nullptr;
+    if (!multi) {
+        failAll(problem.empty() ? "libcurl could not start" : problem);
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        multi_ = multi;
+    }
     std::vector<std::unique_ptr<Transfer>> running;
 
     // Hands a finished transfer's response to the main thread.
     auto finish = [this](std::unique_ptr<Transfer> transfer, CURLcode result) {
         HttpResponse response;
         response.tag = transfer->request.tag;
-        if (transfer->easy) curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &response.responseCode);
+        if (transfer->easy) curl.easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &response.responseCode);
         // CURLE_FILESIZE_EXCEEDED: the announced length was already past the cap.
         response.tooLarge = transfer->body.overflowed || result == CURLE_FILESIZE_EXCEEDED;
         if (response.tooLarge) {
@@ -142,7 +220,7 @@ void Http::run() {
                 "the answer is longer than the " + std::to_string(transfer->body.limit) + "-byte limit";
         } else if (result != CURLE_OK) {
             response.errorText =
-                transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(result);
+                transfer->errorBuffer[0] ? transfer->errorBuffer : curl.easy_strerror(result);
         } else {
             response.succeeded = response.responseCode >= 200 && response.responseCode <= 299;
             response.body = std::move(transfer->body.bytes);
@@ -165,40 +243,40 @@ void Http::run() {
             incoming.swap(queued_);
         }
         for (auto& transfer : incoming) {
-            CURL* easy = curl_easy_init();
+            CURL* easy = curl.easy_init();
             transfer->easy = easy;
             const HttpRequest& request = transfer->request;
-            curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-            curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-            curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+            curl.easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+            curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+            curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+            curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+            curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+            curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
             const HttpTimeouts& timeouts = request.timeouts;
-            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
-            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.total.count()));
-            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, timeouts.lowSpeedBytes);
-            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.lowSpeedTime.count()));
-            curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->body.limit));
-            curl_easy_setopt(easy, CURLOPT_USERAGENT, "ringshot/1.0");
-            curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
-            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
-            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body);
-            curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+            curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
+            curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.total.count()));
+            curl.easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, timeouts.lowSpeedBytes);
+            curl.easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.lowSpeedTime.count()));
+            curl.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->body.limit));
+            curl.easy_setopt(easy, CURLOPT_USERAGENT, "ringshot/1.0");
+            curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+            curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
+            curl.easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body);
+            curl.easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
             if (request.method == HttpMethod::Post) {
-                curl_easy_setopt(easy, CURLOPT_POST, 1L);
-                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                curl.easy_setopt(easy, CURLOPT_POST, 1L);
+                curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                                  static_cast<curl_off_t>(request.body.size()));
-                curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+                curl.easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
             }
             for (const std::string& header : request.headers)
-                transfer->headerList = curl_slist_append(transfer->headerList, header.c_str());
-            if (transfer->headerList) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
+                transfer->headerList = curl.slist_append(transfer->headerList, header.c_str());
+            if (transfer->headerList) curl.easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
 
-            const CURLMcode added = curl_multi_add_handle(multi, easy);
+            const CURLMcode added = curl.multi_add_handle(multi, easy);
             if (added != CURLM_OK) {
                 std::snprintf(transfer->errorBuffer, sizeof transfer->errorBuffer, "%s",
-                              curl_multi_strerror(added));
+                              curl.multi_strerror(added));
                 finish(std::move(transfer), CURLE_FAILED_INIT);
                 continue;
             }
@@ -206,13 +284,13 @@ void Http::run() {
         }
 
         int stillRunning = 0;
-        curl_multi_perform(multi, &stillRunning);
+        curl.multi_perform(multi, &stillRunning);
         int messagesLeft = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &messagesLeft)) {
+        while (CURLMsg* message = curl.multi_info_read(multi, &messagesLeft)) {
             if (message->msg != CURLMSG_DONE) continue;
             CURL* easy = message->easy_handle;
             const CURLcode result = message->data.result;
-            curl_multi_remove_handle(multi, easy);
+            curl.multi_remove_handle(multi, easy);
             auto found = std::find_if(running.begin(), running.end(),
                                       [easy](const auto& t) { return t->easy == easy; });
             if (found == running.end()) continue;
@@ -222,10 +300,34 @@ void Http::run() {
         }
         // Wakes on socket activity, on a new request or stop (curl_multi_wakeup), or to let
         // libcurl run its timeouts.
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        curl.multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
 
-    for (auto& transfer : running) curl_multi_remove_handle(multi, transfer->easy);
+    for (auto& transfer : running) curl.multi_remove_handle(multi, transfer->easy);
+}
+
+void Http::failAll(const std::string& problem) {
+    // Without libcurl every request fails at once, with the reason, as a refused connection would.
+    log("WARNING: Http: no requests can be sent: %s", problem.c_str());
+    for (;;) {
+        std::vector<std::unique_ptr<Transfer>> incoming;
+        {
+            std::unique_lock lock(mutex_);
+            queueChanged_.wait(lock, [this] { return stopping_ || !queued_.empty(); });
+            if (stopping_) return;
+            incoming.swap(queued_);
+        }
+        for (auto& transfer : incoming) {
+            HttpResponse response;
+            response.tag = transfer->request.tag;
+            response.errorText = problem;
+            if (transfer->callback)
+                App::getInstance().post([callback = std::move(transfer->callback),
+                                         response = std::move(response)] { callback(response); });
+            std::lock_guard lock(mutex_);
+            --pending_;
+        }
+    }
 }
 
 }  // namespace engine

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -98,13 +99,16 @@ private:
     Http();
     struct Transfer;
     void run();
+    void wake();
+    void failAll(const std::string& problem);
 
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<Transfer>> queued_;
     size_t pending_ = 0;
     bool stopping_ = false;
     HttpTimeouts timeouts_ = DefaultTimeouts;
-    void* multi_ = nullptr;  // CURLM*, owned by the worker after construction
+    std::condition_variable queueChanged_;  // for the worker while libcurl is not open
+    void* multi_ = nullptr;  // CURLM*, made by the worker once libcurl is open
     std::thread worker_;
 };
 
