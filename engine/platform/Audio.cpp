@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <thread>
 
 #include "engine/base/Log.h"
 #include "engine/platform/Files.h"
@@ -14,6 +16,91 @@
 namespace engine {
 
 namespace {
+
+/// SDL_mixer, opened at the first Audio::open (or ahead of it by preloadLibrary) instead of linked:
+/// with the decoders and sound servers under it, linking cost every start about 10 ms before main.
+struct Mixer {
+    decltype(&Mix_QuerySpec) QuerySpec = nullptr;
+    decltype(&Mix_QuickLoad_RAW) QuickLoad_RAW = nullptr;
+    decltype(&Mix_Init) Init = nullptr;
+    decltype(&Mix_OpenAudio) OpenAudio = nullptr;
+    decltype(&Mix_AllocateChannels) AllocateChannels = nullptr;
+    decltype(&Mix_VolumeMusic) VolumeMusic = nullptr;
+    decltype(&Mix_HaltChannel) HaltChannel = nullptr;
+    decltype(&Mix_HaltMusic) HaltMusic = nullptr;
+    decltype(&Mix_FreeMusic) FreeMusic = nullptr;
+    decltype(&Mix_FreeChunk) FreeChunk = nullptr;
+    decltype(&Mix_CloseAudio) CloseAudio = nullptr;
+    decltype(&Mix_Quit) Quit = nullptr;
+    decltype(&Mix_LoadMUS) LoadMUS = nullptr;
+    decltype(&Mix_PlayMusic) PlayMusic = nullptr;
+    decltype(&Mix_PauseMusic) PauseMusic = nullptr;
+    decltype(&Mix_ResumeMusic) ResumeMusic = nullptr;
+    decltype(&Mix_PlayingMusic) PlayingMusic = nullptr;
+    decltype(&Mix_PausedMusic) PausedMusic = nullptr;
+    decltype(&Mix_Volume) Volume = nullptr;
+    decltype(&Mix_SetPanning) SetPanning = nullptr;
+    decltype(&Mix_Paused) Paused = nullptr;
+    decltype(&Mix_Playing) Playing = nullptr;
+    decltype(&Mix_Pause) Pause = nullptr;
+    decltype(&Mix_Resume) Resume = nullptr;
+    decltype(&Mix_GetChunk) GetChunk = nullptr;
+    decltype(&Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
+    decltype(&Mix_PlayChannelTimed) PlayChannelTimed = nullptr;
+};
+Mixer mixer;  // filled once, before the first open
+
+/// Empty when SDL_mixer is open and complete; else why not. Thread-safe: the first caller loads.
+const std::string& openMixer() {
+    static const std::string problem = [] {
+        const char* name = "libSDL2_mixer-2.0.so.0";
+        void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (!library) return std::string("cannot open ") + name + ": " + dlerror();
+        std::string missing;
+        auto bind = [&](auto& function, const char* symbol) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, symbol));
+            if (!function) missing += std::string(missing.empty() ? "" : ", ") + symbol;
+        };
+        bind(mixer.QuerySpec, "Mix_QuerySpec");
+        bind(mixer.QuickLoad_RAW, "Mix_QuickLoad_RAW");
+        bind(mixer.Init, "Mix_Init");
+        bind(mixer.OpenAudio, "Mix_OpenAudio");
+        bind(mixer.AllocateChannels, "Mix_AllocateChannels");
+        bind(mixer.VolumeMusic, "Mix_VolumeMusic");
+        bind(mixer.HaltChannel, "Mix_HaltChannel");
+        bind(mixer.HaltMusic, "Mix_HaltMusic");
+        bind(mixer.FreeMusic, "Mix_FreeMusic");
+        bind(mixer.FreeChunk, "Mix_FreeChunk");
+        bind(mixer.CloseAudio, "Mix_CloseAudio");
+        bind(mixer.Quit, "Mix_Quit");
+        bind(mixer.LoadMUS, "Mix_LoadMUS");
+        bind(mixer.PlayMusic, "Mix_PlayMusic");
+        bind(mixer.PauseMusic, "Mix_PauseMusic");
+        bind(mixer.ResumeMusic, "Mix_ResumeMusic");
+        bind(mixer.PlayingMusic, "Mix_PlayingMusic");
+        bind(mixer.PausedMusic, "Mix_PausedMusic");
+        bind(mixer.Volume, "Mix_Volume");
+        bind(mixer.SetPanning, "Mix_SetPanning");
+        bind(mixer.Paused, "Mix_Paused");
+        bind(mixer.Playing, "Mix_Playing");
+        bind(mixer.Pause, "Mix_Pause");
+        bind(mixer.Resume, "Mix_Resume");
+        bind(mixer.GetChunk, "Mix_GetChunk");
+        bind(mixer.LoadWAV_RW, "Mix_LoadWAV_RW");
+        bind(mixer.PlayChannelTimed, "Mix_PlayChannelTimed");
+        return missing.empty() ? std::string() : std::string(name) + " lacks " + missing;
+    }();
+    return problem;
+}
+
+/// The thread preloadLibrary starts; joined by the first open, or at exit.
+struct MixerPreload {
+    std::thread thread;
+    ~MixerPreload() {
+        if (thread.joinable()) thread.join();
+    }
+} mixerPreload;
+
 
 constexpr int kChannels = 16;
 
@@ -40,7 +127,7 @@ int mixVolume(float fraction) {
 Mix_Chunk* resampled(const Mix_Chunk* source, float pitch) {
     int frequency = 0, channels = 0;
     Uint16 format = 0;
-    if (!Mix_QuerySpec(&frequency, &format, &channels) || format != AUDIO_S16SYS || channels <= 0)
+    if (!mixer.QuerySpec(&frequency, &format, &channels) || format != AUDIO_S16SYS || channels <= 0)
         return nullptr;
     const size_t frameBytes = sizeof(int16_t) * size_t(channels);
     const size_t frames = source->alen / frameBytes;
@@ -58,7 +145,7 @@ Mix_Chunk* resampled(const Mix_Chunk* source, float pitch) {
             out[i * channels + c] = int16_t(std::lround(a + (b - a) * t));
         }
     }
-    Mix_Chunk* chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(out), Uint32(outFrames * frameBytes));
+    Mix_Chunk* chunk = mixer.QuickLoad_RAW(reinterpret_cast<Uint8*>(out), Uint32(outFrames * frameBytes));
     if (!chunk) {
         SDL_free(out);
         return nullptr;
@@ -74,8 +161,17 @@ Audio& Audio::getInstance() {
     return audio;
 }
 
+void Audio::preloadLibrary() {
+    if (!mixerPreload.thread.joinable()) mixerPreload.thread = std::thread([] { openMixer(); });
+}
+
 bool Audio::open(AudioDevice device, std::string& error) {
     if (open_) return true;
+    if (mixerPreload.thread.joinable()) mixerPreload.thread.join();
+    if (const std::string& problem = openMixer(); !problem.empty()) {
+        error = problem;
+        return false;
+    }
     auto start = [&](bool silent) -> bool {
         if (silent)
             SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -85,9 +181,9 @@ bool Audio::open(AudioDevice device, std::string& error) {
             error = std::string("cannot start SDL audio: ") + SDL_GetError();
             return false;
         }
-        Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-        if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-            error = std::string("cannot open the audio device: ") + Mix_GetError();
+        mixer.Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+        if (mixer.OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+            error = std::string("cannot open the audio device: ") + SDL_GetError();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
@@ -98,14 +194,14 @@ bool Audio::open(AudioDevice device, std::string& error) {
         log("Audio: no sound device (%s); sound is muted", error.c_str());
         if (!start(true)) return false;
     }
-    Mix_AllocateChannels(kChannels);
+    mixer.AllocateChannels(kChannels);
     // Every channel's entry made now (sound id 0: none), so that playing a sound takes no heap.
     for (int channel = 0; channel < kChannels; ++channel) {
         channelSound_[channel] = 0;
         channelGain_[channel] = 1;
         channelPan_[channel] = 0;
     }
-    Mix_VolumeMusic(mixVolume(musicVolume_));
+    mixer.VolumeMusic(mixVolume(musicVolume_));
     open_ = true;
     error.clear();
     return true;
@@ -113,17 +209,17 @@ bool Audio::open(AudioDevice device, std::string& error) {
 
 void Audio::close() {
     if (!open_) return;
-    Mix_HaltChannel(-1);
-    Mix_HaltMusic();
-    if (music_) Mix_FreeMusic(static_cast<Mix_Music*>(music_));
+    mixer.HaltChannel(-1);
+    mixer.HaltMusic();
+    if (music_) mixer.FreeMusic(static_cast<Mix_Music*>(music_));
     music_ = nullptr;
     musicFile_.clear();
-    for (auto& [key, chunk] : chunks_) Mix_FreeChunk(static_cast<Mix_Chunk*>(chunk));
+    for (auto& [key, chunk] : chunks_) mixer.FreeChunk(static_cast<Mix_Chunk*>(chunk));
     chunks_.clear();
     channelSound_.clear();
     channelGain_.clear();
-    Mix_CloseAudio();
-    Mix_Quit();
+    mixer.CloseAudio();
+    mixer.Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     open_ = false;
 }
@@ -143,39 +239,39 @@ void Audio::playMusic(const std::string& file, bool loop) {
     }
     if (!open_) return;
     if (file != musicFile_ || !music_) {
-        Mix_HaltMusic();
-        if (music_) Mix_FreeMusic(static_cast<Mix_Music*>(music_));
-        music_ = Mix_LoadMUS(path.c_str());
+        mixer.HaltMusic();
+        if (music_) mixer.FreeMusic(static_cast<Mix_Music*>(music_));
+        music_ = mixer.LoadMUS(path.c_str());
         musicFile_ = music_ ? file : std::string();
         if (!music_) {
             if (warned_.insert(file).second)
-                log("Warning: sound %s cannot be decoded: %s", file.c_str(), Mix_GetError());
+                log("Warning: sound %s cannot be decoded: %s", file.c_str(), SDL_GetError());
             return;
         }
     }
-    Mix_VolumeMusic(mixVolume(musicVolume_));
-    Mix_PlayMusic(static_cast<Mix_Music*>(music_), loop ? -1 : 1);
+    mixer.VolumeMusic(mixVolume(musicVolume_));
+    mixer.PlayMusic(static_cast<Mix_Music*>(music_), loop ? -1 : 1);
 }
 
 void Audio::stopMusic() {
-    if (open_) Mix_HaltMusic();
+    if (open_) mixer.HaltMusic();
 }
 
 void Audio::pauseMusic() {
-    if (open_) Mix_PauseMusic();
+    if (open_) mixer.PauseMusic();
 }
 
 void Audio::resumeMusic() {
-    if (open_) Mix_ResumeMusic();
+    if (open_) mixer.ResumeMusic();
 }
 
 bool Audio::isMusicPlaying() const {
-    return open_ && Mix_PlayingMusic() && !Mix_PausedMusic();
+    return open_ && mixer.PlayingMusic() && !mixer.PausedMusic();
 }
 
 void Audio::setMusicVolume(float volume) {
     musicVolume_ = std::clamp(volume, 0.0f, 1.0f);
-    if (open_) Mix_VolumeMusic(mixVolume(musicVolume_));
+    if (open_) mixer.VolumeMusic(mixVolume(musicVolume_));
 }
 
 // [SECTION] Sounds
@@ -200,10 +296,10 @@ void* Audio::loadChunk(const std::string& file, float pitch) {
         return nullptr;
     }
     if (!open_) return nullptr;
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    Mix_Chunk* chunk = mixer.LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
     if (!chunk) {
         if (warned_.insert(file).second)
-            log("Warning: sound %s cannot be decoded: %s", file.c_str(), Mix_GetError());
+            log("Warning: sound %s cannot be decoded: %s", file.c_str(), SDL_GetError());
         return nullptr;
     }
     chunks_[key] = chunk;
@@ -218,14 +314,14 @@ unsigned Audio::playSound(const std::string& file, const SoundDef& how) {
     if (!(pitch > 0.05f && pitch < 20.0f)) pitch = 1.0f;
     auto* chunk = static_cast<Mix_Chunk*>(loadChunk(file, pitch));
     if (!chunk || !open_) return 0;
-    const int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    const int channel = mixer.PlayChannelTimed(-1, chunk, loop ? -1 : 0, -1);
     if (channel < 0) return 0;  // every channel busy: the effect is dropped
     gain = std::clamp(gain, 0.0f, 1.0f);
-    Mix_Volume(channel, mixVolume(gain * soundVolume_));
+    mixer.Volume(channel, mixVolume(gain * soundVolume_));
     pan = std::clamp(pan, -1.0f, 1.0f);
     const auto left = Uint8(std::lround(255 * (pan > 0 ? 1 - pan : 1.0f)));
     const auto right = Uint8(std::lround(255 * (pan < 0 ? 1 + pan : 1.0f)));
-    Mix_SetPanning(channel, left, right);
+    mixer.SetPanning(channel, left, right);
     const unsigned id = nextSoundId_++;
     channelSound_[channel] = id;
     channelGain_[channel] = gain;
@@ -240,48 +336,48 @@ std::optional<Audio::SoundState> Audio::getSoundState(unsigned soundId) const {
     SoundState state;
     state.pan = channelPan_.at(channel);
     state.gain = channelGain_.at(channel);
-    state.volume = float(Mix_Volume(channel, -1)) / MIX_MAX_VOLUME;
-    state.paused = Mix_Paused(channel) != 0;
+    state.volume = float(mixer.Volume(channel, -1)) / MIX_MAX_VOLUME;
+    state.paused = mixer.Paused(channel) != 0;
     return state;
 }
 
 int Audio::channelOf(unsigned soundId) const {
     for (auto& [channel, id] : channelSound_)
-        if (id == soundId && Mix_Playing(channel)) return channel;
+        if (id == soundId && mixer.Playing(channel)) return channel;
     return -1;
 }
 
 void Audio::stopSound(unsigned soundId) {
     if (!open_) return;
-    if (int channel = channelOf(soundId); channel >= 0) Mix_HaltChannel(channel);
+    if (int channel = channelOf(soundId); channel >= 0) mixer.HaltChannel(channel);
 }
 
 void Audio::pauseSound(unsigned soundId) {
     if (!open_) return;
-    if (int channel = channelOf(soundId); channel >= 0) Mix_Pause(channel);
+    if (int channel = channelOf(soundId); channel >= 0) mixer.Pause(channel);
 }
 
 void Audio::resumeSound(unsigned soundId) {
     if (!open_) return;
-    if (int channel = channelOf(soundId); channel >= 0) Mix_Resume(channel);
+    if (int channel = channelOf(soundId); channel >= 0) mixer.Resume(channel);
 }
 
 void Audio::stopAllSounds() {
-    if (open_) Mix_HaltChannel(-1);
+    if (open_) mixer.HaltChannel(-1);
 }
 
 void Audio::pauseAllSounds() {
-    if (open_) Mix_Pause(-1);
+    if (open_) mixer.Pause(-1);
 }
 
 void Audio::resumeAllSounds() {
-    if (open_) Mix_Resume(-1);
+    if (open_) mixer.Resume(-1);
 }
 
 void Audio::setSoundVolume(float volume) {
     soundVolume_ = std::clamp(volume, 0.0f, 1.0f);
     if (!open_) return;
-    for (auto& [channel, gain] : channelGain_) Mix_Volume(channel, mixVolume(gain * soundVolume_));
+    for (auto& [channel, gain] : channelGain_) mixer.Volume(channel, mixVolume(gain * soundVolume_));
 }
 
 void Audio::preloadSound(const std::string& file) {
@@ -293,8 +389,8 @@ void Audio::unloadSound(const std::string& file) {
         if (it->first == file || it->first.rfind(file + "@", 0) == 0) {
             auto* chunk = static_cast<Mix_Chunk*>(it->second);
             for (int channel = 0; channel < kChannels; ++channel)
-                if (Mix_GetChunk(channel) == chunk) Mix_HaltChannel(channel);
-            Mix_FreeChunk(chunk);
+                if (mixer.GetChunk(channel) == chunk) mixer.HaltChannel(channel);
+            mixer.FreeChunk(chunk);
             it = chunks_.erase(it);
         } else {
             ++it;

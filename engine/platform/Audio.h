@@ -36,6 +36,9 @@ public:
     /// Opens the mixer; false with a reason (the game then runs without sound). Calls before
     /// open() are accepted and dropped.
     bool open(AudioDevice device, std::string& error);
+    /// Loads SDL_mixer's library on a thread of its own, so that open() later finds it loaded
+    /// (start-up calls it while other work keeps the main thread busy). Optional.
+    static void preloadLibrary();
     void close();
     bool isOpen() const { return open_; }
 

@@ -177,6 +177,7 @@ bool openDisplayAndHost(const LaunchOptions& options, std::string& error) {
         // the atlas page at the content scale the first screen draws at (else that frame opens a
         // second page, 16 MiB, and drops the first).
         GameApplication::setupDisplay();
+        engine::Audio::preloadLibrary();
         engine::Renderer::getInstance().warmUp();
         if (options.level > 0) SegmentMaker::warmUpDrawing();
     });
