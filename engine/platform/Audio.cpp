@@ -17,7 +17,7 @@ namespace engine {
 
 namespace {
 
-/// SDL_mixer, opened at the first Audio::open (or ahead of it by preloadLibrary) instead of linked:
+/// SDL_mixer, opened at the first Audio::open instead of linked:
 /// with the decoders and sound servers under it, linking cost every start about 10 ms before main.
 struct Mixer {
     decltype(&Mix_QuerySpec) QuerySpec = nullptr;
@@ -93,14 +93,6 @@ const std::string& openMixer() {
     return problem;
 }
 
-/// The thread preloadLibrary starts; joined by the first open, or at exit.
-struct MixerPreload {
-    std::thread thread;
-    ~MixerPreload() {
-        if (thread.joinable()) thread.join();
-    }
-} mixerPreload;
-
 
 constexpr int kChannels = 16;
 
@@ -161,20 +153,34 @@ Audio& Audio::getInstance() {
     return audio;
 }
 
-void Audio::preloadLibrary() {
-    if (!mixerPreload.thread.joinable()) mixerPreload.thread = std::thread([] { openMixer(); });
+Audio::~Audio() {
+    if (opening_.joinable()) opening_.join();
+}
+
+void Audio::startOpening(AudioDevice device) {
+    if (open_ || opening_.joinable()) return;
+    opening_ = std::thread([this, device] { openingSucceeded_ = openNow(device, openingError_); });
 }
 
 bool Audio::open(AudioDevice device, std::string& error) {
+    if (opening_.joinable()) {
+        opening_.join();
+        error = openingError_;
+        return openingSucceeded_;
+    }
+    return openNow(device, error);
+}
+
+bool Audio::openNow(AudioDevice device, std::string& error) {
     if (open_) return true;
-    if (mixerPreload.thread.joinable()) mixerPreload.thread.join();
     if (const std::string& problem = openMixer(); !problem.empty()) {
         error = problem;
         return false;
     }
     auto start = [&](bool silent) -> bool {
         if (silent)
-            SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+            // A hint, not the environment: this may run beside threads that read the environment.
+            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
         else
             quietAlsaErrors();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace engine {
 
@@ -36,9 +37,10 @@ public:
     /// Opens the mixer; false with a reason (the game then runs without sound). Calls before
     /// open() are accepted and dropped.
     bool open(AudioDevice device, std::string& error);
-    /// Loads SDL_mixer's library on a thread of its own, so that open() later finds it loaded
-    /// (start-up calls it while other work keeps the main thread busy). Optional.
-    static void preloadLibrary();
+    /// Starts open(device) on a thread of its own (start-up does it while the main thread warms
+    /// the renderer up); the next open() waits for it and answers as it did, whatever device
+    /// that call names. Nothing else may use the Audio until then.
+    void startOpening(AudioDevice device);
     void close();
     bool isOpen() const { return open_; }
 
@@ -79,11 +81,16 @@ public:
 
 private:
     Audio() = default;
+    ~Audio();
+    bool openNow(AudioDevice device, std::string& error);
     void* loadChunk(const std::string& file, float pitch);
     bool warnMissing(const std::string& file, const char* what);
     int channelOf(unsigned soundId) const;
 
     bool open_ = false;
+    std::thread opening_;  // startOpening's
+    bool openingSucceeded_ = false;
+    std::string openingError_;
     float musicVolume_ = 1.0f, soundVolume_ = 1.0f;
     void* music_ = nullptr;  // Mix_Music
     std::string musicFile_;

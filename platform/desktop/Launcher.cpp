@@ -155,6 +155,12 @@ struct Run {
     std::string screenshotName;
 };
 
+/// Headless and offscreen runs play into SDL's dummy device: the game's timing without a sound.
+engine::AudioDevice audioDeviceFor(const LaunchOptions& options) {
+    const bool silent = options.headless || engine::Display::getInstance().isOffscreen();
+    return silent ? engine::AudioDevice::Silent : engine::AudioDevice::Default;
+}
+
 /// The Java host first, as on a phone: the activity's creation step wires the services before
 /// the engine launches. While the JVM boots: the display and the drawing code of the first screen
 /// (the rings' too when it is a level).
@@ -177,7 +183,7 @@ bool openDisplayAndHost(const LaunchOptions& options, std::string& error) {
         // the atlas page at the content scale the first screen draws at (else that frame opens a
         // second page, 16 MiB, and drops the first).
         GameApplication::setupDisplay();
-        engine::Audio::preloadLibrary();
+        engine::Audio::getInstance().startOpening(audioDeviceFor(options));
         engine::Renderer::getInstance().warmUp();
         if (options.level > 0) SegmentMaker::warmUpDrawing();
     });
@@ -191,10 +197,10 @@ bool openDisplayAndHost(const LaunchOptions& options, std::string& error) {
 
 void openAudioAndLinks(const LaunchOptions& options) {
     std::string audioError;
-    const bool silent = options.headless || engine::Display::getInstance().isOffscreen();
-    if (!engine::Audio::getInstance().open(
-            silent ? engine::AudioDevice::Silent : engine::AudioDevice::Default, audioError))
+    // Opened already while the renderer warmed up (openDisplayAndHost); this waits for it.
+    if (!engine::Audio::getInstance().open(audioDeviceFor(options), audioError))
         engine::log("ringshot: no sound (%s)", audioError.c_str());
+    const bool silent = audioDeviceFor(options) == engine::AudioDevice::Silent;
     // Links open in the system's browser; a headless run only logs what it would open.
     engine::UrlOpener::install(silent ? engine::UrlOpener::Mode::LogOnly : engine::UrlOpener::Mode::System);
 }
