@@ -1,6 +1,7 @@
 #include "Classes/CircleNode.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/base/RefPtr.h"
 #include "engine/core/App.h"
@@ -71,6 +72,46 @@ ShaderProgram* CircleNode::getCircleShader(float inner, float outer, float side)
     const float pixelsPerPoint = std::max(1.0f, engine::App::getInstance().getContentScaleFactor());
     program->setUniformFloat("u_blur", 1.0f / (side * pixelsPerPoint));
     return program;
+}
+
+std::vector<uint8_t> CircleNode::ringPixels(float inner, float outer, engine::Vec2 centre, int width, int height,
+                                            float pixelsPerPoint) {
+    std::vector<uint8_t> pixels(size_t(std::max(0, width)) * size_t(std::max(0, height)) * 4, 0);
+    // What the shader gets: the square's side, its radii and blur as fractions of it, and each
+    // fragment's place in the unit square interpolated across it.
+    const float side = 2 * outer + 4;
+    const float scale = std::max(1.0f, pixelsPerPoint);
+    const float innerRadius = inner / side, outerRadius = outer / side, blur = 1.0f / (side * scale);
+    const float x0 = (centre.x - side / 2) * pixelsPerPoint, y0 = (centre.y - side / 2) * pixelsPerPoint;
+    const float squarePixels = side * pixelsPerPoint;
+    auto smoothstep = [](float edge0, float edge1, float x) {
+        const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+        return t * t * (3.0f - 2.0f * t);
+    };
+    // Only the band can be other than transparent: each row is worked out from the first column
+    // whose centre may lie within the outer fade to the last (a pixel of margin each way).
+    const float reach = (outerRadius + blur) * squarePixels + 1;
+    const float centreX = x0 + squarePixels / 2, centreY = y0 + squarePixels / 2;
+    for (int row = 0; row < height; ++row) {
+        const float dy = float(row) + 0.5f - centreY;
+        if (std::fabs(dy) > reach) continue;
+        const float half = std::sqrt(std::max(0.0f, reach * reach - dy * dy));
+        const int first = std::max(0, int(std::floor(centreX - half))),
+                  last = std::min(width - 1, int(std::ceil(centreX + half)));
+        uint8_t* out = pixels.data() + size_t(row) * size_t(width) * 4;
+        for (int column = first; column <= last; ++column) {
+            const float u = (float(column) + 0.5f - x0) / squarePixels;
+            const float v = (float(row) + 0.5f - y0) / squarePixels;
+            if (u < 0 || u > 1 || v < 0 || v > 1) continue;  // outside the square: nothing drawn
+            const float dist = std::sqrt((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f));
+            const float alpha = 1.0f - smoothstep(innerRadius - blur, innerRadius, dist) +
+                                smoothstep(outerRadius, outerRadius + blur, dist);
+            // White at (1 - alpha), blended "over" nothing: every channel is that coverage.
+            const auto coverage = uint8_t(std::lround(std::clamp(1.0f - alpha, 0.0f, 1.0f) * 255.0f));
+            std::fill(out + size_t(column) * 4, out + size_t(column) * 4 + 4, coverage);
+        }
+    }
+    return pixels;
 }
 
 bool CircleNode::init(float inner, float outer) {

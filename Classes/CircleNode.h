@@ -5,6 +5,9 @@
 // colours carry each corner's position in the unit square (red = x, green = y), which the shader
 // reads as the fragment's position, so nothing may recolour the node after init.
 #include "engine/render/ColorLayer.h"
+#include <cstdint>
+#include <vector>
+
 #include "engine/render/ShaderProgram.h"
 
 class CircleNode : public engine::ColorLayer {
@@ -14,6 +17,14 @@ public:
     /// The ring program for a square of `side` points: the radii and the one-texel blur are
     /// passed as fractions of the side (autoreleased; invalid, and logged, if the GL compile fails).
     static engine::ShaderProgram* getCircleShader(float inner, float outer, float side);
+
+    /// The ring exactly as the shader draws it over a transparent target, worked out on the CPU:
+    /// `width` × `height` premultiplied pixels (bottom row first) of a target at `pixelsPerPoint`,
+    /// with the node's square centred at `centre` (target points). Levels make their ring
+    /// textures this way: a software GL would first generate the shader's code (40-60 ms at a
+    /// level's start) and then shade the whole square, nearly all of it empty.
+    static std::vector<uint8_t> ringPixels(float inner, float outer, engine::Vec2 centre, int width, int height,
+                                           float pixelsPerPoint);
 
     /// The vertex and fragment sources as compiled (the fragment body is fixed text).
     static const char* getVertexShaderSource();

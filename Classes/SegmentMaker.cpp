@@ -86,46 +86,6 @@ void SegmentMaker::clearRingCache() {
     ringCache.clear();
 }
 
-void SegmentMaker::warmUp() {
-    engine::Renderer& renderer = engine::Renderer::getInstance();
-    // Never destroyed: no GL call may run during static destruction, after the context is gone.
-    static auto* keptOpen = new RefPtr<RenderTarget>();
-    if (!renderer.hasContext() || *keptOpen) return;
-    RenderTarget* target =
-        RenderTarget::create(8, 8, RenderTarget::PixelFormat::RGBA8888, RenderTarget::Storage::SharedAtlas);
-    if (!target) return;
-    CircleNode* ring = CircleMaker::makeCircleWithRadius(1, 3);
-    ring->setPosition(4, 4);
-    target->begin(engine::RgbaF(0, 0, 0, 0));
-    renderer.visitTree(ring);
-    target->end();
-    // And once onto the screen the way arcs are drawn (the frame after clears it).
-    Sprite* sprite = target->getSprite();
-    sprite->getTexture()->setSmoothSampling(true);
-    sprite->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
-    renderer.visitTree(sprite);
-    renderer.finish();
-    *keptOpen = target;
-}
-
-void SegmentMaker::warmUpDrawing() {
-    engine::Renderer& renderer = engine::Renderer::getInstance();
-    static bool warmed = false;
-    if (!renderer.hasContext() || warmed) return;
-    // A target of its own, not an atlas page: a page made now would keep the content scale of
-    // before the launch sets it.
-    const RefPtr<RenderTarget> target = RenderTarget::create(8, 8);
-    if (!target) return;
-    CircleNode* ring = CircleMaker::makeCircleWithRadius(1, 3);
-    ring->setPosition(4, 4);
-    target->begin();
-    renderer.visitTree(ring);
-    target->end();
-    renderer.finish();
-    warmed = true;
-    engine::logVerbose("SegmentMaker: the rings' drawing code is generated");
-}
-
 void SegmentMaker::setRadius(double inner, double outer) {
     if (std::fabs(inner - innerRadius) > kEpsilon || std::fabs(outer - outerRadius) > kEpsilon) {
         innerRadius = inner;
@@ -186,15 +146,21 @@ void SegmentMaker::prepareSprite() {
         ringTarget_ = nullptr;
         return;
     }
-    CircleNode* ring = CircleMaker::makeCircleWithRadius(inner, outer);
-    ring->setPosition(side / 2, side / 2 - below);
-    target->begin(engine::RgbaF(0, 0, 0, 0));
-    renderer.visitTree(ring);
-    if (marksColour_ >= 0)
+    // The ring's pixels are worked out here rather than shaded by its program (the same pixels,
+    // rounding apart; see CircleNode::ringPixels); the marks are drawn over them.
+    const engine::Rect& region = target->getPixelRect();
+    const int wide = int(region.size.width), high = int(region.size.height);
+    const std::vector<uint8_t> pixels =
+        CircleNode::ringPixels(inner, outer, engine::Vec2(side / 2, side / 2 - below), wide, high,
+                               engine::App::getInstance().getContentScaleFactor());
+    target->getTexture()->writePixels(int(region.origin.x), int(region.origin.y), wide, high, pixels.data());
+    if (marksColour_ >= 0) {
+        target->begin();
         renderer.visitTree(ColourShapes::makeRingMarks(ColourShapes::forColour(marksColour_), marksTint_,
                                                        inner, outer,
                                                        engine::Vec2(side / 2, side / 2 - below)));
-    target->end();
+        target->end();
+    }
     ++ringRenders;
 
     Sprite* sprite = target->getSprite();

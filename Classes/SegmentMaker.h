@@ -63,16 +63,6 @@ public:
     /// The sprite of the rendered ring texture, kept until the radii change.
     engine::RefPtr<engine::Sprite> ringSprite;
 
-    /// Compiles the ring program and draws once with it into an atlas page, which stays open, and
-    /// once with the arcs' program and blend: a software rasteriser generates code for each on
-    /// its first draw (tens of milliseconds). The first level then pays for none of it; the
-    /// launcher runs this after the first frame when the game does not open on a level. Needs GL.
-    static void warmUp();
-    /// The code generation of warmUp without the atlas page, so it can run before the launch sets
-    /// the content scale: the ring program and a ring drawn into a small target of its own, with
-    /// the partial clear a page's region gets. Once per process; logs when done. Needs GL.
-    static void warmUpDrawing();
-
     /// Keeps the cached ring unless either radius moves by more than 2^-23.
     void setRadius(double inner, double outer);
     /// The symbol of palette colour `colourIndex` (ColourShapes) drawn into the ring for arcs of

@@ -81,9 +81,8 @@ double median(std::vector<double> samples) {
     }
     display.setDesignSize(320, 480, engine::FitPolicy::FixedWidth);
     engine::App::getInstance().setDesignSize(engine::Size(320, 480));
-    // What the launcher does while the JVM boots, and only that: with --level the rings' warm-up
-    // (SegmentMaker::warmUp, which the launcher runs after the first menu frame) has not happened
-    // when the level is prepared, so its cost lands inside the timed part, as for a player.
+    // What the launcher does while the JVM boots, and only that, so that whatever else the first
+    // level needs lands inside the timed part, as for a player.
     const auto warmStart = std::chrono::steady_clock::now();
     engine::Renderer::getInstance().warmUp();
     const double warmMs =

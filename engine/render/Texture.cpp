@@ -68,18 +68,28 @@ Texture::~Texture() {
 }
 
 void Texture::clearToTransparent(int x, int y, int width, int height) {
-    if (!name_ || width <= 0 || height <= 0 || !Renderer::getInstance().hasContext()) return;
-    Renderer::getInstance().flush();  // a collected batch may still read what is there
+    if (width <= 0 || height <= 0) return;
     // Bands of rows from one zeroed buffer of at most 256 KiB (plus a row).
     static std::vector<uint8_t> zeros;
     const size_t rowBytes = size_t(width) * 4;
     const int rows = int(std::clamp<size_t>(256 * 1024 / rowBytes, 1, size_t(height)));
     if (zeros.size() < rowBytes * size_t(rows)) zeros.assign(rowBytes * size_t(rows), 0);
-    const GLenum format = bgra_ ? GL_BGRA_EXT : GL_RGBA;
-    glBindTexture(GL_TEXTURE_2D, name_);
-    for (int row = 0; row < height; row += rows)
-        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + row, width, std::min(rows, height - row), format,
-                        GL_UNSIGNED_BYTE, zeros.data());
+    for (int row = 0; row < height; row += rows) writePixels(x, y + row, width, std::min(rows, height - row), zeros.data());
+}
+
+void Texture::writePixels(int x, int y, int width, int height, const uint8_t* rgba) {
+    if (!name_ || width <= 0 || height <= 0 || !Renderer::getInstance().hasContext()) return;
+    Renderer::getInstance().flush();  // a collected batch may still read what is there
+    if (bgra_) {
+        // Stored blue first: red and blue trade places.
+        std::vector<uint8_t> swapped(rgba, rgba + size_t(width) * height * 4);
+        for (size_t i = 0; i < swapped.size(); i += 4) std::swap(swapped[i], swapped[i + 2]);
+        glBindTexture(GL_TEXTURE_2D, name_);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, swapped.data());
+    } else {
+        glBindTexture(GL_TEXTURE_2D, name_);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 

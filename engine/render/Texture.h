@@ -51,6 +51,9 @@ public:
     /// bottom row) by uploading zeros. A scissored clear would do the same as a shaded quad, whose
     /// code a software rasteriser generates at its first use (some 30-40 ms on llvmpipe).
     void clearToTransparent(int x, int y, int width, int height);
+    /// Replaces a rectangle of a render target's texture (x, y in GL order; `rgba` holds
+    /// `height` rows of `width` premultiplied pixels, bottom row first).
+    void writePixels(int x, int y, int width, int height, const uint8_t* rgba);
     /// Forgets the GL object (context lost); pixels still on the CPU are kept.
     void dropGLObjects();
 

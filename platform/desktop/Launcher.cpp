@@ -15,7 +15,6 @@
 #include "Classes/GameScene.h"
 #include "Classes/MainMenuScene.h"
 #include "Classes/ResourceCheck.h"
-#include "Classes/SegmentMaker.h"
 #include "UI/GuiUtils.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
@@ -185,7 +184,6 @@ bool openDisplayAndHost(const LaunchOptions& options, std::string& error) {
         GameApplication::setupDisplay();
         engine::Audio::getInstance().startOpening(audioDeviceFor(options));
         engine::Renderer::getInstance().warmUp();
-        if (options.level > 0) SegmentMaker::warmUpDrawing();
     });
     if (!displayOpen) {
         if (error.empty()) error = displayError;
@@ -277,10 +275,8 @@ void noteFirstFrame() {
     engine::Renderer::getInstance().finish();
     engine::log("ringshot: first frame drawn %.0f ms after process start",
                 JvmHost::millisecondsSinceProcessStart());
-    // Drawing code the first screen did not need is generated while it shows: odd-sided pictures,
-    // and the rings' code unless a level opened straight away has paid for it already.
+    // Drawing code the first screen did not need (odd-sided pictures) is generated while it shows.
     engine::App::getInstance().post([] { engine::Renderer::getInstance().warmUpLater(); });
-    if (!GameScene::getRunning()) engine::App::getInstance().post([] { SegmentMaker::warmUp(); });
 }
 
 void takeScreenshot(Run& run) {

@@ -168,34 +168,16 @@ TEST(LauncherE2ETest, AWatchedLevelReloadsWhenRewrittenAndKeepsTheLastGoodOneWhe
 
 }  // namespace
 
-TEST(LauncherE2ETest, TheRingsDrawingCodeIsGeneratedBeforeTheFirstFrameOfALevelOnly) {
-    struct Case {
-        const char* name;
-        const char* arguments;
-        bool ringsBeforeFirstFrame;
-    };
-    const Case cases[] = {
-        {"the menu, which shows no ring", "", false},
-        {"a level opened straight away", "--level 100", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        testing_support::ScratchDir data("e2e-warm-up");
+TEST(LauncherE2ETest, TheActivityIsCreatedBeforeTheFirstFrameOfTheMenuOrALevel) {
+    for (const char* arguments : {"", "--level 100"}) {
+        SCOPED_TRACE(arguments);
+        testing_support::ScratchDir data("e2e-first-frame");
         ProgramRun run = runRingshot(
-            std::string(COMMON) + " --data-dir " + data.file("profile") + " --frames 2 " + c.arguments,
-            e2e::VERBOSE);
+            std::string(COMMON) + " --data-dir " + data.file("profile") + " --frames 2 " + arguments);
         ASSERT_EQ(run.status, 0) << run.output;
         const size_t firstFrame = run.output.find("ringshot: first frame drawn");
         const size_t activity = run.output.find("JvmHost: JVM started and the activity created");
-        const size_t rings = run.output.find("SegmentMaker: the rings' drawing code is generated");
         ASSERT_NE(firstFrame, std::string::npos) << run.output;
         EXPECT_LT(activity, firstFrame) << run.output;
-        EXPECT_EQ(rings < firstFrame, c.ringsBeforeFirstFrame) << run.output;
     }
-    // A line for developers: a player's console does not show it.
-    testing_support::ScratchDir data("e2e-warm-up");
-    ProgramRun quiet =
-        runRingshot(std::string(COMMON) + " --data-dir " + data.file("profile") + " --frames 2 --level 100");
-    ASSERT_EQ(quiet.status, 0) << quiet.output;
-    EXPECT_EQ(quiet.output.find("SegmentMaker:"), std::string::npos) << quiet.output;
 }

@@ -1,6 +1,10 @@
 // The ring texture and the arc sprites cut out of it, read back from real offscreen GL.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "Classes/CircleMaker.h"
+#include "Classes/CircleNode.h"
 #include "Classes/SegmentMaker.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/core/App.h"
@@ -294,11 +298,55 @@ TEST_F(RingGLTest, RingsNoArcShowsMakeRoomBeforeANewAtlasPage) {
 
 }  // namespace
 
-TEST_F(RingGLTest, DrawingWarmUpDrawsARingAndLeavesNoTargetPushed) {
-    engine::Renderer& renderer = engine::Renderer::getInstance();
-    renderer.resetCounters();
-    SegmentMaker::warmUpDrawing();
-    engine::AutoreleasePool::getInstance().clear();
-    EXPECT_GE(renderer.getCounters().drawCalls, 1u) << "code is generated at the ring program's first draw";
-    EXPECT_EQ(renderer.getCurrentFramebuffer(), 0u);
+namespace {
+
+/// The shader's ring over a transparent target of width × height points, read back bottom row
+/// first like CircleNode::ringPixels.
+std::vector<uint8_t> shaderRingPixels(float inner, float outer, engine::Vec2 centre, int width, int height) {
+    CircleNode* ring = CircleMaker::makeCircleWithRadius(inner, outer);
+    ring->setPosition(centre);
+    const engine::Image image = render_test::renderToImage(ring, width, height);
+    std::vector<uint8_t> rows;
+    for (int y = image.getHeight() - 1; y >= 0; --y)
+        rows.insert(rows.end(), image.pixelAt(0, y), image.pixelAt(0, y) + size_t(image.getWidth()) * 4);
+    return rows;
 }
+
+TEST_F(RingGLTest, TheRingWorkedOutOnTheCpuIsTheShadersRing) {
+    struct Case {
+        const char* name;
+        float inner, outer, pixelsPerPoint;
+        engine::Vec2 centre;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"a level's ring at one pixel a point", 82, 102, 1, {127, 127}, 254, 254},
+        {"two pixels a point", 82, 102, 2, {127, 127}, 254, 254},
+        {"the upper half, its centre below the texture", 115, 139, 2, {164, 164 - 161}, 328, 167},
+        {"three pixels a point, a thin ring", 40, 44, 3, {69, 69}, 138, 138},
+    };
+    engine::App& app = engine::App::getInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.setContentScaleFactor(c.pixelsPerPoint);
+        const std::vector<uint8_t> shader = shaderRingPixels(c.inner, c.outer, c.centre, c.width, c.height);
+        const int wide = int(std::ceil(c.width * c.pixelsPerPoint)), high = int(std::ceil(c.height * c.pixelsPerPoint));
+        const std::vector<uint8_t> cpu =
+            CircleNode::ringPixels(c.inner, c.outer, c.centre, wide, high, c.pixelsPerPoint);
+        ASSERT_EQ(cpu.size(), shader.size());
+        size_t differing = 0, covered = 0;
+        int worst = 0;
+        for (size_t i = 0; i < cpu.size(); ++i) {
+            const int difference = std::abs(int(cpu[i]) - int(shader[i]));
+            worst = std::max(worst, difference);
+            differing += difference != 0;
+            covered += i % 4 == 3 && shader[i] != 0;
+        }
+        EXPECT_GT(covered, 1000u);
+        EXPECT_LE(worst, 1) << "no channel off by more than rounding";
+        EXPECT_LE(differing, cpu.size() / 1000) << "rounding apart, the same pixels";
+    }
+    app.setContentScaleFactor(1);
+}
+
+}  // namespace
