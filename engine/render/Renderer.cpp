@@ -595,8 +595,7 @@ void Renderer::flush() {
 
 void Renderer::warmUp() {
     if (!contextAvailable_) return;
-    // Compiled and linked only: nothing draws with it yet.
-    ShaderProgram::getStandard(ShaderProgram::Standard::PositionColor);
+    // (The untextured standard program is compiled when first asked for: nothing draws with it.)
     // A software rasteriser (llvmpipe) generates code at the first draw of each program, blend
     // and kind of texture (a side that is not a power of two samples with other code), some
     // 30-90 ms each. A first screen (the menu or a level) draws everything with one of them:

@@ -106,7 +106,7 @@ public:
     void flush();
     /// Flushes and waits until GL has finished every command (benchmarks, readbacks).
     void finish();
-    /// Compiles and links the standard programs and draws once the way a first screen draws, then
+    /// Compiles and links the textured standard program and draws once the way a first screen draws, then
     /// waits for GL: a software rasteriser generates that code at the first such draw. Start-up
     /// runs it while the JVM boots.
     void warmUp();
