@@ -74,8 +74,8 @@ ShaderProgram* CircleNode::getCircleShader(float inner, float outer, float side)
     return program;
 }
 
-std::vector<uint8_t> CircleNode::ringPixels(float inner, float outer, engine::Vec2 centre, int width, int height,
-                                            float pixelsPerPoint) {
+std::vector<uint8_t> CircleNode::ringPixels(float inner, float outer, engine::Vec2 centre, int width,
+                                            int height, float pixelsPerPoint) {
     std::vector<uint8_t> pixels(size_t(std::max(0, width)) * size_t(std::max(0, height)) * 4, 0);
     // What the shader gets: the square's side, its radii and blur as fractions of it, and each
     // fragment's place in the unit square interpolated across it.

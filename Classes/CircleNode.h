@@ -4,10 +4,10 @@
 // scale factor's pixels per point) on either side. The corner
 // colours carry each corner's position in the unit square (red = x, green = y), which the shader
 // reads as the fragment's position, so nothing may recolour the node after init.
-#include "engine/render/ColorLayer.h"
 #include <cstdint>
 #include <vector>
 
+#include "engine/render/ColorLayer.h"
 #include "engine/render/ShaderProgram.h"
 
 class CircleNode : public engine::ColorLayer {
@@ -23,8 +23,8 @@ public:
     /// with the node's square centred at `centre` (target points). Levels make their ring
     /// textures this way: a software GL would first generate the shader's code (40-60 ms at a
     /// level's start) and then shade the whole square, nearly all of it empty.
-    static std::vector<uint8_t> ringPixels(float inner, float outer, engine::Vec2 centre, int width, int height,
-                                           float pixelsPerPoint);
+    static std::vector<uint8_t> ringPixels(float inner, float outer, engine::Vec2 centre, int width,
+                                           int height, float pixelsPerPoint);
 
     /// The vertex and fragment sources as compiled (the fragment body is fixed text).
     static const char* getVertexShaderSource();

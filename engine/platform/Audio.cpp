@@ -93,7 +93,6 @@ const std::string& openMixer() {
     return problem;
 }
 
-
 constexpr int kChannels = 16;
 
 /// ALSA writes every step of a failed device search to stderr (eight lines when a machine has no

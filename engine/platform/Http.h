@@ -13,10 +13,10 @@
 // and a low-speed limit (under 1 KiB/s for 10 s). An answer past its cap is cut off and reported
 // as a failure with `tooLarge` set; nothing of it is handed over.
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -108,7 +108,7 @@ private:
     bool stopping_ = false;
     HttpTimeouts timeouts_ = DefaultTimeouts;
     std::condition_variable queueChanged_;  // for the worker while libcurl is not open
-    void* multi_ = nullptr;  // CURLM*, made by the worker once libcurl is open
+    void* multi_ = nullptr;                 // CURLM*, made by the worker once libcurl is open
     std::thread worker_;
 };
 

@@ -135,8 +135,8 @@ std::shared_ptr<const std::vector<uint8_t>> fontFileBytes(const std::string& pat
 bool openFace(FontAtlas& atlas, const std::string& path) {
     atlas.fileData = path.empty() ? nullptr : fontFileBytes(path);
     if (atlas.fileData && !atlas.fileData->empty() &&
-        FT_New_Memory_Face(freeType(), atlas.fileData->data(), FT_Long(atlas.fileData->size()), 0, &atlas.face) ==
-            0)
+        FT_New_Memory_Face(freeType(), atlas.fileData->data(), FT_Long(atlas.fileData->size()), 0,
+                           &atlas.face) == 0)
         return true;
     atlas.face = nullptr;
     atlas.fileData = nullptr;

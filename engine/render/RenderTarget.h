@@ -42,7 +42,8 @@ public:
     /// A target of its own of exactly `pixels`, drawn into over `points` as the screen is: what is
     /// drawn into it lands on the pixels it would cover on a screen of that size (the renderer's
     /// picture of a gradient backdrop), whatever the content scale factor.
-    static RenderTarget* createForScreen(Size pixels, Size points, PixelFormat format = PixelFormat::RGBA8888);
+    static RenderTarget* createForScreen(Size pixels, Size points,
+                                         PixelFormat format = PixelFormat::RGBA8888);
     ~RenderTarget() override;
 
     void begin();

@@ -52,7 +52,8 @@ Texture* Texture::createForTarget(int pixelsWide, int pixelsHigh, float contentS
     glBindTexture(GL_TEXTURE_2D, name);
     texture->bgra_ = bgra;
     const GLenum format = bgra ? GL_BGRA_EXT : GL_RGBA;
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), pixelsWide, pixelsHigh, 0, format, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), pixelsWide, pixelsHigh, 0, format, GL_UNSIGNED_BYTE,
+                 nullptr);
     texture->name_ = name;
     texture->applyFilter();
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -74,7 +75,8 @@ void Texture::clearToTransparent(int x, int y, int width, int height) {
     const size_t rowBytes = size_t(width) * 4;
     const int rows = int(std::clamp<size_t>(256 * 1024 / rowBytes, 1, size_t(height)));
     if (zeros.size() < rowBytes * size_t(rows)) zeros.assign(rowBytes * size_t(rows), 0);
-    for (int row = 0; row < height; row += rows) writePixels(x, y + row, width, std::min(rows, height - row), zeros.data());
+    for (int row = 0; row < height; row += rows)
+        writePixels(x, y + row, width, std::min(rows, height - row), zeros.data());
 }
 
 void Texture::writePixels(int x, int y, int width, int height, const uint8_t* rgba) {

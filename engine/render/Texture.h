@@ -83,7 +83,7 @@ private:
     float contentScale_ = 1;
     Origin origin_ = Origin::TopLeft;
     bool linear_ = true, filterDirty_ = false;
-    bool bgra_ = false;  // a target's texture stored blue first
+    bool bgra_ = false;                   // a target's texture stored blue first
     Image pending_;                       // pixels not yet uploaded (kept for updatable textures)
     bool keepPixels_ = false;             // glyph atlases keep theirs for incremental updates
     int dirtyTop_ = 0, dirtyBottom_ = 0;  // rows of an updatable texture changed since upload

@@ -172,8 +172,8 @@ TEST(LauncherE2ETest, TheActivityIsCreatedBeforeTheFirstFrameOfTheMenuOrALevel) 
     for (const char* arguments : {"", "--level 100"}) {
         SCOPED_TRACE(arguments);
         testing_support::ScratchDir data("e2e-first-frame");
-        ProgramRun run = runRingshot(
-            std::string(COMMON) + " --data-dir " + data.file("profile") + " --frames 2 " + arguments);
+        ProgramRun run = runRingshot(std::string(COMMON) + " --data-dir " + data.file("profile") +
+                                     " --frames 2 " + arguments);
         ASSERT_EQ(run.status, 0) << run.output;
         const size_t firstFrame = run.output.find("ringshot: first frame drawn");
         const size_t activity = run.output.find("JvmHost: JVM started and the activity created");

@@ -39,8 +39,8 @@ TEST_F(CullingGLTest, InvisibleNodesAreNotDrawn) {
     };
     const Case cases[] = {
         {"full-screen layer at opacity 0",
-         [](engine::Scene* scene) { scene->addChild(engine::ColorLayer::create(Rgba8(255, 0, 0, 0))); }, 0,
-         0, Rgba8(0, 0, 0, 255)},
+         [](engine::Scene* scene) { scene->addChild(engine::ColorLayer::create(Rgba8(255, 0, 0, 0))); }, 0, 0,
+         Rgba8(0, 0, 0, 255)},
         {"transparent parent passing its opacity down",
          [](engine::Scene* scene) {
              engine::ColorLayer* parent = engine::ColorLayer::create(Rgba8(255, 0, 0, 255));

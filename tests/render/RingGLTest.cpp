@@ -330,7 +330,8 @@ TEST_F(RingGLTest, TheRingWorkedOutOnTheCpuIsTheShadersRing) {
         SCOPED_TRACE(c.name);
         app.setContentScaleFactor(c.pixelsPerPoint);
         const std::vector<uint8_t> shader = shaderRingPixels(c.inner, c.outer, c.centre, c.width, c.height);
-        const int wide = int(std::ceil(c.width * c.pixelsPerPoint)), high = int(std::ceil(c.height * c.pixelsPerPoint));
+        const int wide = int(std::ceil(c.width * c.pixelsPerPoint)),
+                  high = int(std::ceil(c.height * c.pixelsPerPoint));
         const std::vector<uint8_t> cpu =
             CircleNode::ringPixels(c.inner, c.outer, c.centre, wide, high, c.pixelsPerPoint);
         ASSERT_EQ(cpu.size(), shader.size());
