@@ -1,5 +1,6 @@
-// A long session in one process of its own: levels 1 to 40 opened one after another, each scene
-// replacing the last as the game's do, each played by the autoplayer until it ends, at 640 × 960.
+// A long session in one process of its own: levels 1 to 40 opened one after another, with a frame
+// of another scene between two (as the menu comes between them in the game), each played by the
+// autoplayer until it ends, at 640 × 960.
 // What must stay flat over a session, budgets in the table bench/Budgets.cpp prints:
 //   draw calls per played frame, 99th percentile                  at most 5
 //   draw calls of the busiest played frame                        at most 8
@@ -26,6 +27,7 @@
 #include "Classes/GameScene.h"
 #include "bench/Budgets.h"
 #include "engine/core/App.h"
+#include "engine/core/Scene.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Files.h"
@@ -103,6 +105,12 @@ SessionFigures playSession() {
     std::vector<unsigned> draws;
     long rssAfterFirst = 0;
     for (int level = 1; level <= figures.levels; ++level) {
+        if (level > 1) {
+            // Between two levels the game shows the menu, so the level before is gone (and its
+            // rings with it) when the next one is built.
+            app.start(engine::Scene::create());
+            app.stepFrame(FRAME);
+        }
         GameManager::getInstance()->setCurrentLevel(level);
         app.start(GameScene::createScene(false, level));
         Autoplayer player;

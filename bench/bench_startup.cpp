@@ -6,7 +6,8 @@
 //                                                    as the launcher does while the JVM boots
 //                                                    (counter warm_up_ms, not timed); whatever
 //                                                    else the first level needs (shaders' first
-//                                                    use, the atlas page, the rings' warm-up) is
+//                                                    use, the atlas page, the ring textures) is
+//                                                    timed
 //   BM_ColdStartToFirstFrame/0            <= 200 ms  build/ringshot --headless with a fresh data
 //                                                    folder: process start to the first frame
 //                                                    drawn (the menu), by the launcher's
