@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
@@ -132,13 +133,17 @@ Http::Http() {
 }
 
 Http::~Http() {
+    stopWorker();
+    if (multi_) curl.multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+void Http::stopWorker() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         wake();
     }
     if (worker_.joinable()) worker_.join();
-    if (multi_) curl.multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
 void Http::wake() {
@@ -206,6 +211,10 @@ void Http::run() {
         std::lock_guard lock(mutex_);
         multi_ = multi;
     }
+    // Starting libcurl here made OpenSSL register its clean-up at exit after this object's
+    // destructor, so it would run first and leave this thread's OpenSSL state behind. Stopping the
+    // worker before it lets that state go with the thread.
+    std::atexit([] { getInstance().stopWorker(); });
     std::vector<std::unique_ptr<Transfer>> running;
 
     // Hands a finished transfer's response to the main thread.

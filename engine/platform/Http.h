@@ -100,6 +100,7 @@ private:
     struct Transfer;
     void run();
     void wake();
+    void stopWorker();
     void failAll(const std::string& problem);
 
     mutable std::mutex mutex_;
