@@ -120,3 +120,24 @@ TEST_F(AudioTest, MissingOrBrokenSoundLogsOneLineAndPlaysNothing) {
 }
 
 }  // namespace
+
+TEST(AudioOpeningTest, OpeningStartedAheadIsWhatTheNextOpenAnswers) {
+    engine::Audio& audio = engine::Audio::getInstance();
+    audio.close();
+    // Started on its own thread for the silent device; the next open names another device and
+    // still gets the silent one, opened, with no error.
+    audio.startOpening(engine::AudioDevice::Silent);
+    std::string error = "left from before";
+    {
+        testing_support::LogCapture log;
+        EXPECT_TRUE(audio.open(engine::AudioDevice::Default, error));
+        // Where the machine has no sound device, opening the default one would say so.
+        EXPECT_FALSE(log.contains("Audio: no sound device"));
+    }
+    EXPECT_TRUE(error.empty()) << error;
+    EXPECT_TRUE(audio.isOpen());
+    // Once answered, a later opening is an ordinary one again.
+    audio.close();
+    EXPECT_TRUE(audio.open(engine::AudioDevice::Silent, error)) << error;
+    audio.close();
+}
