@@ -12,6 +12,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/Files.h"
+#include "engine/platform/RuntimeLibrary.h"
 
 namespace engine {
 
@@ -53,42 +54,35 @@ Mixer mixer;  // filled once, before the first open
 /// Empty when SDL_mixer is open and complete; else why not. Thread-safe: the first caller loads.
 const std::string& openMixer() {
     static const std::string problem = [] {
-        const char* name = "libSDL2_mixer-2.0.so.0";
-        void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-        if (!library) return std::string("cannot open ") + name + ": " + dlerror();
-        std::string missing;
-        auto bind = [&](auto& function, const char* symbol) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, symbol));
-            if (!function) missing += std::string(missing.empty() ? "" : ", ") + symbol;
-        };
-        bind(mixer.QuerySpec, "Mix_QuerySpec");
-        bind(mixer.QuickLoad_RAW, "Mix_QuickLoad_RAW");
-        bind(mixer.Init, "Mix_Init");
-        bind(mixer.OpenAudio, "Mix_OpenAudio");
-        bind(mixer.AllocateChannels, "Mix_AllocateChannels");
-        bind(mixer.VolumeMusic, "Mix_VolumeMusic");
-        bind(mixer.HaltChannel, "Mix_HaltChannel");
-        bind(mixer.HaltMusic, "Mix_HaltMusic");
-        bind(mixer.FreeMusic, "Mix_FreeMusic");
-        bind(mixer.FreeChunk, "Mix_FreeChunk");
-        bind(mixer.CloseAudio, "Mix_CloseAudio");
-        bind(mixer.Quit, "Mix_Quit");
-        bind(mixer.LoadMUS, "Mix_LoadMUS");
-        bind(mixer.PlayMusic, "Mix_PlayMusic");
-        bind(mixer.PauseMusic, "Mix_PauseMusic");
-        bind(mixer.ResumeMusic, "Mix_ResumeMusic");
-        bind(mixer.PlayingMusic, "Mix_PlayingMusic");
-        bind(mixer.PausedMusic, "Mix_PausedMusic");
-        bind(mixer.Volume, "Mix_Volume");
-        bind(mixer.SetPanning, "Mix_SetPanning");
-        bind(mixer.Paused, "Mix_Paused");
-        bind(mixer.Playing, "Mix_Playing");
-        bind(mixer.Pause, "Mix_Pause");
-        bind(mixer.Resume, "Mix_Resume");
-        bind(mixer.GetChunk, "Mix_GetChunk");
-        bind(mixer.LoadWAV_RW, "Mix_LoadWAV_RW");
-        bind(mixer.PlayChannelTimed, "Mix_PlayChannelTimed");
-        return missing.empty() ? std::string() : std::string(name) + " lacks " + missing;
+        RuntimeLibrary library("libSDL2_mixer-2.0.so.0");
+        library.bind(mixer.QuerySpec, "Mix_QuerySpec");
+        library.bind(mixer.QuickLoad_RAW, "Mix_QuickLoad_RAW");
+        library.bind(mixer.Init, "Mix_Init");
+        library.bind(mixer.OpenAudio, "Mix_OpenAudio");
+        library.bind(mixer.AllocateChannels, "Mix_AllocateChannels");
+        library.bind(mixer.VolumeMusic, "Mix_VolumeMusic");
+        library.bind(mixer.HaltChannel, "Mix_HaltChannel");
+        library.bind(mixer.HaltMusic, "Mix_HaltMusic");
+        library.bind(mixer.FreeMusic, "Mix_FreeMusic");
+        library.bind(mixer.FreeChunk, "Mix_FreeChunk");
+        library.bind(mixer.CloseAudio, "Mix_CloseAudio");
+        library.bind(mixer.Quit, "Mix_Quit");
+        library.bind(mixer.LoadMUS, "Mix_LoadMUS");
+        library.bind(mixer.PlayMusic, "Mix_PlayMusic");
+        library.bind(mixer.PauseMusic, "Mix_PauseMusic");
+        library.bind(mixer.ResumeMusic, "Mix_ResumeMusic");
+        library.bind(mixer.PlayingMusic, "Mix_PlayingMusic");
+        library.bind(mixer.PausedMusic, "Mix_PausedMusic");
+        library.bind(mixer.Volume, "Mix_Volume");
+        library.bind(mixer.SetPanning, "Mix_SetPanning");
+        library.bind(mixer.Paused, "Mix_Paused");
+        library.bind(mixer.Playing, "Mix_Playing");
+        library.bind(mixer.Pause, "Mix_Pause");
+        library.bind(mixer.Resume, "Mix_Resume");
+        library.bind(mixer.GetChunk, "Mix_GetChunk");
+        library.bind(mixer.LoadWAV_RW, "Mix_LoadWAV_RW");
+        library.bind(mixer.PlayChannelTimed, "Mix_PlayChannelTimed");
+        return library.problem();
     }();
     return problem;
 }

@@ -3,7 +3,6 @@
 // Plain declarations (not the checking macros), so that the functions can be looked up by name.
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -12,6 +11,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
+#include "engine/platform/RuntimeLibrary.h"
 
 namespace engine {
 
@@ -74,32 +74,25 @@ Curl curl;  // filled once, by the worker, before any transfer is made
 /// Empty when libcurl is open and complete; else why not.
 std::string openCurl() {
     static const std::string problem = [] {
-        const char* name = "libcurl.so.4";
-        void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-        if (!library) return std::string("cannot open ") + name + ": " + dlerror();
-        std::string missing;
-        auto bind = [&](auto& function, const char* symbol) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, symbol));
-            if (!function) missing += std::string(missing.empty() ? "" : ", ") + symbol;
-        };
-        bind(curl.global_init, "curl_global_init");
-        bind(curl.multi_init, "curl_multi_init");
-        bind(curl.multi_cleanup, "curl_multi_cleanup");
-        bind(curl.multi_wakeup, "curl_multi_wakeup");
-        bind(curl.multi_add_handle, "curl_multi_add_handle");
-        bind(curl.multi_remove_handle, "curl_multi_remove_handle");
-        bind(curl.multi_perform, "curl_multi_perform");
-        bind(curl.multi_poll, "curl_multi_poll");
-        bind(curl.multi_info_read, "curl_multi_info_read");
-        bind(curl.multi_strerror, "curl_multi_strerror");
-        bind(curl.easy_init, "curl_easy_init");
-        bind(curl.easy_cleanup, "curl_easy_cleanup");
-        bind(curl.easy_setopt, "curl_easy_setopt");
-        bind(curl.easy_getinfo, "curl_easy_getinfo");
-        bind(curl.easy_strerror, "curl_easy_strerror");
-        bind(curl.slist_append, "curl_slist_append");
-        bind(curl.slist_free_all, "curl_slist_free_all");
-        if (!missing.empty()) return std::string(name) + " lacks " + missing;
+        RuntimeLibrary library("libcurl.so.4");
+        library.bind(curl.global_init, "curl_global_init");
+        library.bind(curl.multi_init, "curl_multi_init");
+        library.bind(curl.multi_cleanup, "curl_multi_cleanup");
+        library.bind(curl.multi_wakeup, "curl_multi_wakeup");
+        library.bind(curl.multi_add_handle, "curl_multi_add_handle");
+        library.bind(curl.multi_remove_handle, "curl_multi_remove_handle");
+        library.bind(curl.multi_perform, "curl_multi_perform");
+        library.bind(curl.multi_poll, "curl_multi_poll");
+        library.bind(curl.multi_info_read, "curl_multi_info_read");
+        library.bind(curl.multi_strerror, "curl_multi_strerror");
+        library.bind(curl.easy_init, "curl_easy_init");
+        library.bind(curl.easy_cleanup, "curl_easy_cleanup");
+        library.bind(curl.easy_setopt, "curl_easy_setopt");
+        library.bind(curl.easy_getinfo, "curl_easy_getinfo");
+        library.bind(curl.easy_strerror, "curl_easy_strerror");
+        library.bind(curl.slist_append, "curl_slist_append");
+        library.bind(curl.slist_free_all, "curl_slist_free_all");
+        if (!library.problem().empty()) return library.problem();
         curl.global_init(CURL_GLOBAL_DEFAULT);
         return std::string();
     }();
