@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -369,6 +370,11 @@ double pauseAfterFrame(const FramePacing& pacing) {
 }
 
 int runLauncher(const LaunchOptions& options, std::string& error) {
+    // Mesa's software GL (llvmpipe) compiles each vertex shader to machine code at its first draw,
+    // some 25 ms of a cold start; a frame of the game has a few hundred vertices, which Mesa's
+    // interpreter runs as fast. Hardware drivers ignore it, and a value already set is kept. Set
+    // here, before any thread starts: setenv is not safe beside threads reading the environment.
+    setenv("DRAW_USE_LLVM", "0", 0);
     Run run(options);
     if (!setUp(run, error)) return 1;
     runFrames(run);
