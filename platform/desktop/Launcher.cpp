@@ -162,8 +162,8 @@ engine::AudioDevice audioDeviceFor(const LaunchOptions& options) {
 }
 
 /// The Java host first, as on a phone: the activity's creation step wires the services before
-/// the engine launches. While the JVM boots: the display and the drawing code of the first screen
-/// (the rings' too when it is a level).
+/// the engine launches. While the JVM boots: the display, the drawing code of the first screen,
+/// and the audio (on a thread of its own).
 bool openDisplayAndHost(const LaunchOptions& options, std::string& error) {
     JvmHostConfig javaHost;
     javaHost.windowWidth = options.windowWidth;
