@@ -98,11 +98,12 @@ std::vector<uint8_t> CircleNode::ringPixels(float inner, float outer, engine::Ve
         const float half = std::sqrt(std::max(0.0f, reach * reach - dy * dy));
         const int first = std::max(0, int(std::floor(centreX - half))),
                   last = std::min(width - 1, int(std::ceil(centreX + half)));
+        const float v = (float(row) + 0.5f - y0) / squarePixels;
+        if (v < 0 || v > 1) continue;  // outside the square: nothing drawn
         uint8_t* out = pixels.data() + size_t(row) * size_t(width) * 4;
         for (int column = first; column <= last; ++column) {
             const float u = (float(column) + 0.5f - x0) / squarePixels;
-            const float v = (float(row) + 0.5f - y0) / squarePixels;
-            if (u < 0 || u > 1 || v < 0 || v > 1) continue;  // outside the square: nothing drawn
+            if (u < 0 || u > 1) continue;
             const float dist = std::sqrt((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f));
             const float alpha = 1.0f - smoothstep(innerRadius - blur, innerRadius, dist) +
                                 smoothstep(outerRadius, outerRadius + blur, dist);

@@ -6,7 +6,7 @@
 #include <deque>
 #include <utility>
 
-#include "Classes/CircleMaker.h"
+#include "Classes/CircleNode.h"
 #include "Classes/ColourShapes.h"
 #include "engine/base/Log.h"
 #include "engine/core/App.h"

@@ -229,12 +229,7 @@ void Http::run() {
         }
         Callback callback = std::move(transfer->callback);
         transfer.reset();
-        if (callback) {
-            App::getInstance().post(
-                [callback = std::move(callback), response = std::move(response)] { callback(response); });
-        }
-        std::lock_guard lock(mutex_);
-        --pending_;
+        handOver(std::move(callback), std::move(response));
     };
 
     for (;;) {
@@ -323,13 +318,18 @@ void Http::failAll(const std::string& problem) {
             HttpResponse response;
             response.tag = transfer->request.tag;
             response.errorText = problem;
-            if (transfer->callback)
-                App::getInstance().post([callback = std::move(transfer->callback),
-                                         response = std::move(response)] { callback(response); });
-            std::lock_guard lock(mutex_);
-            --pending_;
+            handOver(std::move(transfer->callback), std::move(response));
         }
     }
+}
+
+void Http::handOver(Callback callback, HttpResponse response) {
+    // The callback runs on the main thread; the transfer stops counting as pending now.
+    if (callback)
+        App::getInstance().post(
+            [callback = std::move(callback), response = std::move(response)] { callback(response); });
+    std::lock_guard lock(mutex_);
+    --pending_;
 }
 
 }  // namespace engine

@@ -102,6 +102,7 @@ private:
     void wake();
     void stopWorker();
     void failAll(const std::string& problem);
+    void handOver(Callback callback, HttpResponse response);
 
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<Transfer>> queued_;

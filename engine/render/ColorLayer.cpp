@@ -79,8 +79,8 @@ void ColorLayer::draw(Renderer& renderer, const AffineTransform& transform) {
         quad[i].color = c;
         quad[i].u = quad[i].v = 0.5f;
     }
-    // An opaque layer replaces what is under it whatever the alpha blend: blending would only
-    // read the target for nothing.
+    // An opaque layer replaces what is under it whatever the alpha blend, so it is offered as a
+    // backdrop (drawBackdrop: the frame's clear, a kept picture, or a quad drawn over the rest).
     BlendFunc blend = blend_;
     const bool alphaBlend =
         blend == BlendFunc::ALPHA_PREMULTIPLIED || blend == BlendFunc::ALPHA_NON_PREMULTIPLIED;

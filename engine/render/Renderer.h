@@ -98,7 +98,8 @@ public:
     /// An unblended quad (drawQuad's corner order) that a layer offers as the frame's backdrop.
     /// Drawn first on the screen and covering all of it, it becomes the frame's clear colour
     /// (one colour) or a copy of a picture of it kept between frames (a gradient); otherwise it is
-    /// drawn as an unblended quad with the standard program and the white texture.
+    /// drawn as a quad with the standard program and the white texture (blended when every corner
+    /// is opaque, which gives the same pixels with the code sprites use).
     void drawBackdrop(const Vertex quad[4], const AffineTransform& transform);
     /// A rectangle of one colour in world space (the fade overlay, test fills).
     void drawSolidRect(const Rect& worldRect, Rgba8 color);
