@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 
 #include "engine/base/Log.h"
 #include "engine/core/App.h"
@@ -69,10 +68,11 @@ struct Curl {
     decltype(&curl_slist_append) slist_append = nullptr;
     decltype(&curl_slist_free_all) slist_free_all = nullptr;
 };
-Curl curl;  // filled once, by the worker, before any transfer is made
+Curl curl;  // filled once, before the worker starts
 
-/// Empty when libcurl is open and complete; else why not.
-std::string openCurl() {
+/// Opens libcurl and binds its functions, once; empty when it is open and complete, else why not.
+/// Thread-safe: a second caller waits for the first.
+const std::string& openCurl() {
     static const std::string problem = [] {
         RuntimeLibrary library("libcurl.so.4");
         library.bind(curl.global_init, "curl_global_init");
@@ -92,12 +92,18 @@ std::string openCurl() {
         library.bind(curl.easy_strerror, "curl_easy_strerror");
         library.bind(curl.slist_append, "curl_slist_append");
         library.bind(curl.slist_free_all, "curl_slist_free_all");
-        if (!library.problem().empty()) return library.problem();
-        curl.global_init(CURL_GLOBAL_DEFAULT);
-        return std::string();
+        return library.problem();
     }();
     return problem;
 }
+
+/// The thread Http::preloadLibrary starts; joined when the Http object is made, or at exit.
+struct CurlPreload {
+    std::thread thread;
+    ~CurlPreload() {
+        if (thread.joinable()) thread.join();
+    }
+} curlPreload;
 
 }  // namespace
 
@@ -121,7 +127,21 @@ Http& Http::getInstance() {
     return http;
 }
 
+void Http::preloadLibrary() {
+    if (!curlPreload.thread.joinable()) curlPreload.thread = std::thread([] { openCurl(); });
+}
+
 Http::Http() {
+    if (curlPreload.thread.joinable()) curlPreload.thread.join();
+    problem_ = openCurl();
+    // libcurl starts (and OpenSSL under it) on the thread that makes this object, before its
+    // destructor is registered to run at exit: their clean-up at exit then runs after the worker
+    // is stopped, never while it starts or works.
+    if (problem_.empty()) {
+        curl.global_init(CURL_GLOBAL_DEFAULT);
+        multi_ = curl.multi_init();
+        if (!multi_) problem_ = "libcurl could not start";
+    }
     worker_ = std::thread([this] { run(); });
 }
 
@@ -140,8 +160,8 @@ void Http::stopWorker() {
 }
 
 void Http::wake() {
-    // Under mutex_. Before libcurl is open (or when it cannot be) the worker waits on the
-    // condition instead of in libcurl's poll.
+    // Under mutex_. When libcurl cannot be opened, the worker waits on the condition instead of in
+    // libcurl's poll.
     if (multi_)
         curl.multi_wakeup(static_cast<CURLM*>(multi_));
     else
@@ -194,20 +214,11 @@ size_t Http::getPendingCount() const {
 }
 
 void Http::run() {
-    const std::string problem = openCurl();
-    CURLM* multi = problem.empty() ? curl.multi_init() : nullptr;
-    if (!multi) {
-        failAll(problem.empty() ? "libcurl could not start" : problem);
+    if (!multi_) {
+        failAll(problem_);
         return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        multi_ = multi;
-    }
-    // Starting libcurl here made OpenSSL register its clean-up at exit after this object's
-    // destructor, so it would run first and leave this thread's OpenSSL state behind. Stopping the
-    // worker before it lets that state go with the thread.
-    std::atexit([] { getInstance().stopWorker(); });
+    CURLM* multi = static_cast<CURLM*>(multi_);
     std::vector<std::unique_ptr<Transfer>> running;
 
     // Hands a finished transfer's response to the main thread.

@@ -76,6 +76,9 @@ public:
         std::chrono::milliseconds(10000), std::chrono::milliseconds(30000), 1024, std::chrono::seconds(10)};
 
     static Http& getInstance();
+    /// Opens libcurl on a thread of its own, so that the first getInstance finds it open (start-up
+    /// calls it while other work keeps the main thread busy). Optional.
+    static void preloadLibrary();
 
     void get(const std::string& url, Callback callback, const std::string& tag = {});
     void post(const std::string& url, std::string body, Callback callback);
@@ -109,8 +112,9 @@ private:
     size_t pending_ = 0;
     bool stopping_ = false;
     HttpTimeouts timeouts_ = DefaultTimeouts;
-    std::condition_variable queueChanged_;  // for the worker while libcurl is not open
-    void* multi_ = nullptr;                 // CURLM*, made by the worker once libcurl is open
+    std::condition_variable queueChanged_;  // for the worker when libcurl cannot be opened
+    void* multi_ = nullptr;                 // CURLM*, null when libcurl cannot be opened
+    std::string problem_;                   // why libcurl cannot be used, or empty
     std::thread worker_;
 };
 

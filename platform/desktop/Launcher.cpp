@@ -24,6 +24,7 @@
 #include "engine/platform/Display.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/FolderLock.h"
+#include "engine/platform/Http.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/render/Renderer.h"
@@ -163,7 +164,7 @@ engine::AudioDevice audioDeviceFor(const LaunchOptions& options) {
 
 /// The Java host first, as on a phone: the activity's creation step wires the services before
 /// the engine launches. While the JVM boots: the display, the drawing code of the first screen,
-/// and the audio (on a thread of its own).
+/// and (on threads of their own) the audio and libcurl.
 bool openDisplayAndHost(const LaunchOptions& options, std::string& error) {
     JvmHostConfig javaHost;
     javaHost.windowWidth = options.windowWidth;
@@ -184,6 +185,7 @@ bool openDisplayAndHost(const LaunchOptions& options, std::string& error) {
         // second page, 16 MiB, and drops the first).
         GameApplication::setupDisplay();
         engine::Audio::getInstance().startOpening(audioDeviceFor(options));
+        engine::Http::preloadLibrary();
         engine::Renderer::getInstance().warmUp();
     });
     if (!displayOpen) {
